@@ -1,0 +1,121 @@
+#include "orbis/ResourceStream.h"
+#include "orbis/Resources.h"
+
+#include "Pattern.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+
+using namespace Kelo::Orbis;
+
+TEST(Resources, FoundByTypeAndNameInAnyLetterCase)
+{
+  for (const char* name : {"hello.txt", "HELLO.TXT", "Hello.Txt"}) {
+    for (const char* type : {"TEXT", "text"}) {
+      const auto bytes = findResource(programModule(), type, name);
+      ASSERT_TRUE(bytes) << type << "/" << name;
+      EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes->data()), bytes->size()), "Hello, resources.\n");
+    }
+  }
+  EXPECT_FALSE(findResource(programModule(), "PICTURE", "hello.txt"));
+  EXPECT_FALSE(findResource(programModule(), "TEXT", "hello"));
+  EXPECT_FALSE(findResource(nullptr, "TEXT", "hello.txt"));
+}
+
+TEST(Resources, ZeroByteResourceIsFoundAndEmpty)
+{
+  const auto bytes = findResource(programModule(), "text", "EMPTY.BIN");
+  ASSERT_TRUE(bytes);
+  EXPECT_EQ(bytes->size(), 0u);
+
+  ResourceStream stream;
+  ASSERT_TRUE(stream.open(programModule(), "empty.bin", "TEXT"));
+  EXPECT_EQ(stream.storage()->state(), IStorage::eGood);
+  char byte;
+  EXPECT_EQ(stream.storage()->read(&byte, 1), 0u);
+  EXPECT_EQ(stream.storage()->state(), IStorage::eFailed);
+}
+
+TEST(Resources, LargeResourceIsPageAlignedAndIntact)
+{
+  const auto bytes = findResource(programModule(), "fwpl", "PAYLOAD");
+  ASSERT_TRUE(bytes);
+  ASSERT_EQ(bytes->size(), 6291459u);
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(bytes->data()) % 4096, 0u);
+  for (size_t offset = 0; offset < bytes->size(); ++offset)
+    ASSERT_EQ(static_cast<unsigned char>((*bytes)[offset]), Kelo::Test::patternByte(offset)) << offset;
+}
+
+TEST(Resources, NumberedResource)
+{
+  EXPECT_TRUE(findResource(programModule(), "ICON", 1));
+  EXPECT_FALSE(findResource(programModule(), "ICON", 2));
+  // A numbered resource has no name to be found by.
+  EXPECT_FALSE(findResource(programModule(), "ICON", "#1"));
+  EXPECT_FALSE(findResource(programModule(), "ICON", "1"));
+}
+
+TEST(Resources, ProgramModuleIsTheModuleOfTheProgramsCode)
+{
+  EXPECT_NE(programModule(), nullptr);
+  EXPECT_EQ(programModule(), moduleOfAddress(reinterpret_cast<const void*>(&programModule)));
+  EXPECT_EQ(programModule(), programModule());
+}
+
+TEST(ResourceStream, ReadsTheResourceThroughItsStorage)
+{
+  auto stream = std::make_shared<ResourceStream>();
+  ASSERT_TRUE(stream->open(programModule(), "Hello.txt", "Text"));
+  IStorage& storage = *stream->storage();
+  EXPECT_EQ(storage.mode(), IStorage::eRead);
+  storage.seek(0, IStorage::eFromEnd);
+  EXPECT_EQ(storage.tell(), 18);
+  storage.seek(7, IStorage::eBegin);
+  char text[9] = {};
+  EXPECT_EQ(storage.read(text, 9), 9u);
+  EXPECT_STREQ(std::string(text, 9).c_str(), "resources");
+  // Writing into resource bytes is refused, never attempted.
+  EXPECT_EQ(storage.write("x", 1), 0u);
+  EXPECT_EQ(storage.state(), IStorage::eFailed);
+}
+
+TEST(ResourceStream, FallsBackToLinkedResourcesThenReports)
+{
+  static const char linked[] = "linked bytes";
+  registerLinkedResource("Linked.Style", ResourceBytes(reinterpret_cast<const std::byte*>(linked), sizeof linked - 1));
+  registerLinkedResource("7", ResourceBytes(reinterpret_cast<const std::byte*>(linked), 6));
+
+  ResourceStream byName, byNumber, onlyLinked;
+  EXPECT_TRUE(byName.open(programModule(), "linked.style", "STYLESHEET"));
+  EXPECT_TRUE(byNumber.open(programModule(), 7, "PICTURE"));
+  EXPECT_TRUE(onlyLinked.openLinked("LINKED.STYLE"));
+  char text[6];
+  EXPECT_EQ(byNumber.storage()->read(text, 6), 6u);
+  EXPECT_EQ(std::string(text, 6), "linked");
+
+  struct tMiss {
+    std::function<bool(ResourceStream&)> open;
+    const char* message;
+  };
+  const tMiss misses[] = {
+      {[](ResourceStream& s) { return s.open(programModule(), "missing.png", "PICTURE"); },
+       "cannot resolve resource: missing.png\n"},
+      {[](ResourceStream& s) { return s.open(programModule(), 9u, "ICON"); }, "cannot resolve resource: ICON 9\n"},
+      {[](ResourceStream& s) { return s.openLinked("hello.txt"); }, "cannot resolve resource: hello.txt\n"},
+  };
+  for (const auto& miss : misses) {
+    ResourceStream stream;
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(miss.open(stream));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), miss.message);
+    EXPECT_FALSE(stream.storage()->isOpen());
+  }
+  unregisterLinkedResource("linked.style");
+  unregisterLinkedResource("7");
+  ResourceStream gone;
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(gone.openLinked("Linked.Style"));
+  testing::internal::GetCapturedStderr();
+}
