@@ -6,6 +6,7 @@
 using namespace Kelo::Orbis;
 
 struct tBoxCase {
+  friend void PrintTo(const tBoxCase& c, std::ostream* out) { *out << "set " << c.buttonSet << " default " << c.defaultButton; }
   int buttonSet;
   int defaultButton;
   std::vector<int> buttons;
