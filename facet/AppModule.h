@@ -1,0 +1,50 @@
+#pragma once
+// The process frame: one module per process owns start-up and shut-down and the application.
+
+#include <string>
+
+namespace Kelo::Facet {
+
+class IApplication;
+class Application;
+
+class AppModule {
+public:
+  // The first module constructed becomes the current one.
+  AppModule();
+  // Shuts down, detaches and deletes an attached application.
+  virtual ~AppModule();
+  AppModule(const AppModule&) = delete;
+  AppModule& operator=(const AppModule&) = delete;
+
+  virtual bool init() = 0;
+  virtual void shutdown(bool initSucceeded) = 0;
+  virtual bool useStoredLocale() { return false; }
+  // The "Locale" preference when useStored, else the empty text.
+  virtual std::string getLocale(bool useStored);
+
+  // Refuses (false) when an application is attached; otherwise attaches it and runs its init,
+  // shutting it down again when that fails.
+  bool attachApplication(IApplication* application);
+  void detachApplication();
+
+  IApplication* application() const { return m_application; }
+  bool initSucceeded() const { return m_initSucceeded; }
+
+  static AppModule* current();
+
+private:
+  friend int runProgram(int argc, char** argv);
+
+  bool m_initSucceeded = false;
+  IApplication* m_application = nullptr;
+};
+
+// The current module's application as the object, or null.
+Application* currentApplication();
+
+// The program entry: finds the module, selects the language, runs init, the loop and shutdown;
+// the process then exits with code 0.
+int runProgram(int argc, char** argv);
+
+} // namespace Kelo::Facet

@@ -1,0 +1,186 @@
+// Fast pixel routines. Plain loops over whole rows with the branches hoisted out, so that the
+// compiler can vectorise them (this file is built with -O3 outside debug builds).
+#include "facet/PixelRoutines.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <vector>
+
+namespace Kelo::Facet::DETAIL {
+
+namespace {
+
+// ceil(2^32 / A): (x · m) >> 32 equals x ÷ A for every x below 2^17, which covers the largest
+// numerator of the "over" rule (255·255 + 127 + 255·255).
+constexpr std::array<uint32_t, 256> makeReciprocals()
+{
+  std::array<uint32_t, 256> table{};
+  for (uint64_t A = 1; A < 256; ++A)
+    table[A] = static_cast<uint32_t>(((uint64_t{1} << 32) + A - 1) / A);
+  return table;
+}
+constexpr std::array<uint32_t, 256> kReciprocal = makeReciprocals();
+
+inline uint32_t divide(uint32_t value, uint32_t divisor)
+{
+  return static_cast<uint32_t>((uint64_t{value} * kReciprocal[divisor]) >> 32);
+}
+
+// x ÷ 255 for x up to 65535, without a division.
+inline uint32_t divide255(uint32_t value)
+{
+  return (value * 0x8081u) >> 23;
+}
+
+// Opaque destination (e = 255): A = 255 and the rule reduces to (s·a + 127 + d·(255 − a)) ÷ 255.
+void overOntoOpaque(uint32_t* destination, const uint32_t* source, size_t count)
+{
+  for (size_t i = 0; i < count; ++i) {
+    const uint32_t s = source[i];
+    const uint32_t d = destination[i];
+    const uint32_t a = s >> 24;
+    const uint32_t rest = 255 - a;
+    const uint32_t blue = divide255((s & 0xFF) * a + 127 + (d & 0xFF) * rest);
+    const uint32_t green = divide255(((s >> 8) & 0xFF) * a + 127 + ((d >> 8) & 0xFF) * rest);
+    const uint32_t red = divide255(((s >> 16) & 0xFF) * a + 127 + ((d >> 16) & 0xFF) * rest);
+    destination[i] = 0xFF000000u | red << 16 | green << 8 | blue;
+  }
+}
+
+uint32_t overGeneral(uint32_t d, uint32_t s)
+{
+  const uint32_t a = s >> 24;
+  if (a == 255)
+    return s;
+  const uint32_t e = d >> 24;
+  if (a == 0)
+    return e == 0 ? 0 : d;
+  const uint32_t rest = 255 - a;
+  const uint32_t A = a + divide255(e * rest + 127);
+  const uint32_t half = A / 2;
+  const uint32_t weight = e * rest;
+  uint32_t result = std::min<uint32_t>(255, A) << 24;
+  for (int shift = 0; shift < 24; shift += 8) {
+    const uint32_t numerator = ((s >> shift) & 0xFF) * a + half + (weight * ((d >> shift) & 0xFF) + 127) / 255;
+    result |= std::min<uint32_t>(255, divide(numerator, A)) << shift;
+  }
+  return result;
+}
+
+constexpr size_t kChunk = 16;
+
+} // namespace
+
+void fill32(uint32_t* destination, size_t count, uint32_t value)
+{
+  std::fill_n(destination, count, value);
+}
+
+void overPixels(uint32_t* destination, const uint32_t* source, size_t count)
+{
+  for (size_t start = 0; start < count; start += kChunk) {
+    const size_t n = std::min(kChunk, count - start);
+    uint32_t* d = destination + start;
+    const uint32_t* s = source + start;
+    uint32_t alphaAnd = 0xFFFFFFFFu;
+    for (size_t i = 0; i < n; ++i)
+      alphaAnd &= d[i];
+    if ((alphaAnd >> 24) == 255) {
+      overOntoOpaque(d, s, n);
+    } else {
+      for (size_t i = 0; i < n; ++i)
+        d[i] = overGeneral(d[i], s[i]);
+    }
+  }
+}
+
+void overSolid(uint32_t* destination, size_t count, uint32_t colour)
+{
+  std::array<uint32_t, kChunk> buffer;
+  buffer.fill(colour);
+  for (size_t start = 0; start < count; start += kChunk)
+    overPixels(destination + start, buffer.data(), std::min(kChunk, count - start));
+}
+
+void resizeNearest(const uint32_t* source, uint32_t sourceWidth, uint32_t sourceHeight, uint32_t* destination,
+                   uint32_t destinationWidth, uint32_t destinationHeight)
+{
+  if (destinationWidth == 0 || destinationHeight == 0 || sourceWidth == 0 || sourceHeight == 0)
+    return;
+  std::vector<uint32_t> columns(destinationWidth);
+  for (uint32_t x = 0; x < destinationWidth; ++x)
+    columns[x] = nearestIndex(x, sourceWidth, destinationWidth);
+  uint32_t previous = UINT32_MAX;
+  for (uint32_t y = 0; y < destinationHeight; ++y) {
+    uint32_t* out = destination + size_t{y} * destinationWidth;
+    const uint32_t sy = nearestIndex(y, sourceHeight, destinationHeight);
+    if (sy == previous) {
+      // Upscaling repeats source rows: copy the row already made.
+      std::memcpy(out, out - destinationWidth, size_t{destinationWidth} * 4);
+      continue;
+    }
+    previous = sy;
+    const uint32_t* in = source + size_t{sy} * sourceWidth;
+    for (uint32_t x = 0; x < destinationWidth; ++x)
+      out[x] = in[columns[x]];
+  }
+}
+
+void resizeLinear(const uint32_t* source, uint32_t sourceWidth, uint32_t sourceHeight, uint32_t* destination,
+                  uint32_t destinationWidth, uint32_t destinationHeight)
+{
+  if (destinationWidth == 0 || destinationHeight == 0 || sourceWidth == 0 || sourceHeight == 0)
+    return;
+  const size_t channels = size_t{destinationWidth} * 4;
+  std::vector<tLinearTap> columns(destinationWidth);
+  for (uint32_t x = 0; x < destinationWidth; ++x)
+    columns[x] = linearTap(x, sourceWidth, destinationWidth);
+
+  // Horizontally interpolated source rows (16 bits per channel), kept for the next destination
+  // row, which usually needs one of the same two.
+  std::vector<uint32_t> rowA(channels);
+  std::vector<uint32_t> rowB(channels);
+  uint32_t* upper = rowA.data();
+  uint32_t* lower = rowB.data();
+  uint32_t upperIndex = UINT32_MAX;
+  uint32_t lowerIndex = UINT32_MAX;
+  auto interpolateRow = [&](uint32_t sourceRow, uint32_t* out) {
+    const uint8_t* in = reinterpret_cast<const uint8_t*>(source + size_t{sourceRow} * sourceWidth);
+    for (uint32_t x = 0; x < destinationWidth; ++x) {
+      const tLinearTap& tap = columns[x];
+      const uint8_t* p0 = in + size_t{tap.first} * 4;
+      const uint8_t* p1 = in + size_t{tap.second} * 4;
+      for (int c = 0; c < 4; ++c)
+        out[size_t{x} * 4 + c] = p0[c] * (256 - tap.weight) + p1[c] * tap.weight;
+    }
+  };
+
+  for (uint32_t y = 0; y < destinationHeight; ++y) {
+    const tLinearTap tap = linearTap(y, sourceHeight, destinationHeight);
+    if (tap.first != upperIndex) {
+      if (tap.first == lowerIndex) {
+        std::swap(upper, lower);
+        std::swap(upperIndex, lowerIndex);
+      } else {
+        interpolateRow(tap.first, upper);
+        upperIndex = tap.first;
+      }
+    }
+    if (tap.second != lowerIndex) {
+      if (tap.second == upperIndex) {
+        std::memcpy(lower, upper, channels * 4);
+      } else {
+        interpolateRow(tap.second, lower);
+      }
+      lowerIndex = tap.second;
+    }
+    uint8_t* out = reinterpret_cast<uint8_t*>(destination + size_t{y} * destinationWidth);
+    const uint32_t wUpper = 256 - tap.weight;
+    const uint32_t wLower = tap.weight;
+    for (size_t i = 0; i < channels; ++i)
+      out[i] = static_cast<uint8_t>((upper[i] * wUpper + lower[i] * wLower + 32768) >> 16);
+  }
+}
+
+} // namespace Kelo::Facet::DETAIL

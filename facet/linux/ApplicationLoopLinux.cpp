@@ -1,0 +1,107 @@
+// The message loop on Linux: one poll(2) over the display connection, the posting and timer
+// descriptors, the asynchronous event registry, the single-instance socket and Orbis's event
+// sources. It sleeps until one of them is ready; nothing is polled by busy waiting.
+#include "facet/Application.h"
+
+#include "facet/AsyncEventTargetRegistry.h"
+#include "facet/Platform.h"
+#include "facet/linux/EventTimerLoopBridge.h"
+#include "facet/linux/InstanceChannel.h"
+#include "orbis/EventSources.h"
+
+#include <poll.h>
+
+#include <cerrno>
+#include <vector>
+
+namespace Kelo::Facet {
+
+namespace {
+enum class eSource { eDisplay, ePosted, eTimers, eEventTimers, eAsync, eInstance, eOrbis };
+
+struct tWatch {
+  eSource source;
+  int orbisId;
+};
+} // namespace
+
+int Application::run()
+{
+  std::vector<pollfd> fds;
+  std::vector<tWatch> watches;
+  const auto watch = [&](int fd, eSource source, int orbisId = 0) {
+    if (fd >= 0) {
+      fds.push_back({fd, POLLIN, 0});
+      watches.push_back({source, orbisId});
+    }
+  };
+
+  while (!m_quitRequested) {
+    DETAIL::IPlatform* platform = DETAIL::platform();
+    // Events the display library has already read never make its descriptor readable.
+    if (platform)
+      platform->processEvents();
+    if (m_quitRequested)
+      break;
+
+    fds.clear();
+    watches.clear();
+    auto* bridge = dynamic_cast<DETAIL::EventTimerLoopBridge*>(m_eventTimers.bridge());
+    AsyncEventTargetRegistry* registry = AsyncEventTargetRegistry::instance();
+    if (platform)
+      watch(platform->connectionFd(), eSource::eDisplay);
+    watch(m_dispatcher->postFd(), eSource::ePosted);
+    watch(m_dispatcher->timerFd(), eSource::eTimers);
+    if (bridge && bridge->running())
+      watch(bridge->fd(), eSource::eEventTimers);
+    if (registry)
+      watch(registry->fd(), eSource::eAsync);
+    if (m_instanceChannel)
+      watch(m_instanceChannel->listenFd(), eSource::eInstance);
+    for (const auto& source : Orbis::eventSources())
+      watch(source.fd, eSource::eOrbis, source.id);
+
+    const int ready = ::poll(fds.data(), fds.size(), -1);
+    if (ready < 0 && errno != EINTR)
+      break;
+    if (ready <= 0)
+      continue;
+
+    for (size_t i = 0; i < fds.size() && !m_quitRequested; ++i) {
+      if ((fds[i].revents & (POLLIN | POLLHUP | POLLERR)) == 0)
+        continue;
+      switch (watches[i].source) {
+      case eSource::eDisplay:
+        if (platform)
+          platform->processEvents();
+        break;
+      case eSource::ePosted:
+        // Posted work can keep the loop busy; window ticks must still come.
+        m_eventTimers.catchUp();
+        m_dispatcher->runPosted();
+        break;
+      case eSource::eTimers:
+        m_dispatcher->runDueTimers();
+        break;
+      case eSource::eEventTimers:
+        if (bridge)
+          bridge->onReady();
+        break;
+      case eSource::eAsync:
+        if (registry)
+          registry->deliverPending();
+        break;
+      case eSource::eInstance:
+        serveInstanceHandOver();
+        break;
+      case eSource::eOrbis:
+        Orbis::dispatchEventSource(watches[i].orbisId);
+        break;
+      }
+    }
+  }
+  m_quitRequested = false;
+  return 0;
+}
+
+} // namespace Kelo::Facet

@@ -1,0 +1,38 @@
+#pragma once
+// Runs an event timer manager's passes from a timer descriptor that the loop polls.
+
+#include "facet/EventTimerManager.h"
+#include "facet/linux/TimerFd.h"
+
+namespace Kelo::Facet::DETAIL {
+
+class EventTimerLoopBridge : public AbstractEventTimerManagerOsBridge {
+public:
+  explicit EventTimerLoopBridge(EventTimerManager& manager) : m_manager(manager) {}
+
+  void start(int32_t periodMs) override
+  {
+    if (!m_timer.running())
+      m_timer.startPeriodic(std::chrono::milliseconds(periodMs));
+  }
+  void stop() override
+  {
+    if (m_timer.running())
+      m_timer.stop();
+  }
+
+  int fd() const { return m_timer.fd(); }
+  bool running() const { return m_timer.running(); }
+  // Expirations the loop was too busy to see are dropped: one pass, like one timer message.
+  void onReady()
+  {
+    if (m_timer.drain() > 0)
+      m_manager.runPass();
+  }
+
+private:
+  EventTimerManager& m_manager;
+  TimerFd m_timer;
+};
+
+} // namespace Kelo::Facet::DETAIL

@@ -1,0 +1,166 @@
+#include "facet/linux/InstanceChannel.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+
+namespace Kelo::Facet::DETAIL {
+
+namespace {
+bool samePeerUser(int fd)
+{
+  ucred credentials{};
+  socklen_t length = sizeof credentials;
+  return ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &length) == 0 && credentials.uid == ::getuid();
+}
+
+// Reads or writes exactly `count` bytes, waiting at most `timeoutMs` for each chunk.
+bool transfer(int fd, void* buffer, size_t count, bool reading, int timeoutMs)
+{
+  auto* bytes = static_cast<char*>(buffer);
+  while (count > 0) {
+    pollfd entry{fd, short(reading ? POLLIN : POLLOUT), 0};
+    const int ready = ::poll(&entry, 1, timeoutMs);
+    if (ready < 0 && errno == EINTR)
+      continue;
+    if (ready <= 0)
+      return false;
+    const ssize_t done = reading ? ::recv(fd, bytes, count, 0) : ::send(fd, bytes, count, MSG_NOSIGNAL);
+    if (done < 0 && (errno == EINTR || errno == EAGAIN))
+      continue;
+    if (done <= 0)
+      return false;
+    bytes += done;
+    count -= size_t(done);
+  }
+  return true;
+}
+
+bool fillAddress(const std::filesystem::path& path, sockaddr_un& address)
+{
+  address = {};
+  address.sun_family = AF_UNIX;
+  const std::string text = path.string();
+  if (text.size() >= sizeof address.sun_path)
+    return false;
+  std::memcpy(address.sun_path, text.c_str(), text.size() + 1);
+  return true;
+}
+
+std::filesystem::path runtimeFolder()
+{
+  std::filesystem::path folder;
+  if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime)
+    folder = std::filesystem::path(runtime) / "kelo";
+  else
+    folder = "/tmp/kelo-" + std::to_string(::getuid());
+  ::mkdir(folder.c_str(), 0700);
+  // A folder that another user could have made or can write into is not used.
+  struct stat info {};
+  if (::lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::getuid() ||
+      (info.st_mode & 077) != 0)
+    return {};
+  return folder;
+}
+} // namespace
+
+InstanceChannel::~InstanceChannel()
+{
+  if (m_connectedFd >= 0)
+    ::close(m_connectedFd);
+  if (m_listenFd >= 0) {
+    ::close(m_listenFd);
+    ::unlink(m_listenPath.c_str());
+  }
+}
+
+std::filesystem::path InstanceChannel::socketPath(std::string_view key)
+{
+  const auto folder = runtimeFolder();
+  if (folder.empty())
+    return {};
+  std::string name;
+  for (const char c : key)
+    name.push_back(std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '.' ? c : '_');
+  if (name.size() > 64 || name.empty() || name[0] == '.')
+    name = "instance-" + std::to_string(std::hash<std::string_view>{}(key));
+  return folder / (name + ".sock");
+}
+
+bool InstanceChannel::connect(const std::filesystem::path& path)
+{
+  sockaddr_un address;
+  if (path.empty() || !fillAddress(path, address))
+    return false;
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0)
+    return false;
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || !samePeerUser(fd)) {
+    ::close(fd);
+    return false;
+  }
+  m_connectedFd = fd;
+  return true;
+}
+
+bool InstanceChannel::handOver(uint32_t kind, std::string_view text)
+{
+  if (m_connectedFd < 0 || text.size() > kMaxText)
+    return false;
+  const uint32_t header[2] = {kind, static_cast<uint32_t>(text.size())};
+  char answer = 0;
+  const bool sent = transfer(m_connectedFd, const_cast<uint32_t*>(header), sizeof header, false, 2000) &&
+                    transfer(m_connectedFd, const_cast<char*>(text.data()), text.size(), false, 2000);
+  const bool answered = sent && transfer(m_connectedFd, &answer, 1, true, 2000);
+  ::close(m_connectedFd);
+  m_connectedFd = -1;
+  return answered && answer == 1;
+}
+
+bool InstanceChannel::listen(const std::filesystem::path& path)
+{
+  sockaddr_un address;
+  if (path.empty() || !fillAddress(path, address))
+    return false;
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  if (fd < 0)
+    return false;
+  // Nobody answered on the path, so a socket left there belongs to a copy that died.
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) == 0 && S_ISSOCK(info.st_mode) && info.st_uid == ::getuid())
+    ::unlink(path.c_str());
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(fd, 8) != 0) {
+    ::close(fd);
+    return false;
+  }
+  m_listenFd = fd;
+  m_listenPath = path;
+  return true;
+}
+
+void InstanceChannel::serveOne(const std::function<bool(uint32_t kind, const std::string& text)>& deliver)
+{
+  const int fd = ::accept4(m_listenFd, nullptr, nullptr, SOCK_CLOEXEC);
+  if (fd < 0)
+    return;
+  uint32_t header[2] = {};
+  if (samePeerUser(fd) && transfer(fd, header, sizeof header, true, 1000) && header[1] <= kMaxText) {
+    std::string text(header[1], '\0');
+    if (transfer(fd, text.data(), text.size(), true, 1000)) {
+      const char answer = deliver(header[0], text) ? 1 : 0;
+      transfer(fd, const_cast<char*>(&answer), 1, false, 1000);
+    }
+  }
+  ::close(fd);
+}
+
+} // namespace Kelo::Facet::DETAIL
