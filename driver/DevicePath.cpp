@@ -1,0 +1,46 @@
+#include "driver/DevicePath.h"
+
+#include <cstdio>
+
+namespace Kelo::Driver {
+
+namespace {
+
+std::string lowerCase(std::string_view text)
+{
+  std::string lower(text);
+  for (char& c : lower)
+    if (c >= 'A' && c <= 'Z')
+      c = static_cast<char>(c - 'A' + 'a');
+  return lower;
+}
+
+} // namespace
+
+std::string makeDevicePath(uint16_t vendorId, uint16_t productId, uint16_t release, std::string_view instance,
+  eInterfaceClass interfaceClass)
+{
+  char ids[40];
+  std::snprintf(ids, sizeof ids, "vid_%04x&pid_%04x&rev_%04x", vendorId, productId, release);
+  return std::string("\\\\?\\usb#") + ids + "#" + lowerCase(instance) + "#" + guidText(classGuid(interfaceClass));
+}
+
+std::optional<tDevicePathParts> parseDevicePath(std::string_view path)
+{
+  const std::string lower = lowerCase(path);
+  const std::string_view prefix = "\\\\?\\usb#";
+  if (lower.compare(0, prefix.size(), prefix) != 0)
+    return std::nullopt;
+  const size_t idsEnd = lower.find('#', prefix.size());
+  if (idsEnd == std::string::npos)
+    return std::nullopt;
+  const size_t instanceEnd = lower.find('#', idsEnd + 1);
+  if (instanceEnd == std::string::npos || instanceEnd == idsEnd + 1)
+    return std::nullopt;
+  auto guid = parseGuid(std::string_view(lower).substr(instanceEnd + 1));
+  if (!guid)
+    return std::nullopt;
+  return tDevicePathParts{lower.substr(idsEnd + 1, instanceEnd - idsEnd - 1), *guid};
+}
+
+} // namespace Kelo::Driver

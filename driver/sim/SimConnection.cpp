@@ -1,0 +1,203 @@
+#include "driver/sim/SimConnection.h"
+
+#include "driver/sim/SimWireProtocol.h"
+
+#include <cerrno>
+#include <cstring>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace Kelo::Driver {
+
+namespace {
+
+int remainingMs(std::chrono::steady_clock::time_point deadline)
+{
+  const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+  return left.count() > 0 ? static_cast<int>(left.count()) : 0;
+}
+
+} // namespace
+
+SimConnection::SimConnection(int socket)
+  : m_socket(socket), m_cancelEvent(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)), m_reply(SimWire::kMaxMessage)
+{
+}
+
+SimConnection::~SimConnection()
+{
+  close(m_socket);
+  if (m_cancelEvent >= 0)
+    close(m_cancelEvent);
+}
+
+void SimConnection::cancelAll()
+{
+  m_cancelGeneration.fetch_add(1);
+  const uint64_t one = 1;
+  [[maybe_unused]] auto written = write(m_cancelEvent, &one, sizeof one);
+}
+
+SimConnection::eWait SimConnection::acquirePipe(TimePoint deadline, uint64_t generation)
+{
+  // The transfer holding the pipe ends within its own limit; poll in short slices so that a
+  // cancel reaches the threads waiting for their turn as well.
+  while (!m_pipe.try_lock_for(std::chrono::milliseconds(5))) {
+    if (m_cancelGeneration.load() != generation)
+      return eWait::eCancelled;
+    if (std::chrono::steady_clock::now() >= deadline)
+      return eWait::eTimedOut;
+  }
+  if (m_cancelGeneration.load() != generation) {
+    m_pipe.unlock();
+    return eWait::eCancelled;
+  }
+  return eWait::eAnswered;
+}
+
+bool SimConnection::send(const void* message, size_t size)
+{
+  for (;;) {
+    const ssize_t sent = ::send(m_socket, message, size, MSG_NOSIGNAL);
+    if (sent == static_cast<ssize_t>(size))
+      return true;
+    if (sent < 0 && errno == EINTR)
+      continue;
+    m_gone = true;
+    return false;
+  }
+}
+
+void SimConnection::sendCancel(uint32_t sequence)
+{
+  SimWire::tHeader cancel;
+  cancel.type = SimWire::eMessage::eCancel;
+  cancel.sequence = sequence;
+  send(&cancel, sizeof cancel);
+}
+
+SimConnection::eWait SimConnection::awaitAnswer(uint8_t type, uint32_t sequence, TimePoint deadline,
+  uint64_t generation, size_t& length)
+{
+  for (;;) {
+    pollfd fds[2] = {{m_socket, POLLIN, 0}, {m_cancelEvent, POLLIN, 0}};
+    const int ready = poll(fds, 2, remainingMs(deadline));
+    if (ready < 0) {
+      if (errno == EINTR)
+        continue;
+      return eWait::eFailed;
+    }
+    if (fds[1].revents & POLLIN) {
+      uint64_t count = 0;
+      [[maybe_unused]] auto read = ::read(m_cancelEvent, &count, sizeof count);
+      if (m_cancelGeneration.load() != generation)
+        return eWait::eCancelled;
+    }
+    if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
+      const ssize_t received = recv(m_socket, m_reply.data(), m_reply.size(), 0);
+      if (received < 0 && errno == EINTR)
+        continue;
+      if (received <= 0) {
+        m_gone = true;
+        return eWait::eGone;
+      }
+      if (static_cast<size_t>(received) < sizeof(SimWire::tHeader))
+        return eWait::eFailed;
+      SimWire::tHeader header;
+      std::memcpy(&header, m_reply.data(), sizeof header);
+      // Late answers to transfers this side already gave up on.
+      if (static_cast<uint8_t>(header.type) != type || header.sequence != sequence)
+        continue;
+      if (static_cast<size_t>(received) != sizeof header + header.length)
+        return eWait::eFailed;
+      length = header.length;
+      return eWait::eAnswered;
+    }
+    if (ready == 0 && remainingMs(deadline) == 0)
+      return eWait::eTimedOut;
+  }
+}
+
+tTransferResult SimConnection::controlTransfer(const Usb::tSetupPacket& setup, uint8_t* data, std::chrono::milliseconds limit)
+{
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  const uint64_t generation = m_cancelGeneration.load();
+  if (m_gone)
+    return {eTransferStatus::eNoDevice, 0};
+  switch (acquirePipe(deadline, generation)) {
+  case eWait::eCancelled: return {eTransferStatus::eCancelled, 0};
+  case eWait::eTimedOut: return {eTransferStatus::eTimedOut, 0};
+  default: break;
+  }
+  std::lock_guard pipe(m_pipe, std::adopt_lock);
+
+  const uint32_t sequence = m_nextSequence++;
+  const bool out = !setup.deviceToHost();
+  const size_t outLength = out ? setup.wLength : 0;
+  std::vector<uint8_t> message(sizeof(SimWire::tHeader) + sizeof(SimWire::tSetup) + outLength);
+  SimWire::tHeader header;
+  header.type = SimWire::eMessage::eSetup;
+  header.length = static_cast<uint16_t>(outLength);
+  header.sequence = sequence;
+  const SimWire::tSetup wireSetup = SimWire::toWire(setup);
+  std::memcpy(message.data(), &header, sizeof header);
+  std::memcpy(message.data() + sizeof header, &wireSetup, sizeof wireSetup);
+  if (outLength > 0)
+    std::memcpy(message.data() + sizeof header + sizeof wireSetup, data, outLength);
+  if (!send(message.data(), message.size()))
+    return {eTransferStatus::eNoDevice, 0};
+
+  size_t length = 0;
+  switch (awaitAnswer(static_cast<uint8_t>(SimWire::eMessage::eComplete), sequence, deadline, generation, length)) {
+  case eWait::eTimedOut: sendCancel(sequence); return {eTransferStatus::eTimedOut, 0};
+  case eWait::eCancelled: sendCancel(sequence); return {eTransferStatus::eCancelled, 0};
+  case eWait::eGone: return {eTransferStatus::eNoDevice, 0};
+  case eWait::eFailed: return {eTransferStatus::eFailed, 0};
+  case eWait::eAnswered: break;
+  }
+  SimWire::tHeader answer;
+  std::memcpy(&answer, m_reply.data(), sizeof answer);
+  if (answer.status == SimWire::eCompletion::eStall)
+    return {eTransferStatus::eStalled, 0};
+  if (out)
+    return {eTransferStatus::eCompleted, setup.wLength};
+  // A device that sends more than asked for has broken the data stage.
+  if (length > setup.wLength)
+    return {eTransferStatus::eFailed, 0};
+  if (length > 0)
+    std::memcpy(data, m_reply.data() + sizeof answer, length);
+  return {eTransferStatus::eCompleted, static_cast<uint32_t>(length)};
+}
+
+eTransferStatus SimConnection::resetPort(std::chrono::milliseconds limit)
+{
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  const uint64_t generation = m_cancelGeneration.load();
+  if (m_gone)
+    return eTransferStatus::eNoDevice;
+  switch (acquirePipe(deadline, generation)) {
+  case eWait::eCancelled: return eTransferStatus::eCancelled;
+  case eWait::eTimedOut: return eTransferStatus::eTimedOut;
+  default: break;
+  }
+  std::lock_guard pipe(m_pipe, std::adopt_lock);
+  const uint32_t sequence = m_nextSequence++;
+  SimWire::tHeader reset;
+  reset.type = SimWire::eMessage::eReset;
+  reset.sequence = sequence;
+  if (!send(&reset, sizeof reset))
+    return eTransferStatus::eNoDevice;
+  size_t length = 0;
+  switch (awaitAnswer(static_cast<uint8_t>(SimWire::eMessage::eResetDone), sequence, deadline, generation, length)) {
+  case eWait::eAnswered: return eTransferStatus::eCompleted;
+  case eWait::eTimedOut: return eTransferStatus::eTimedOut;
+  case eWait::eCancelled: return eTransferStatus::eCancelled;
+  case eWait::eGone: return eTransferStatus::eNoDevice;
+  case eWait::eFailed: return eTransferStatus::eFailed;
+  }
+  return eTransferStatus::eFailed;
+}
+
+} // namespace Kelo::Driver

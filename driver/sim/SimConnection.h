@@ -1,0 +1,45 @@
+#pragma once
+// One open device of the sim bus: a connection to its socket carrying the messages of
+// SimWireProtocol.h.
+
+#include "driver/ITransport.h"
+
+#include <atomic>
+#include <mutex>
+#include <vector>
+
+namespace Kelo::Driver {
+
+class SimConnection : public ITransportDevice {
+public:
+  // Takes ownership of a connected socket.
+  explicit SimConnection(int socket);
+  ~SimConnection() override;
+  SimConnection(const SimConnection&) = delete;
+  SimConnection& operator=(const SimConnection&) = delete;
+
+  tTransferResult controlTransfer(const Usb::tSetupPacket& setup, uint8_t* data, std::chrono::milliseconds limit) override;
+  eTransferStatus resetPort(std::chrono::milliseconds limit) override;
+  void cancelAll() override;
+
+private:
+  enum class eWait { eAnswered, eTimedOut, eCancelled, eGone, eFailed };
+  using TimePoint = std::chrono::steady_clock::time_point;
+
+  // Takes the pipe unless the deadline passes or a cancel arrives first.
+  eWait acquirePipe(TimePoint deadline, uint64_t generation);
+  bool send(const void* message, size_t size);
+  // Waits for the answer of `sequence` of the given type; the answer lands in m_reply.
+  eWait awaitAnswer(uint8_t type, uint32_t sequence, TimePoint deadline, uint64_t generation, size_t& length);
+  void sendCancel(uint32_t sequence);
+
+  const int m_socket;
+  const int m_cancelEvent;
+  std::timed_mutex m_pipe;
+  std::atomic<uint64_t> m_cancelGeneration{0};
+  std::atomic<bool> m_gone{false};
+  uint32_t m_nextSequence = 1; // guarded by m_pipe
+  std::vector<uint8_t> m_reply; // guarded by m_pipe
+};
+
+} // namespace Kelo::Driver
