@@ -1,0 +1,102 @@
+#include "tools/vtr-device-sim/DeviceDescriptors.h"
+
+#include "driver/Dfu.h"
+#include "driver/Usb.h"
+#include "driver/VendorIds.h"
+
+namespace Kelo::DeviceSim {
+
+namespace Usb = Driver::Usb;
+namespace Dfu = Driver::Dfu;
+
+namespace {
+
+void put16(std::vector<uint8_t>& bytes, uint16_t value)
+{
+  bytes.push_back(static_cast<uint8_t>(value));
+  bytes.push_back(static_cast<uint8_t>(value >> 8));
+}
+
+void dfuInterface(std::vector<uint8_t>& bytes, const UnitConfig& unit, uint8_t number, uint8_t protocol)
+{
+  bytes.insert(bytes.end(), {9, Usb::kInterfaceDescriptor, number, 0, 0, Usb::kClassApplicationSpecific,
+                              Usb::kSubclassDfu, protocol, kDfuInterfaceString});
+  bytes.insert(bytes.end(), {Dfu::kFunctionalDescriptorLength, Usb::kFunctionalDescriptor, unit.dfu.attributes()});
+  put16(bytes, unit.dfu.detachTimeoutMs);
+  put16(bytes, unit.dfu.transferSize);
+  put16(bytes, Dfu::kDfuVersion);
+}
+
+// The UTF-8 text as UTF-16LE code units (the strings here are ASCII or BMP text).
+std::vector<uint16_t> utf16(const std::string& text)
+{
+  std::vector<uint16_t> units;
+  for (size_t at = 0; at < text.size();) {
+    const auto byte = static_cast<unsigned char>(text[at]);
+    uint32_t code = byte;
+    size_t length = 1;
+    if (byte >= 0xE0 && at + 2 < text.size()) {
+      code = (byte & 0x0F) << 12 | (text[at + 1] & 0x3F) << 6 | (text[at + 2] & 0x3F);
+      length = 3;
+    } else if (byte >= 0xC0 && at + 1 < text.size()) {
+      code = (byte & 0x1F) << 6 | (text[at + 1] & 0x3F);
+      length = 2;
+    }
+    units.push_back(static_cast<uint16_t>(code));
+    at += length;
+  }
+  return units;
+}
+
+} // namespace
+
+std::vector<uint8_t> deviceDescriptor(const UnitConfig& unit, bool dfuMode, uint16_t release)
+{
+  std::vector<uint8_t> bytes{Usb::kDeviceDescriptorLength, Usb::kDeviceDescriptor};
+  put16(bytes, 0x0200);
+  bytes.insert(bytes.end(), {0, 0, 0, 64});
+  put16(bytes, Driver::kVendorId);
+  put16(bytes, dfuMode ? Driver::dfuModeProductId(unit.productId()) : unit.productId());
+  put16(bytes, release);
+  bytes.insert(bytes.end(), {kManufacturerString, kProductString, kSerialString, 1});
+  return bytes;
+}
+
+std::vector<uint8_t> configurationDescriptor(const UnitConfig& unit, bool dfuMode)
+{
+  std::vector<uint8_t> bytes{9, Usb::kConfigurationDescriptor, 0, 0, static_cast<uint8_t>(dfuMode ? 1 : 2), 1, 0,
+                             0xA0, 50};
+  if (dfuMode) {
+    dfuInterface(bytes, unit, kDfuModeInterface, Dfu::kProtocolDfuMode);
+  } else {
+    // The keyboard: a boot-protocol HID interface with one interrupt IN endpoint.
+    bytes.insert(bytes.end(), {9, Usb::kInterfaceDescriptor, kRunTimeHidInterface, 0, 1, Usb::kClassHid, 1, 1, 0});
+    bytes.insert(bytes.end(), {9, Usb::kFunctionalDescriptor, 0x11, 0x01, 0, 1, 0x22, 63, 0});
+    bytes.insert(bytes.end(), {7, Usb::kEndpointDescriptor, 0x81, 0x03, 8, 0, 10});
+    dfuInterface(bytes, unit, kRunTimeDfuInterface, Dfu::kProtocolRunTime);
+  }
+  bytes[2] = static_cast<uint8_t>(bytes.size());
+  bytes[3] = static_cast<uint8_t>(bytes.size() >> 8);
+  return bytes;
+}
+
+std::optional<std::vector<uint8_t>> stringDescriptor(const UnitConfig& unit, uint8_t index)
+{
+  std::string text;
+  switch (index) {
+  case 0: return std::vector<uint8_t>{4, Usb::kStringDescriptor, 0x09, 0x04};
+  case kManufacturerString: text = unit.manufacturer; break;
+  case kProductString: text = unit.productName(); break;
+  case kSerialString: text = unit.serialNumber(); break;
+  case kDfuInterfaceString: text = "Vantor DFU"; break;
+  default: return std::nullopt;
+  }
+  auto units = utf16(text);
+  units.resize(std::min<size_t>(units.size(), 126)); // bLength is one byte
+  std::vector<uint8_t> bytes{static_cast<uint8_t>(2 + 2 * units.size()), Usb::kStringDescriptor};
+  for (uint16_t unit16 : units)
+    put16(bytes, unit16);
+  return bytes;
+}
+
+} // namespace Kelo::DeviceSim

@@ -1,0 +1,134 @@
+#include "tools/vtr-device-sim/ImageSink.h"
+
+#include "tools/vtr-device-sim/FirmwareRelease.h"
+
+#include <ext2fs/ext2fs.h>
+
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace Kelo::DeviceSim {
+
+using Driver::Dfu::eStatus;
+
+namespace {
+
+constexpr uint64_t kSuperblockOffset = 1024;
+constexpr size_t kLongestReleaseFile = 64;
+
+uint32_t le32(const uint8_t* bytes)
+{
+  return bytes[0] | bytes[1] << 8 | bytes[2] << 16 | static_cast<uint32_t>(bytes[3]) << 24;
+}
+
+tImageCheck refuse(eStatus status, std::string reason)
+{
+  return {status, 0, std::move(reason)};
+}
+
+} // namespace
+
+FileImageSink::FileImageSink(std::filesystem::path path) : m_path(std::move(path)) {}
+
+FileImageSink::~FileImageSink()
+{
+  if (m_fd >= 0)
+    close(m_fd);
+}
+
+bool FileImageSink::begin()
+{
+  if (m_fd >= 0)
+    close(m_fd);
+  if (m_path.empty()) {
+    const char* folder = std::getenv("TMPDIR");
+    m_fd = ::open(folder && *folder ? folder : "/tmp", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  } else {
+    m_fd = ::open(m_path.c_str(), O_CREAT | O_TRUNC | O_RDWR | O_CLOEXEC, 0600);
+  }
+  return m_fd >= 0;
+}
+
+bool FileImageSink::write(uint64_t offset, std::span<const uint8_t> bytes)
+{
+  if (m_fd < 0)
+    return false;
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t written = pwrite(m_fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + done));
+    if (written <= 0)
+      return false;
+    done += static_cast<size_t>(written);
+  }
+  return true;
+}
+
+tImageCheck FileImageSink::check(uint64_t size)
+{
+  if (m_fd < 0)
+    return refuse(eStatus::eErrFile, "no image received");
+  // An unnamed file is reached through its descriptor, which libext2fs opens by name.
+  const std::string name = m_path.empty() ? "/proc/self/fd/" + std::to_string(m_fd) : m_path.string();
+  if (ftruncate(m_fd, static_cast<off_t>(size)) != 0)
+    return refuse(eStatus::eErrWrite, "cannot size the image");
+  return checkImage(name, size);
+}
+
+tImageCheck checkImage(const std::string& file, uint64_t size)
+{
+  if (size < kSuperblockOffset + 1024)
+    return refuse(eStatus::eErrFile, "image of " + std::to_string(size) + " bytes is too short for ext4");
+  uint8_t superblock[1024];
+  {
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+      return refuse(eStatus::eErrFile, "cannot read the image");
+    const ssize_t length = pread(fd, superblock, sizeof superblock, kSuperblockOffset);
+    close(fd);
+    if (length != static_cast<ssize_t>(sizeof superblock))
+      return refuse(eStatus::eErrFile, "cannot read the superblock");
+  }
+  const uint16_t magic = static_cast<uint16_t>(superblock[0x38] | superblock[0x39] << 8);
+  if (magic != EXT2_SUPER_MAGIC)
+    return refuse(eStatus::eErrFile, "no ext4 magic");
+  const uint32_t logBlockSize = le32(superblock + 0x18);
+  if (logBlockSize > 6)
+    return refuse(eStatus::eErrFile, "block size out of range");
+  const uint64_t blockSize = uint64_t{1024} << logBlockSize;
+  uint64_t blocks = le32(superblock + 0x04);
+  if (le32(superblock + 0x60) & EXT4_FEATURE_INCOMPAT_64BIT)
+    blocks |= uint64_t{le32(superblock + 0x150)} << 32;
+  if (blocks * blockSize != size)
+    return refuse(eStatus::eErrVerify, "size " + std::to_string(size) + " differs from " + std::to_string(blocks)
+      + " blocks of " + std::to_string(blockSize) + " bytes");
+
+  ext2_filsys fs = nullptr;
+  if (ext2fs_open2(file.c_str(), nullptr, 0, 0, 0, unix_io_manager, &fs) != 0 || !fs)
+    return refuse(eStatus::eErrVerify, "libext2fs cannot open the file system");
+  struct Closer {
+    ext2_filsys fs;
+    ~Closer() { ext2fs_close_free(&fs); }
+  } closer{fs};
+
+  ext2_ino_t inode = 0;
+  if (ext2fs_namei(fs, EXT2_ROOT_INO, EXT2_ROOT_INO, kReleaseFilePath, &inode) != 0)
+    return refuse(eStatus::eErrVerify, std::string("no ") + kReleaseFilePath);
+  ext2_file_t release = nullptr;
+  if (ext2fs_file_open(fs, inode, 0, &release) != 0)
+    return refuse(eStatus::eErrVerify, std::string("cannot open ") + kReleaseFilePath);
+  char text[kLongestReleaseFile + 1] = {};
+  unsigned int got = 0;
+  __u64 fileSize = 0;
+  const bool large = ext2fs_file_get_lsize(release, &fileSize) != 0 || fileSize > kLongestReleaseFile;
+  const errcode_t readError = ext2fs_file_read(release, text, kLongestReleaseFile, &got);
+  ext2fs_file_close(release);
+  if (large || readError != 0)
+    return refuse(eStatus::eErrVerify, std::string("unreadable ") + kReleaseFilePath);
+  const auto value = parseRelease(std::string_view(text, got));
+  if (!value)
+    return refuse(eStatus::eErrVerify, std::string("no release in ") + kReleaseFilePath);
+  return {eStatus::eOk, *value, {}};
+}
+
+} // namespace Kelo::DeviceSim

@@ -1,0 +1,105 @@
+#pragma once
+// One simulated controller on the sim bus: its socket and connections, its descriptors, the DFU
+// state machine, the request log, and its comings and goings (DETACH, reboot, faults).
+
+#include "driver/Usb.h"
+#include "tools/vtr-device-sim/DfuStateMachine.h"
+#include "tools/vtr-device-sim/ImageSink.h"
+#include "tools/vtr-device-sim/UnitConfig.h"
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace Kelo::DeviceSim {
+
+// One DFU class request as the controller saw it.
+struct tRequestRecord {
+  Orbis::IClock::time_point time{};
+  Driver::Usb::tSetupPacket setup;
+  Driver::Dfu::eRequest request = Driver::Dfu::eRequest::eGetStatus;
+  Driver::Dfu::eState before = Driver::Dfu::eState::eAppIdle;
+  Driver::Dfu::eState after = Driver::Dfu::eState::eAppIdle;
+  DfuStateMachine::eOutcome outcome = DfuStateMachine::eOutcome::eAck;
+  uint8_t bStatus = 0;       // GETSTATUS replies
+  uint32_t pollTimeout = 0;  // GETSTATUS replies
+  bool early = false;        // a poll that came before the last bwPollTimeout had passed
+};
+
+struct tUnitStatus {
+  bool plugged = false;
+  bool dfuMode = false;
+  uint16_t productId = 0;
+  uint16_t release = 0;
+  std::string serial;
+  std::string socketName;
+  Driver::Dfu::eState state = Driver::Dfu::eState::eAppIdle;
+  uint32_t blocksReceived = 0;
+  uint64_t bytesReceived = 0;
+};
+
+class SimUnit {
+public:
+  using TimePoint = Orbis::IClock::time_point;
+  using Log = std::function<void(const std::string&)>;
+
+  // `tag` makes the unit's socket names unique on the bus.
+  SimUnit(const UnitConfig& config, std::string tag, Log log);
+  ~SimUnit();
+  SimUnit(const SimUnit&) = delete;
+  SimUnit& operator=(const SimUnit&) = delete;
+
+  // Plugs into the bus in the configured start mode.
+  bool plug(const std::filesystem::path& folder, TimePoint now);
+  void unplug(const char* reason);
+
+  // The descriptors to poll: the listening socket (when plugged), then the connections.
+  int listeningSocket() const { return m_listen; }
+  const std::vector<int>& connections() const { return m_connections; }
+  void accept();
+  // Reads and answers one message of a connection; a closed connection is dropped.
+  void serve(int connection, TimePoint now);
+  // Moves time-driven behaviour on: DFU timers, leaving and coming back to the bus.
+  void tick(TimePoint now);
+  std::optional<TimePoint> nextDeadline() const;
+
+  tUnitStatus status() const;
+  const std::vector<tRequestRecord>& requestLog() const { return m_requestLog; }
+  const UnitConfig& config() const { return m_config; }
+
+private:
+  struct tAnswer {
+    DfuStateMachine::eOutcome outcome = DfuStateMachine::eOutcome::eAck;
+    std::vector<uint8_t> data;
+  };
+
+  bool plugInto(bool dfuMode, TimePoint now);
+  tAnswer handle(const Driver::Usb::tSetupPacket& setup, std::span<const uint8_t> data, TimePoint now);
+  tAnswer standardRequest(const Driver::Usb::tSetupPacket& setup);
+  tAnswer dfuRequest(const Driver::Usb::tSetupPacket& setup, std::span<const uint8_t> data, TimePoint now);
+  void applyAction(TimePoint now);
+  void closeConnection(int connection);
+  void log(const std::string& text) const;
+
+  const UnitConfig m_config;
+  const std::string m_tag;
+  const Log m_log;
+  std::unique_ptr<IImageSink> m_sink;
+  std::unique_ptr<DfuStateMachine> m_machine;
+  std::filesystem::path m_folder;
+  bool m_dfuMode = false;
+  int m_listen = -1;
+  std::string m_socketName;
+  unsigned m_plugCount = 0;
+  std::vector<int> m_connections;
+  std::optional<TimePoint> m_replugAt;
+  bool m_replugInDfuMode = false;
+  bool m_noAnswerUsed = false;
+  std::vector<uint8_t> m_buffer;
+  std::vector<tRequestRecord> m_requestLog;
+};
+
+} // namespace Kelo::DeviceSim

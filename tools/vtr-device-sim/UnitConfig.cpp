@@ -1,0 +1,266 @@
+#include "tools/vtr-device-sim/UnitConfig.h"
+
+#include "driver/VendorIds.h"
+#include "tools/vtr-device-sim/FirmwareRelease.h"
+
+#include <charconv>
+
+namespace Kelo::DeviceSim {
+
+using Driver::Dfu::eRequest;
+using Driver::Dfu::eStatus;
+
+uint16_t UnitConfig::productId() const
+{
+  return Driver::modelProductId(model).value_or(Driver::kFamilyBaseProductId);
+}
+
+std::string UnitConfig::serialNumber() const
+{
+  return serial.empty() ? "VTR" + std::to_string(model) + "-0001" : serial;
+}
+
+std::string UnitConfig::productName() const
+{
+  return product.empty() ? "Vantor " + std::to_string(model) : product;
+}
+
+const char* usageText()
+{
+  return "usage: vtr-device-sim [--bus FOLDER] [--quiet] --model 49|61|88 [unit options] [--model ... ]\n"
+         "unit options:\n"
+         "  --serial TEXT              serial number (default VTR<model>-0001)\n"
+         "  --release X.Y.Z            installed release, bcdDevice (default 1.8.0)\n"
+         "  --manufacturer TEXT        manufacturer string (default Kelo)\n"
+         "  --product TEXT             product string (default Vantor <model>)\n"
+         "  --dfu-mode                 start in DFU mode\n"
+         "  --transfer-size N          wTransferSize (default 4096; 0 and 8192 are accepted)\n"
+         "  --poll-timeout MS          bwPollTimeout after each block (default 10)\n"
+         "  --manifest-time MS         bwPollTimeout of the manifestation (default 200)\n"
+         "  --detach-timeout MS        wDetachTimeOut (default 1000)\n"
+         "  --manifestation-tolerant   set bitManifestationTolerant\n"
+         "  --no-will-detach           clear bitWillDetach: wait for the host's reset\n"
+         "  --detach-delay MS          time off the bus after DETACH (default 1000)\n"
+         "  --reboot-delay MS          time off the bus while rebooting (default 2000)\n"
+         "  --image-out FILE           keep the received image in FILE\n"
+         "  --strict                   do not answer polls that come before bwPollTimeout passed\n"
+         "  --fault detach-refused     stall DETACH\n"
+         "  --fault no-reappear        leave the bus after DETACH and never come back\n"
+         "  --fault error-at-block=N[:STATUS]  report STATUS (default 3, errWRITE) after data block N (from 0)\n"
+         "  --fault no-answer=once|always[:REQUEST]  leave a DFU request unanswered (REQUEST: detach,\n"
+         "                             dnload, getstatus, getstate, abort, clrstatus; default any)\n"
+         "  --fault disconnect-at-block=N  leave the bus when data block N (from 0) arrives\n"
+         "  --fault reboot-release=X.Y.Z   reboot with this release whatever the image holds\n"
+         "  --fault slow-reboot=MS     the same as --reboot-delay MS\n";
+}
+
+namespace {
+
+template <typename T>
+bool number(const std::string& text, T& value, T low, T high)
+{
+  long long parsed = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), parsed);
+  if (error != std::errc() || end != text.data() + text.size() || parsed < static_cast<long long>(low)
+      || parsed > static_cast<long long>(high))
+    return false;
+  value = static_cast<T>(parsed);
+  return true;
+}
+
+std::optional<eRequest> requestByName(const std::string& name)
+{
+  if (name == "detach") return eRequest::eDetach;
+  if (name == "dnload") return eRequest::eDnload;
+  if (name == "getstatus") return eRequest::eGetStatus;
+  if (name == "getstate") return eRequest::eGetState;
+  if (name == "abort") return eRequest::eAbort;
+  if (name == "clrstatus") return eRequest::eClrStatus;
+  return std::nullopt;
+}
+
+bool parseFault(const std::string& fault, UnitConfig& unit, std::string& error)
+{
+  const size_t equals = fault.find('=');
+  const std::string name = fault.substr(0, equals);
+  const std::string value = equals == std::string::npos ? "" : fault.substr(equals + 1);
+  auto bad = [&] {
+    error = "bad fault: " + fault;
+    return false;
+  };
+  if (name == "detach-refused" && value.empty()) {
+    unit.dfu.detachRefused = true;
+  } else if (name == "no-reappear" && value.empty()) {
+    unit.neverReappear = true;
+  } else if (name == "error-at-block") {
+    const size_t colon = value.find(':');
+    uint32_t block = 0;
+    if (!number(value.substr(0, colon), block, 0u, 0xFFFFFFFEu))
+      return bad();
+    unit.dfu.errorAtBlock = block;
+    if (colon != std::string::npos) {
+      uint8_t status = 0;
+      if (!number(value.substr(colon + 1), status, uint8_t{1}, uint8_t{15}))
+        return bad();
+      unit.dfu.errorStatus = static_cast<eStatus>(status);
+    }
+  } else if (name == "no-answer") {
+    const size_t colon = value.find(':');
+    const std::string when = value.substr(0, colon);
+    if (when == "once")
+      unit.noAnswer.when = tNoAnswerFault::eWhen::eOnce;
+    else if (when == "always")
+      unit.noAnswer.when = tNoAnswerFault::eWhen::eAlways;
+    else
+      return bad();
+    unit.noAnswer.request.reset();
+    if (colon != std::string::npos) {
+      unit.noAnswer.request = requestByName(value.substr(colon + 1));
+      if (!unit.noAnswer.request)
+        return bad();
+    }
+  } else if (name == "disconnect-at-block") {
+    uint32_t block = 0;
+    if (!number(value, block, 0u, 0xFFFFFFFEu))
+      return bad();
+    unit.dfu.disconnectAtBlock = block;
+  } else if (name == "reboot-release") {
+    unit.dfu.rebootRelease = parseRelease(value);
+    if (!unit.dfu.rebootRelease)
+      return bad();
+  } else if (name == "slow-reboot") {
+    uint32_t delay = 0;
+    if (!number(value, delay, 0u, 3600000u))
+      return bad();
+    unit.rebootDelay = std::chrono::milliseconds(delay);
+  } else {
+    return bad();
+  }
+  return true;
+}
+
+// Applies the unit option at arguments[at] (and its value); false when it is not one.
+bool unitOption(const std::vector<std::string>& arguments, size_t& at, UnitConfig& unit, std::string& error)
+{
+  const std::string& option = arguments[at];
+  auto value = [&](std::string& text) {
+    if (at + 1 >= arguments.size()) {
+      error = option + " needs a value";
+      return false;
+    }
+    text = arguments[++at];
+    return true;
+  };
+  auto invalid = [&](const std::string& text) {
+    error = "bad value for " + option + ": " + text;
+    return false;
+  };
+  std::string text;
+  uint32_t milliseconds = 0;
+  if (option == "--model") {
+    if (!value(text) || !number(text, unit.model, 0, 1000) || !Driver::modelProductId(unit.model))
+      return error.empty() ? invalid(text) : false;
+  } else if (option == "--serial") {
+    if (!value(unit.serial))
+      return false;
+    if (unit.serial.size() > 126)
+      return invalid(unit.serial);
+  } else if (option == "--release") {
+    if (!value(text))
+      return false;
+    const auto release = parseRelease(text);
+    if (!release)
+      return invalid(text);
+    unit.release = *release;
+  } else if (option == "--manufacturer") {
+    if (!value(unit.manufacturer))
+      return false;
+  } else if (option == "--product") {
+    if (!value(unit.product))
+      return false;
+  } else if (option == "--dfu-mode") {
+    unit.startInDfuMode = true;
+  } else if (option == "--transfer-size") {
+    if (!value(text) || !number(text, unit.dfu.transferSize, uint16_t{0}, uint16_t{0xFFFF}))
+      return error.empty() ? invalid(text) : false;
+  } else if (option == "--poll-timeout") {
+    if (!value(text) || !number(text, unit.dfu.pollTimeoutMs, 0u, 0xFFFFFFu))
+      return error.empty() ? invalid(text) : false;
+  } else if (option == "--manifest-time") {
+    if (!value(text) || !number(text, unit.dfu.manifestTimeMs, 0u, 0xFFFFFFu))
+      return error.empty() ? invalid(text) : false;
+  } else if (option == "--detach-timeout") {
+    if (!value(text) || !number(text, unit.dfu.detachTimeoutMs, uint16_t{0}, uint16_t{0xFFFF}))
+      return error.empty() ? invalid(text) : false;
+  } else if (option == "--manifestation-tolerant") {
+    unit.dfu.manifestationTolerant = true;
+  } else if (option == "--no-will-detach") {
+    unit.dfu.willDetach = false;
+  } else if (option == "--detach-delay") {
+    if (!value(text) || !number(text, milliseconds, 0u, 3600000u))
+      return error.empty() ? invalid(text) : false;
+    unit.detachDelay = std::chrono::milliseconds(milliseconds);
+  } else if (option == "--reboot-delay") {
+    if (!value(text) || !number(text, milliseconds, 0u, 3600000u))
+      return error.empty() ? invalid(text) : false;
+    unit.rebootDelay = std::chrono::milliseconds(milliseconds);
+  } else if (option == "--image-out") {
+    if (!value(text))
+      return false;
+    unit.imageOut = text;
+  } else if (option == "--strict") {
+    unit.dfu.strict = true;
+  } else if (option == "--fault") {
+    if (!value(text))
+      return false;
+    return parseFault(text, unit, error);
+  } else {
+    error = "unknown option: " + option;
+    return false;
+  }
+  return true;
+}
+
+} // namespace
+
+bool parseUnit(const std::vector<std::string>& arguments, UnitConfig& unit, std::string& error)
+{
+  error.clear();
+  for (size_t at = 0; at < arguments.size(); ++at)
+    if (!unitOption(arguments, at, unit, error))
+      return false;
+  return true;
+}
+
+bool parseArguments(const std::vector<std::string>& arguments, tSimOptions& options, std::string& error)
+{
+  error.clear();
+  for (size_t at = 0; at < arguments.size(); ++at) {
+    const std::string& option = arguments[at];
+    if (option == "--bus") {
+      if (at + 1 >= arguments.size()) {
+        error = "--bus needs a value";
+        return false;
+      }
+      options.busFolder = arguments[++at];
+    } else if (option == "--quiet") {
+      options.quiet = true;
+    } else {
+      if (option == "--model")
+        options.units.emplace_back();
+      else if (options.units.empty()) {
+        error = option == "--help" ? "" : "unit options come after --model: " + option;
+        return false;
+      }
+      if (!unitOption(arguments, at, options.units.back(), error))
+        return false;
+    }
+  }
+  if (options.units.empty()) {
+    error = "no unit: give --model";
+    return false;
+  }
+  return true;
+}
+
+} // namespace Kelo::DeviceSim

@@ -1,0 +1,59 @@
+#pragma once
+// Everything that describes one simulated controller, and the command line that sets it.
+
+#include "driver/Dfu.h"
+#include "tools/vtr-device-sim/DfuStateMachine.h"
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace Kelo::DeviceSim {
+
+struct tNoAnswerFault {
+  enum class eWhen { eNever, eOnce, eAlways };
+  eWhen when = eWhen::eNever;
+  // The DFU request left unanswered; none means every DFU class request.
+  std::optional<Driver::Dfu::eRequest> request;
+};
+
+struct UnitConfig {
+  int model = 61;                 // 49, 61 or 88 keys
+  std::string serial;             // empty: "VTR<model>-0001"
+  uint16_t release = 0x0180;      // bcdDevice of the installed firmware
+  std::string manufacturer = "Kelo";
+  std::string product;            // empty: "Vantor <model>"
+  bool startInDfuMode = false;
+  std::chrono::milliseconds detachDelay{1000}; // off the bus after DETACH before coming back
+  std::chrono::milliseconds rebootDelay{2000}; // off the bus while rebooting into run-time mode
+  std::filesystem::path imageOut;              // where the received image goes; empty: a temporary file
+  tDfuSettings dfu;
+
+  // Faults of the bus side.
+  bool neverReappear = false;     // leaves the bus after DETACH and stays away
+  tNoAnswerFault noAnswer;
+
+  uint16_t productId() const;     // run-time product id of the model
+  std::string serialNumber() const;
+  std::string productName() const;
+};
+
+struct tSimOptions {
+  std::filesystem::path busFolder; // empty: the default bus folder
+  bool quiet = false;              // no log lines on standard output
+  std::vector<UnitConfig> units;
+};
+
+// Parses the command line of vtr-device-sim (arguments without the program name). False with a
+// message on an error. Each --model starts a new unit; the options after it describe that unit.
+bool parseArguments(const std::vector<std::string>& arguments, tSimOptions& options, std::string& error);
+
+// Parses one unit's options the same way ("--model 61 --fault error-at-block=5"); for tests.
+bool parseUnit(const std::vector<std::string>& arguments, UnitConfig& unit, std::string& error);
+
+const char* usageText();
+
+} // namespace Kelo::DeviceSim

@@ -1,0 +1,63 @@
+// vtr-device-sim: plugs simulated Vantor controllers into the sim bus and serves them until it is
+// interrupted. Writes one line per event to standard output (see SimServer::events()).
+
+#include "tools/vtr-device-sim/SimServer.h"
+#include "tools/vtr-device-sim/UnitConfig.h"
+
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <poll.h>
+#include <sys/signalfd.h>
+#include <unistd.h>
+
+int main(int argc, char** argv)
+{
+  using namespace Kelo::DeviceSim;
+  const std::vector<std::string> arguments(argv + 1, argv + argc);
+  for (const auto& argument : arguments)
+    if (argument == "--help" || argument == "-h") {
+      std::fputs(usageText(), stdout);
+      return 0;
+    }
+  tSimOptions options;
+  std::string error;
+  if (!parseArguments(arguments, options, error)) {
+    std::fprintf(stderr, "vtr-device-sim: %s\n%s", error.c_str(), usageText());
+    return 2;
+  }
+
+  // Signals arrive through a descriptor so the main thread can wait with a plain poll.
+  sigset_t signals;
+  sigemptyset(&signals);
+  sigaddset(&signals, SIGINT);
+  sigaddset(&signals, SIGTERM);
+  sigaddset(&signals, SIGHUP);
+  pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+  const int signalFd = signalfd(-1, &signals, SFD_CLOEXEC);
+
+  SimServer server(options.busFolder);
+  if (!options.quiet)
+    server.setLogSink([](const std::string& line) {
+      std::fprintf(stdout, "%s\n", line.c_str());
+      std::fflush(stdout);
+    });
+  if (!server.start(error)) {
+    std::fprintf(stderr, "vtr-device-sim: %s\n", error.c_str());
+    return 1;
+  }
+  for (const auto& unit : options.units)
+    server.addUnit(unit);
+  if (!options.quiet) {
+    std::fprintf(stdout, "bus=%s\n", server.busFolder().c_str());
+    std::fflush(stdout);
+  }
+
+  for (;;) {
+    pollfd fd{signalFd, POLLIN, 0};
+    if (poll(&fd, 1, 1000) > 0)
+      break;
+  }
+  server.stop();
+  return 0;
+}

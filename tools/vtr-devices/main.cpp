@@ -1,0 +1,175 @@
+// vtr-devices: lists the device interfaces the driver sees, with each device's identity, like
+// lsusb for the driver stand-in. With --watch it then reports arrivals and removals.
+
+#include "driver/DeviceHandle.h"
+#include "driver/ErrorCodes.h"
+#include "driver/InterfaceRegistry.h"
+#include "driver/RequestCodes.h"
+#include "driver/sim/SimBusFolder.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <poll.h>
+#include <string>
+
+namespace {
+
+using namespace Kelo::Driver;
+
+struct tIdentity {
+  bool read = false;
+  std::string manufacturer;
+  std::string product;
+  std::string serial;
+};
+
+std::string releaseText(uint16_t release)
+{
+  char text[16];
+  std::snprintf(text, sizeof text, "%d.%d.%d", release >> 8, (release >> 4) & 0xF, release & 0xF);
+  return text;
+}
+
+const char* modeText(uint8_t dfuProtocol)
+{
+  return dfuProtocol == 1 ? "run-time" : dfuProtocol == 2 ? "dfu" : "-";
+}
+
+std::string readString(DeviceHandle& handle, uint8_t index)
+{
+  if (index == 0)
+    return {};
+  tDescriptorRequest request;
+  request.type = 3;
+  request.index = index;
+  request.languageId = 0x0409;
+  uint8_t reply[258] = {};
+  uint32_t returned = 0;
+  if (handle.ioControl(kRequestDescriptor, &request, sizeof request, reply, sizeof reply, returned) != kErrorSuccess)
+    return {};
+  return parseStringDescriptor(std::span<const uint8_t>(reply, returned)).value_or("");
+}
+
+// Asks the device itself, through the driver, as any client would.
+tIdentity identify(const std::string& path)
+{
+  tIdentity identity;
+  uint32_t error = 0;
+  auto handle = DeviceHandle::open(path, error);
+  if (!handle)
+    return identity;
+  tDescriptorRequest request;
+  request.type = 1;
+  uint8_t reply[18] = {};
+  uint32_t returned = 0;
+  if (handle->ioControl(kRequestDescriptor, &request, sizeof request, reply, sizeof reply, returned) != kErrorSuccess)
+    return identity;
+  const auto device = parseDeviceDescriptor(std::span<const uint8_t>(reply, returned));
+  if (!device)
+    return identity;
+  identity.read = true;
+  identity.manufacturer = readString(*handle, device->iManufacturer);
+  identity.product = readString(*handle, device->iProduct);
+  identity.serial = readString(*handle, device->iSerialNumber);
+  return identity;
+}
+
+void printTsv(const tDeviceInterface& interface, const tIdentity& identity, const char* event)
+{
+  std::printf("%s%s\t%s\t%04x\t%04x\t%s\t%s\t%s\t%s\n", event, interface.path.c_str(), className(interface.interfaceClass),
+    interface.vendorId, interface.productId, releaseText(interface.release).c_str(), identity.serial.c_str(),
+    modeText(interface.dfuProtocol), interface.transport.c_str());
+}
+
+void list(InterfaceRegistry& registry, std::optional<eInterfaceClass> only, bool tsv)
+{
+  const auto interfaces = registry.present(only);
+  std::map<std::string, std::vector<tDeviceInterface>> byDevice;
+  for (const auto& interface : interfaces)
+    byDevice[interface.instance].push_back(interface);
+  if (byDevice.empty() && !tsv)
+    std::printf("no devices (sim bus: %s)\n", SimBus::folder().c_str());
+  for (const auto& [instance, group] : byDevice) {
+    const tIdentity identity = identify(group.front().path);
+    if (tsv) {
+      for (const auto& interface : group)
+        printTsv(interface, identity, "");
+      continue;
+    }
+    const auto& first = group.front();
+    std::printf("%04x:%04x  release %s  serial %s  %s  transport %s\n", first.vendorId, first.productId,
+      releaseText(first.release).c_str(), identity.read ? identity.serial.c_str() : "?", modeText(first.dfuProtocol),
+      first.transport.c_str());
+    if (identity.read)
+      std::printf("  \"%s\" \"%s\"\n", identity.manufacturer.c_str(), identity.product.c_str());
+    for (const auto& interface : group)
+      std::printf("  %-8s %s\n", className(interface.interfaceClass), interface.path.c_str());
+  }
+  std::fflush(stdout);
+}
+
+void watch(InterfaceRegistry& registry, std::optional<eInterfaceClass> only, bool tsv, int seconds)
+{
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+    if (left.count() <= 0)
+      return;
+    pollfd fd{registry.notificationFd(), POLLIN, 0};
+    if (poll(&fd, 1, static_cast<int>(left.count())) <= 0)
+      continue;
+    for (const auto& change : registry.takeChanges()) {
+      if (only && change.interface.interfaceClass != *only)
+        continue;
+      const bool arrival = change.event == tInterfaceChange::eEvent::eArrival;
+      if (tsv) {
+        printTsv(change.interface, arrival ? identify(change.interface.path) : tIdentity{}, arrival ? "+" : "-");
+      } else {
+        std::printf("%s %-8s %s\n", arrival ? "arrived" : "removed", className(change.interface.interfaceClass),
+          change.interface.path.c_str());
+      }
+      std::fflush(stdout);
+    }
+  }
+}
+
+const char* kUsage = "usage: vtr-devices [--class KEY] [--tsv] [--watch SECONDS]\n"
+                     "  --class KEY      only interfaces of one class: usb, hid, kelodfu, keloiap, kelobd,\n"
+                     "                   a \"...-guid-magic\" key or a braced GUID\n"
+                     "  --tsv            one interface per line: path, class, vendor id, product id, release,\n"
+                     "                   serial, mode, transport (tab-separated)\n"
+                     "  --watch SECONDS  after the list, report arrivals (+) and removals (-) for that long\n";
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+  std::optional<eInterfaceClass> only;
+  bool tsv = false;
+  int watchSeconds = 0;
+  for (int at = 1; at < argc; ++at) {
+    const std::string option = argv[at];
+    if (option == "--tsv") {
+      tsv = true;
+    } else if (option == "--class" && at + 1 < argc) {
+      only = classFromKey(argv[++at]);
+      if (!only) {
+        std::fprintf(stderr, "vtr-devices: unknown class %s\n", argv[at]);
+        return 2;
+      }
+    } else if (option == "--watch" && at + 1 < argc) {
+      watchSeconds = std::atoi(argv[++at]);
+    } else {
+      std::fputs(kUsage, option == "--help" || option == "-h" ? stdout : stderr);
+      return option == "--help" || option == "-h" ? 0 : 2;
+    }
+  }
+  InterfaceRegistry registry;
+  list(registry, only, tsv);
+  if (watchSeconds > 0)
+    watch(registry, only, tsv, watchSeconds);
+  return 0;
+}
