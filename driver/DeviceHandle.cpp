@@ -59,7 +59,7 @@ uint32_t DeviceHandle::errorCode(eTransferStatus status)
 
 tTransferResult DeviceHandle::transfer(const Usb::tSetupPacket& setup, uint8_t* data, Clock::time_point deadline)
 {
-  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+  const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
   if (left.count() <= 0)
     return {eTransferStatus::eTimedOut, 0};
   return m_device->controlTransfer(setup, data, left);
@@ -228,7 +228,7 @@ uint32_t DeviceHandle::dfuRequest(uint32_t code, const void* input, uint32_t inp
     return error;
 
   if (code == kRequestDfuLeave) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
     return errorCode(left.count() > 0 ? m_device->resetPort(left) : eTransferStatus::eTimedOut);
   }
 
@@ -273,7 +273,7 @@ uint32_t DeviceHandle::dfuRequest(uint32_t code, const void* input, uint32_t inp
   // DFU 1.1 §5.1: a device that does not detach by itself waits for the host's reset.
   if (code == kRequestDfuDetach && !(interface.dfu->attributes & Dfu::kWillDetach)) {
     const auto left = std::min(kResetLimit,
-      std::max(std::chrono::milliseconds(1), std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now())));
+      std::max(std::chrono::milliseconds(1), std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now())));
     const eTransferStatus reset = m_device->resetPort(left);
     if (reset != eTransferStatus::eCompleted)
       return errorCode(reset);

@@ -1,0 +1,91 @@
+#include "tests/driver/SimFixture.h"
+
+#include "driver/Descriptors.h"
+#include "driver/ErrorCodes.h"
+#include "driver/RequestCodes.h"
+
+#include <cstdlib>
+#include <poll.h>
+
+namespace Kelo::DriverTests {
+
+using namespace Driver;
+
+void SimFixture::SetUp()
+{
+  const auto bus = m_folder.path() / "bus";
+  setenv("KELO_USB_SIM_DIR", bus.c_str(), 1);
+  m_server = std::make_unique<DeviceSim::SimServer>(bus);
+  std::string error;
+  ASSERT_TRUE(m_server->start(error)) << error;
+}
+
+void SimFixture::TearDown()
+{
+  m_server.reset();
+  unsetenv("KELO_USB_SIM_DIR");
+}
+
+size_t SimFixture::plug(const DeviceSim::UnitConfig& config)
+{
+  return m_server->addUnit(config);
+}
+
+std::optional<tDeviceInterface> SimFixture::interfaceOf(size_t unit, eInterfaceClass interfaceClass)
+{
+  const auto status = m_server->unitStatus(unit);
+  if (!status.plugged)
+    return std::nullopt;
+  InterfaceRegistry registry;
+  for (const auto& interface : registry.present(interfaceClass))
+    if (interface.instance == "sim." + status.socketName)
+      return interface;
+  return std::nullopt;
+}
+
+std::unique_ptr<DeviceHandle> SimFixture::open(size_t unit, eInterfaceClass interfaceClass)
+{
+  const auto interface = interfaceOf(unit, interfaceClass);
+  if (!interface)
+    return nullptr;
+  uint32_t error = 0;
+  return DeviceHandle::open(interface->path, error);
+}
+
+std::vector<tInterfaceChange> SimFixture::awaitChanges(InterfaceRegistry& registry)
+{
+  pollfd fd{registry.notificationFd(), POLLIN, 0};
+  if (poll(&fd, 1, 2000) <= 0)
+    return {};
+  return registry.takeChanges();
+}
+
+uint32_t request(DeviceHandle& handle, uint32_t code, std::vector<uint8_t>& reply, uint32_t outputSize,
+  std::chrono::milliseconds limit)
+{
+  reply.assign(outputSize, 0);
+  uint32_t returned = 0;
+  const uint32_t error = handle.ioControl(code, nullptr, 0, reply.data(), outputSize, returned, limit);
+  reply.resize(returned);
+  return error;
+}
+
+std::string readSerial(DeviceHandle& handle)
+{
+  tDescriptorRequest device;
+  device.type = 1;
+  uint8_t descriptor[18] = {};
+  uint32_t returned = 0;
+  if (handle.ioControl(kRequestDescriptor, &device, sizeof device, descriptor, sizeof descriptor, returned) != 0)
+    return "?";
+  tDescriptorRequest string;
+  string.type = 3;
+  string.index = descriptor[16];
+  string.languageId = 0x0409;
+  uint8_t text[258] = {};
+  if (handle.ioControl(kRequestDescriptor, &string, sizeof string, text, sizeof text, returned) != 0)
+    return "?";
+  return parseStringDescriptor(std::span<const uint8_t>(text, returned)).value_or("?");
+}
+
+} // namespace Kelo::DriverTests
