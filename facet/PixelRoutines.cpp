@@ -13,18 +13,19 @@ namespace {
 
 // ceil(2^32 / A): (x · m) >> 32 equals x ÷ A for every x below 2^17, which covers the largest
 // numerator of the "over" rule (255·255 + 127 + 255·255).
-constexpr std::array<uint32_t, 256> makeReciprocals()
+// (2^32 itself for A = 1, hence 64-bit entries.)
+constexpr std::array<uint64_t, 256> makeReciprocals()
 {
-  std::array<uint32_t, 256> table{};
+  std::array<uint64_t, 256> table{};
   for (uint64_t A = 1; A < 256; ++A)
-    table[A] = static_cast<uint32_t>(((uint64_t{1} << 32) + A - 1) / A);
+    table[A] = ((uint64_t{1} << 32) + A - 1) / A;
   return table;
 }
-constexpr std::array<uint32_t, 256> kReciprocal = makeReciprocals();
+constexpr std::array<uint64_t, 256> kReciprocal = makeReciprocals();
 
 inline uint32_t divide(uint32_t value, uint32_t divisor)
 {
-  return static_cast<uint32_t>((uint64_t{value} * kReciprocal[divisor]) >> 32);
+  return static_cast<uint32_t>((value * kReciprocal[divisor]) >> 32);
 }
 
 // x ÷ 255 for x up to 65535, without a division.
