@@ -167,6 +167,9 @@ void SimServer::turn(int timeoutMs)
   {
     std::lock_guard lock(m_mutex);
     serving = m_syncRequested;
+    // The wake-up of this request may have been consumed by the previous turn.
+    if (serving > m_syncServed)
+      timeoutMs = 0;
     for (size_t index = 0; index < m_units.size(); ++index) {
       const auto& unit = m_units[index];
       if (unit->listeningSocket() >= 0) {
@@ -179,7 +182,6 @@ void SimServer::turn(int timeoutMs)
       }
     }
   }
-  // A pending synchronize() has already written the wake descriptor, so this returns at once.
   poll(fds.data(), fds.size(), timeoutMs);
 
   std::lock_guard lock(m_mutex);
