@@ -196,7 +196,7 @@ Rules::Rules(StyleGrammar& g)
 
   state = (lit('!') >> identifier[([&g](const std::string& text) { g.selector().addState(true, text); })]) |
           identifier[([&g](const std::string& text) { g.selector().addState(false, text); })];
-  stateSelector = !lit("::") >> lit(':') > state;
+  stateSelector = (!lit("::") >> lit(':')) > state;
   stateSelector.name("StateSelector");
 
   simpleSelector = typeSelector >> -styleSelector >> -elementSelector >> *attributeSelector >> *stateSelector;
