@@ -52,6 +52,13 @@ TEST_F(SimDetach, DetachedUnitComesBackInDfuModeWithTheSameSerialNumber)
   ASSERT_EQ(registry.present(eInterfaceClass::eKeloDfu).size(), 1u);
 
   ASSERT_EQ(detach(unit), kErrorSuccess);
+  // DFU 1.1 §5.1: wValue carries wDetachTimeOut, wIndex the run-time DFU interface.
+  const auto log = m_server->requestLog(unit);
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_EQ(log[0].request, Dfu::eRequest::eDetach);
+  EXPECT_EQ(log[0].setup.bmRequestType, 0x21);
+  EXPECT_EQ(log[0].setup.wValue, config.dfu.detachTimeoutMs);
+  EXPECT_EQ(log[0].setup.wIndex, 1);
   const auto removals = awaitChanges(registry);
   ASSERT_EQ(removals.size(), 4u);
   for (const auto& change : removals)
