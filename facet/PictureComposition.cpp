@@ -134,9 +134,34 @@ void Picture::tileArea(const Rect& area, const Picture& source, const Rect& stri
   // Tiles wholly before the visible part are skipped, not walked.
   const int32_t firstX = area.left + (bound.left - area.left) / strip.width() * strip.width();
   const int32_t firstY = area.top + (bound.top - area.top) / strip.height() * strip.height();
+  const int32_t across = bound.right - firstX;
+  if (across <= strip.width()) {
+    for (int32_t y = firstY; y < bound.bottom; y += strip.height())
+      composeBounded(*this, firstX, y, source, strip, bound, combine, dyeColour);
+    return;
+  }
+  // Narrow strips repeated across a wide area would make many tiny compositions: repeat the
+  // strip into one band as wide as the visible part first, then compose whole rows of it.
+  const bool stripInside =
+      strip.intersected({0, 0, static_cast<int32_t>(source.width()), static_cast<int32_t>(source.height())}) == strip;
+  Picture band;
+  if (!stripInside || !band.allocate(static_cast<uint32_t>(across), static_cast<uint32_t>(strip.height()))) {
+    for (int32_t y = firstY; y < bound.bottom; y += strip.height())
+      for (int32_t x = firstX; x < bound.right; x += strip.width())
+        composeBounded(*this, x, y, source, strip, bound, combine, dyeColour);
+    return;
+  }
+  static_cast<PictureProperties&>(band) = static_cast<const PictureProperties&>(source);
+  band.setOpaqueTarget(source.opaqueTarget());
+  for (int32_t row = 0; row < strip.height(); ++row) {
+    const uint32_t* from = source.row(static_cast<uint32_t>(strip.top + row)) + strip.left;
+    uint32_t* to = band.row(static_cast<uint32_t>(row));
+    for (int32_t x = 0; x < across; x += strip.width())
+      std::copy_n(from, std::min(strip.width(), across - x), to + x);
+  }
+  const Rect whole{0, 0, across, strip.height()};
   for (int32_t y = firstY; y < bound.bottom; y += strip.height())
-    for (int32_t x = firstX; x < bound.right; x += strip.width())
-      composeBounded(*this, x, y, source, strip, bound, combine, dyeColour);
+    composeBounded(*this, firstX, y, band, whole, bound, combine, dyeColour);
 }
 
 } // namespace Kelo::Facet

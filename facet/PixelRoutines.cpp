@@ -34,7 +34,14 @@ inline uint32_t divide255(uint32_t value)
   return (value * 0x8081u) >> 23;
 }
 
-// Opaque destination (e = 255): A = 255 and the rule reduces to (s·a + 127 + d·(255 − a)) ÷ 255.
+// Opaque destination (e = 255): A = 255 and the rule reduces to (s·a + 127 + d·(255 − a)) ÷ 255,
+// which stays below 2^16, so the whole pixel works in 16-bit lanes byte by byte; there
+// t ÷ 255 = (t + 1 + (t >> 8)) >> 8 for every t below 65535.
+inline uint8_t divide255Small(uint16_t t)
+{
+  return static_cast<uint8_t>((t + 1 + (t >> 8)) >> 8);
+}
+
 void overOntoOpaque(uint32_t* destination, const uint32_t* source, size_t count)
 {
   for (size_t i = 0; i < count; ++i) {
@@ -42,11 +49,51 @@ void overOntoOpaque(uint32_t* destination, const uint32_t* source, size_t count)
     const uint32_t d = destination[i];
     const uint32_t a = s >> 24;
     const uint32_t rest = 255 - a;
-    const uint32_t blue = divide255((s & 0xFF) * a + 127 + (d & 0xFF) * rest);
-    const uint32_t green = divide255(((s >> 8) & 0xFF) * a + 127 + ((d >> 8) & 0xFF) * rest);
-    const uint32_t red = divide255(((s >> 16) & 0xFF) * a + 127 + ((d >> 16) & 0xFF) * rest);
-    destination[i] = 0xFF000000u | red << 16 | green << 8 | blue;
+    // Red and blue share one 32-bit lane: each of their sums stays below 2^16, so neither
+    // carries into the other.
+    uint32_t redBlue = (s & 0x00FF00FFu) * a + (d & 0x00FF00FFu) * rest + 0x007F007Fu;
+    uint32_t green = ((s >> 8) & 0xFF) * a + ((d >> 8) & 0xFF) * rest + 127;
+    redBlue = ((redBlue + 0x00010001u + ((redBlue >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
+    green = divide255Small(static_cast<uint16_t>(green));
+    destination[i] = 0xFF000000u | redBlue | green << 8;
   }
+}
+
+// The same with one colour: per byte, t = d·weight + part, where the colour's part of each
+// channel is a constant and the alpha channel's constant 255·255 gives 255. The constants are
+// laid out once per call as byte-wise patterns, so that the loop is plain element-wise work.
+struct tSolidPattern {
+  static constexpr size_t kBytes = 256;
+  alignas(16) uint16_t weight[kBytes];
+  alignas(16) uint16_t part[kBytes];
+
+  explicit tSolidPattern(uint32_t colour)
+  {
+    const uint16_t a = static_cast<uint16_t>(colour >> 24);
+    const uint16_t rest = static_cast<uint16_t>(255 - a);
+    const uint16_t parts[4] = {static_cast<uint16_t>((colour & 0xFF) * a + 127),
+                               static_cast<uint16_t>(((colour >> 8) & 0xFF) * a + 127),
+                               static_cast<uint16_t>(((colour >> 16) & 0xFF) * a + 127), 255 * 255};
+    for (size_t i = 0; i < kBytes; ++i) {
+      weight[i] = (i & 3) == 3 ? 0 : rest;
+      part[i] = parts[i & 3];
+    }
+  }
+};
+
+void solidOntoOpaque(uint32_t* destination, size_t count, const tSolidPattern& pattern)
+{
+  auto* d = reinterpret_cast<uint8_t*>(destination);
+  for (size_t i = 0; i < 4 * count; ++i)
+    d[i] = divide255Small(static_cast<uint16_t>(d[i] * pattern.weight[i] + pattern.part[i]));
+}
+
+bool allOpaque(const uint32_t* pixels, size_t count)
+{
+  uint32_t alphaAnd = 0xFFFFFFFFu;
+  for (size_t i = 0; i < count; ++i)
+    alphaAnd &= pixels[i];
+  return (alphaAnd >> 24) == 255;
 }
 
 uint32_t overGeneral(uint32_t d, uint32_t s)
@@ -69,7 +116,9 @@ uint32_t overGeneral(uint32_t d, uint32_t s)
   return result;
 }
 
-constexpr size_t kChunk = 16;
+// Opaque destinations are detected per chunk, so a few translucent pixels only slow their own
+// chunk down.
+constexpr size_t kChunk = 64;
 
 } // namespace
 
@@ -84,10 +133,7 @@ void overPixels(uint32_t* destination, const uint32_t* source, size_t count)
     const size_t n = std::min(kChunk, count - start);
     uint32_t* d = destination + start;
     const uint32_t* s = source + start;
-    uint32_t alphaAnd = 0xFFFFFFFFu;
-    for (size_t i = 0; i < n; ++i)
-      alphaAnd &= d[i];
-    if ((alphaAnd >> 24) == 255) {
+    if (allOpaque(d, n)) {
       overOntoOpaque(d, s, n);
     } else {
       for (size_t i = 0; i < n; ++i)
@@ -98,10 +144,18 @@ void overPixels(uint32_t* destination, const uint32_t* source, size_t count)
 
 void overSolid(uint32_t* destination, size_t count, uint32_t colour)
 {
-  std::array<uint32_t, kChunk> buffer;
-  buffer.fill(colour);
-  for (size_t start = 0; start < count; start += kChunk)
-    overPixels(destination + start, buffer.data(), std::min(kChunk, count - start));
+  static_assert(tSolidPattern::kBytes == 4 * kChunk);
+  const tSolidPattern pattern(colour);
+  for (size_t start = 0; start < count; start += kChunk) {
+    const size_t n = std::min(kChunk, count - start);
+    uint32_t* d = destination + start;
+    if (allOpaque(d, n)) {
+      solidOntoOpaque(d, n, pattern);
+    } else {
+      for (size_t i = 0; i < n; ++i)
+        d[i] = overGeneral(d[i], colour);
+    }
+  }
 }
 
 void resizeNearest(const uint32_t* source, uint32_t sourceWidth, uint32_t sourceHeight, uint32_t* destination,

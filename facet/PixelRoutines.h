@@ -17,7 +17,7 @@ uint32_t overPixel(uint32_t destination, uint32_t source);
 void fill32(uint32_t* destination, size_t count, uint32_t value);
 // In place: destination[i] = over(destination[i], source[i]).
 void overPixels(uint32_t* destination, const uint32_t* source, size_t count);
-// In place over with one colour, fed from a 16-pixel buffer of it.
+// In place over with one colour.
 void overSolid(uint32_t* destination, size_t count, uint32_t colour);
 
 // Resizes a whole picture (strides are width × 4). Source coordinates of a destination pixel

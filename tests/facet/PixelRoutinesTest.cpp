@@ -65,13 +65,15 @@ TEST(PixelRoutinesTest, OverMatchesReferenceOnRandomData)
 TEST(PixelRoutinesTest, OverSolidMatchesReference)
 {
   std::mt19937 random(7);
-  for (const uint32_t colour : {0x80FF0000u, 0x01020304u, 0xFEFFFFFFu, 0xFF00FF00u, 0x00FFFFFFu}) {
-    auto fast = randomPixels(random, 100, 50);
-    auto reference = fast;
-    overSolid(fast.data(), fast.size(), colour);
-    const std::vector<uint32_t> colours(reference.size(), colour);
-    Reference::overPixels(reference.data(), colours.data(), reference.size());
-    EXPECT_EQ(fast, reference) << std::hex << colour;
+  for (const int opaquePercent : {50, 100}) {
+    for (const uint32_t colour : {0x80FF0000u, 0x01020304u, 0xFEFFFFFFu, 0xFF00FF00u, 0x00FFFFFFu}) {
+      auto fast = randomPixels(random, 200, opaquePercent);
+      auto reference = fast;
+      overSolid(fast.data(), fast.size(), colour);
+      const std::vector<uint32_t> colours(reference.size(), colour);
+      Reference::overPixels(reference.data(), colours.data(), reference.size());
+      EXPECT_EQ(fast, reference) << std::hex << colour << " opaque " << opaquePercent << "%";
+    }
   }
 }
 
