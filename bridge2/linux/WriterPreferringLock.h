@@ -1,0 +1,26 @@
+#pragma once
+// A readers-writer lock on which a waiting writer holds back new readers, so a thread that needs
+// exclusive access is not starved by a stream of readers.
+
+#include <pthread.h>
+
+namespace Kelo::Bridge2::DETAIL {
+
+class WriterPreferringLock {
+public:
+  WriterPreferringLock();
+  ~WriterPreferringLock();
+  WriterPreferringLock(const WriterPreferringLock&) = delete;
+  WriterPreferringLock& operator=(const WriterPreferringLock&) = delete;
+
+  // The names std::shared_lock and std::unique_lock expect.
+  void lock_shared();
+  void unlock_shared();
+  void lock();
+  void unlock();
+
+private:
+  pthread_rwlock_t m_lock;
+};
+
+} // namespace Kelo::Bridge2::DETAIL
