@@ -1,11 +1,13 @@
 #include "driver/ITransport.h"
+#include "driver/libusb/LibusbTransport.h"
 #include "driver/sim/SimTransport.h"
 
 namespace Kelo::Driver {
 
 const std::vector<std::shared_ptr<ITransport>>& transports()
 {
-  static const std::vector<std::shared_ptr<ITransport>> all{std::make_shared<SimTransport>()};
+  static const std::vector<std::shared_ptr<ITransport>> all{std::make_shared<SimTransport>(),
+    std::make_shared<LibusbTransport>()};
   return all;
 }
 

@@ -35,26 +35,35 @@ SimConnection::~SimConnection()
 
 void SimConnection::cancelAll()
 {
-  m_cancelGeneration.fetch_add(1);
+  {
+    std::lock_guard lock(m_pipeMutex);
+    m_cancelGeneration.fetch_add(1);
+  }
+  m_pipeFree.notify_all();
   const uint64_t one = 1;
   [[maybe_unused]] auto written = write(m_cancelEvent, &one, sizeof one);
 }
 
 SimConnection::eWait SimConnection::acquirePipe(TimePoint deadline, uint64_t generation)
 {
-  // The transfer holding the pipe ends within its own limit; poll in short slices so that a
-  // cancel reaches the threads waiting for their turn as well.
-  while (!m_pipe.try_lock_for(std::chrono::milliseconds(5))) {
-    if (m_cancelGeneration.load() != generation)
-      return eWait::eCancelled;
-    if (std::chrono::steady_clock::now() >= deadline)
-      return eWait::eTimedOut;
-  }
-  if (m_cancelGeneration.load() != generation) {
-    m_pipe.unlock();
+  std::unique_lock lock(m_pipeMutex);
+  const bool free = m_pipeFree.wait_until(lock, deadline,
+    [&] { return !m_pipeBusy || m_cancelGeneration.load() != generation; });
+  if (m_cancelGeneration.load() != generation)
     return eWait::eCancelled;
-  }
+  if (!free)
+    return eWait::eTimedOut;
+  m_pipeBusy = true;
   return eWait::eAnswered;
+}
+
+void SimConnection::releasePipe()
+{
+  {
+    std::lock_guard lock(m_pipeMutex);
+    m_pipeBusy = false;
+  }
+  m_pipeFree.notify_all();
 }
 
 bool SimConnection::send(const void* message, size_t size)
@@ -131,7 +140,10 @@ tTransferResult SimConnection::controlTransfer(const Usb::tSetupPacket& setup, u
   case eWait::eTimedOut: return {eTransferStatus::eTimedOut, 0};
   default: break;
   }
-  std::lock_guard pipe(m_pipe, std::adopt_lock);
+  struct Release {
+    SimConnection& connection;
+    ~Release() { connection.releasePipe(); }
+  } release{*this};
 
   const uint32_t sequence = m_nextSequence++;
   const bool out = !setup.deviceToHost();
@@ -182,7 +194,10 @@ eTransferStatus SimConnection::resetPort(std::chrono::milliseconds limit)
   case eWait::eTimedOut: return eTransferStatus::eTimedOut;
   default: break;
   }
-  std::lock_guard pipe(m_pipe, std::adopt_lock);
+  struct Release {
+    SimConnection& connection;
+    ~Release() { connection.releasePipe(); }
+  } release{*this};
   const uint32_t sequence = m_nextSequence++;
   SimWire::tHeader reset;
   reset.type = SimWire::eMessage::eReset;

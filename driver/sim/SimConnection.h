@@ -5,6 +5,7 @@
 #include "driver/ITransport.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <mutex>
 #include <vector>
 
@@ -26,8 +27,9 @@ private:
   enum class eWait { eAnswered, eTimedOut, eCancelled, eGone, eFailed };
   using TimePoint = std::chrono::steady_clock::time_point;
 
-  // Takes the pipe unless the deadline passes or a cancel arrives first.
+  // Takes the pipe unless the deadline passes or a cancel arrives first; releasePipe gives it back.
   eWait acquirePipe(TimePoint deadline, uint64_t generation);
+  void releasePipe();
   bool send(const void* message, size_t size);
   // Waits for the answer of `sequence` of the given type; the answer lands in m_reply.
   eWait awaitAnswer(uint8_t type, uint32_t sequence, TimePoint deadline, uint64_t generation, size_t& length);
@@ -35,11 +37,14 @@ private:
 
   const int m_socket;
   const int m_cancelEvent;
-  std::timed_mutex m_pipe;
+  // The default pipe carries one transfer at a time: m_pipeBusy under m_pipeMutex.
+  std::mutex m_pipeMutex;
+  std::condition_variable m_pipeFree;
+  bool m_pipeBusy = false;
   std::atomic<uint64_t> m_cancelGeneration{0};
   std::atomic<bool> m_gone{false};
-  uint32_t m_nextSequence = 1; // guarded by m_pipe
-  std::vector<uint8_t> m_reply; // guarded by m_pipe
+  uint32_t m_nextSequence = 1; // used by the holder of the pipe
+  std::vector<uint8_t> m_reply; // used by the holder of the pipe
 };
 
 } // namespace Kelo::Driver

@@ -1,0 +1,221 @@
+#include "driver/libusb/LibusbTransport.h"
+
+#include "driver/ErrorCodes.h"
+#include "driver/Usb.h"
+#include "driver/VendorIds.h"
+#include "driver/libusb/DfuTransferLimit.h"
+#include "driver/libusb/LibusbContext.h"
+#include "driver/libusb/LibusbDevice.h"
+#include "driver/libusb/LibusbErrors.h"
+#include "driver/libusb/UdevMonitor.h"
+
+#include <libusb.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <sys/epoll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+namespace Kelo::Driver {
+
+namespace {
+
+constexpr std::string_view kInstancePrefix = "libusb.";
+
+std::string instanceOf(libusb_device* device)
+{
+  char text[32];
+  std::snprintf(text, sizeof text, "libusb.%03u-%03u", libusb_get_bus_number(device), libusb_get_device_address(device));
+  return text;
+}
+
+void put16(std::vector<uint8_t>& bytes, uint16_t value)
+{
+  bytes.push_back(static_cast<uint8_t>(value));
+  bytes.push_back(static_cast<uint8_t>(value >> 8));
+}
+
+void putExtra(std::vector<uint8_t>& bytes, const unsigned char* extra, int length)
+{
+  if (extra && length > 0)
+    bytes.insert(bytes.end(), extra, extra + length);
+}
+
+// USB 2.0 §9.6.1, from libusb's parsed copy.
+std::vector<uint8_t> deviceDescriptorBytes(const libusb_device_descriptor& device)
+{
+  std::vector<uint8_t> bytes{Usb::kDeviceDescriptorLength, Usb::kDeviceDescriptor};
+  put16(bytes, device.bcdUSB);
+  bytes.insert(bytes.end(), {device.bDeviceClass, device.bDeviceSubClass, device.bDeviceProtocol, device.bMaxPacketSize0});
+  put16(bytes, device.idVendor);
+  put16(bytes, device.idProduct);
+  put16(bytes, device.bcdDevice);
+  bytes.insert(bytes.end(), {device.iManufacturer, device.iProduct, device.iSerialNumber, device.bNumConfigurations});
+  return bytes;
+}
+
+// USB 2.0 §9.6.3. libusb keeps only its parsed copy of the configuration; written out again in
+// descriptor order it gives the bytes the device sent, because libusb files every class-specific
+// descriptor (the DFU functional descriptor among them) in the extra bytes of the record it
+// followed.
+std::vector<uint8_t> configurationBytes(const libusb_config_descriptor& config)
+{
+  std::vector<uint8_t> bytes{9, Usb::kConfigurationDescriptor, 0, 0, config.bNumInterfaces, config.bConfigurationValue,
+    config.iConfiguration, config.bmAttributes, config.MaxPower};
+  putExtra(bytes, config.extra, config.extra_length);
+  for (int i = 0; i < config.bNumInterfaces; ++i) {
+    const libusb_interface& interface = config.interface[i];
+    for (int a = 0; a < interface.num_altsetting; ++a) {
+      const libusb_interface_descriptor& setting = interface.altsetting[a];
+      bytes.insert(bytes.end(), {9, Usb::kInterfaceDescriptor, setting.bInterfaceNumber, setting.bAlternateSetting,
+        setting.bNumEndpoints, setting.bInterfaceClass, setting.bInterfaceSubClass, setting.bInterfaceProtocol,
+        setting.iInterface});
+      putExtra(bytes, setting.extra, setting.extra_length);
+      for (int e = 0; e < setting.bNumEndpoints; ++e) {
+        const libusb_endpoint_descriptor& endpoint = setting.endpoint[e];
+        const uint8_t length = endpoint.bLength >= 9 ? 9 : 7; // audio endpoints carry two more bytes
+        bytes.insert(bytes.end(), {length, Usb::kEndpointDescriptor, endpoint.bEndpointAddress, endpoint.bmAttributes});
+        put16(bytes, endpoint.wMaxPacketSize);
+        bytes.push_back(endpoint.bInterval);
+        if (length == 9)
+          bytes.insert(bytes.end(), {endpoint.bRefresh, endpoint.bSynchAddress});
+        putExtra(bytes, endpoint.extra, endpoint.extra_length);
+      }
+    }
+  }
+  bytes[2] = static_cast<uint8_t>(bytes.size());
+  bytes[3] = static_cast<uint8_t>(bytes.size() >> 8);
+  return bytes;
+}
+
+int LIBUSB_CALL hotplugArrivedOrLeft(libusb_context*, libusb_device*, libusb_hotplug_event, void* transport)
+{
+  static_cast<LibusbTransport*>(transport)->announce();
+  return 0; // stay registered
+}
+
+} // namespace
+
+LibusbTransport::LibusbTransport() : m_context(LibusbContext::create()) {}
+
+LibusbTransport::~LibusbTransport()
+{
+  if (m_hotplugRegistered)
+    libusb_hotplug_deregister_callback(m_context->get(), m_hotplugHandle);
+  if (m_epoll >= 0)
+    close(m_epoll);
+  if (m_hotplugEvent >= 0)
+    close(m_hotplugEvent);
+}
+
+std::vector<tTransportDeviceEntry> LibusbTransport::listDevices()
+{
+  if (!m_context)
+    return {};
+  libusb_device** list = nullptr;
+  const ssize_t count = libusb_get_device_list(m_context->get(), &list);
+  if (count < 0)
+    return {};
+  std::vector<tTransportDeviceEntry> devices;
+  for (ssize_t i = 0; i < count; ++i) {
+    libusb_device_descriptor descriptor{};
+    if (libusb_get_device_descriptor(list[i], &descriptor) != LIBUSB_SUCCESS || descriptor.idVendor != kVendorId)
+      continue;
+    libusb_config_descriptor* config = nullptr;
+    if (libusb_get_active_config_descriptor(list[i], &config) != LIBUSB_SUCCESS
+        && libusb_get_config_descriptor(list[i], 0, &config) != LIBUSB_SUCCESS)
+      continue;
+    tTransportDeviceEntry entry;
+    entry.instance = instanceOf(list[i]);
+    entry.deviceDescriptor = deviceDescriptorBytes(descriptor);
+    entry.configurationDescriptor = configurationBytes(*config);
+    libusb_free_config_descriptor(config);
+    capDfuTransferSize(entry.configurationDescriptor);
+    devices.push_back(std::move(entry));
+  }
+  libusb_free_device_list(list, 1);
+  std::sort(devices.begin(), devices.end(),
+    [](const tTransportDeviceEntry& a, const tTransportDeviceEntry& b) { return a.instance < b.instance; });
+  return devices;
+}
+
+std::unique_ptr<ITransportDevice> LibusbTransport::open(std::string_view instance, uint32_t& error)
+{
+  error = kErrorFileNotFound;
+  if (!m_context || instance.substr(0, kInstancePrefix.size()) != kInstancePrefix)
+    return nullptr;
+  libusb_device** list = nullptr;
+  const ssize_t count = libusb_get_device_list(m_context->get(), &list);
+  if (count < 0)
+    return nullptr;
+  libusb_device_handle* handle = nullptr;
+  for (ssize_t i = 0; i < count; ++i)
+    if (instanceOf(list[i]) == instance) {
+      error = LibusbErrors::openError(libusb_open(list[i], &handle));
+      break;
+    }
+  libusb_free_device_list(list, 1);
+  if (!handle)
+    return nullptr;
+  error = kErrorSuccess;
+  return std::make_unique<LibusbDevice>(m_context, handle);
+}
+
+void LibusbTransport::watch()
+{
+  m_watching = true;
+  m_epoll = epoll_create1(EPOLL_CLOEXEC);
+  m_hotplugEvent = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  if (m_epoll < 0 || m_hotplugEvent < 0)
+    return;
+  epoll_event event{};
+  event.events = EPOLLIN;
+  event.data.fd = m_hotplugEvent;
+  epoll_ctl(m_epoll, EPOLL_CTL_ADD, m_hotplugEvent, &event);
+  m_udev = UdevMonitor::create();
+  if (m_udev) {
+    event.data.fd = m_udev->fd();
+    epoll_ctl(m_epoll, EPOLL_CTL_ADD, m_udev->fd(), &event);
+  }
+  if (libusb_has_capability(LIBUSB_CAP_HAS_HOTPLUG)) {
+    libusb_hotplug_callback_handle handle = 0;
+    if (libusb_hotplug_register_callback(m_context->get(),
+          LIBUSB_HOTPLUG_EVENT_DEVICE_ARRIVED | LIBUSB_HOTPLUG_EVENT_DEVICE_LEFT, 0, kVendorId,
+          LIBUSB_HOTPLUG_MATCH_ANY, LIBUSB_HOTPLUG_MATCH_ANY, &hotplugArrivedOrLeft, this, &handle)
+        == LIBUSB_SUCCESS) {
+      m_hotplugHandle = handle;
+      m_hotplugRegistered = true;
+      m_context->startEvents();
+    }
+  }
+}
+
+int LibusbTransport::notificationFd()
+{
+  std::lock_guard lock(m_mutex);
+  if (!m_context)
+    return -1;
+  if (!m_watching)
+    watch();
+  return m_epoll;
+}
+
+void LibusbTransport::drainNotifications()
+{
+  std::lock_guard lock(m_mutex);
+  if (m_hotplugEvent >= 0) {
+    uint64_t count = 0;
+    [[maybe_unused]] auto read = ::read(m_hotplugEvent, &count, sizeof count);
+  }
+  if (m_udev)
+    m_udev->drain();
+}
+
+void LibusbTransport::announce()
+{
+  const uint64_t one = 1;
+  [[maybe_unused]] auto written = write(m_hotplugEvent, &one, sizeof one);
+}
+
+} // namespace Kelo::Driver
