@@ -1,12 +1,21 @@
 #include "facet/Init.h"
 
 #include "facet/AsyncEventTargetRegistry.h"
+#include "facet/KeyTables.h"
+#include "facet/MessageBoxDialog.h"
 #include "facet/Platform.h"
+#include "facet/StandaloneWindow.h"
+#include "facet/WindowImpl.h"
+#include "orbis/MessageBox.h"
+
+#include <cstring>
 
 namespace Kelo::Facet {
 
 namespace {
 bool initialisedMark = false;
+bool presenterInstalled = false;
+Orbis::MessageBoxPresenter previousPresenter;
 }
 
 bool Init()
@@ -22,6 +31,21 @@ bool Init()
     }
     DETAIL::setPlatform(std::move(platform));
   }
+  DETAIL::IPlatform* platform = DETAIL::platform();
+  DETAIL::KeyTables::instance().build(platform->keyboardLayout());
+  platform->setKeyboardLayoutChangedHandler([] {
+    if (DETAIL::IPlatform* current = DETAIL::platform())
+      DETAIL::KeyTables::instance().applyLayout(current->keyboardLayout());
+  });
+  DETAIL::formWindowClassNames();
+  DETAIL::rememberUserInterfaceThread();
+  DETAIL::installMainWindowOperations();
+  // Message boxes become dialog windows where a user can see them; headless keeps Orbis's
+  // fallback (standard error and the default answer) and whatever presenter tests install.
+  if (std::strcmp(platform->name(), "x11") == 0 && !presenterInstalled) {
+    previousPresenter = Orbis::setMessageBoxPresenter(DETAIL::presentMessageBoxDialog);
+    presenterInstalled = true;
+  }
   if (!AsyncEventTargetRegistry::instance())
     AsyncEventTargetRegistry::setInstance(new AsyncEventTargetRegistry);
   initialisedMark = true;
@@ -32,6 +56,13 @@ void Exit()
 {
   delete AsyncEventTargetRegistry::instance();
   AsyncEventTargetRegistry::setInstance(nullptr);
+  if (presenterInstalled) {
+    Orbis::setMessageBoxPresenter(std::move(previousPresenter));
+    previousPresenter = nullptr;
+    presenterInstalled = false;
+  }
+  if (DETAIL::IPlatform* platform = DETAIL::platform())
+    platform->setKeyboardLayoutChangedHandler({});
   DETAIL::setPlatform(nullptr);
   initialisedMark = false;
 }

@@ -4,7 +4,11 @@
 // The platform reports to the portable side only through the handlers installed here; it never
 // calls application code directly.
 
+#include "facet/NativeWindow.h"
 #include "facet/Screen.h"
+
+#include <array>
+#include <cstdint>
 
 #include <functional>
 #include <memory>
@@ -35,8 +39,26 @@ public:
   // title begins with the prefix, compared with regard to case. False when there is none.
   virtual bool activateWindowWithTitlePrefix(std::string_view prefix) = 0;
 
+  // Waits at most the given milliseconds for display events to arrive (nested loops such as a
+  // modal dialog use it; the application loop polls connectionFd instead).
+  virtual void waitForEvents(int milliseconds) = 0;
+
+  // A native window reporting to `events`; null when it cannot be created. `events` must
+  // outlive the window.
+  virtual std::unique_ptr<INativeWindow> createWindow(const tNativeWindowParameters& parameters,
+                                                      IWindowEvents& events) = 0;
+  // The symbol every key code produces in the current layout group with no modifier held
+  // (0 for none); indexed by key code.
+  virtual std::array<uint32_t, 256> keyboardLayout() = 0;
+  // The screen resolution the user asked for, in dots per inch (96 when unset).
+  virtual uint32_t dpi() = 0;
+  // The pointer's speed setting, 1 to 20 (10 is neutral).
+  virtual int pointerSpeed() { return 10; }
+
   // Called from processEvents when the display configuration changed.
   void setDisplayChangedHandler(std::function<void()> handler) { m_displayChanged = std::move(handler); }
+  // Called from processEvents when the keyboard layout (or its group) changed.
+  void setKeyboardLayoutChangedHandler(std::function<void()> handler) { m_layoutChanged = std::move(handler); }
 
 protected:
   void reportDisplayChanged()
@@ -44,9 +66,15 @@ protected:
     if (m_displayChanged)
       m_displayChanged();
   }
+  void reportKeyboardLayoutChanged()
+  {
+    if (m_layoutChanged)
+      m_layoutChanged();
+  }
 
 private:
   std::function<void()> m_displayChanged;
+  std::function<void()> m_layoutChanged;
 };
 
 // The platform chosen by the environment (not yet opened).

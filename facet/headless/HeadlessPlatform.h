@@ -1,33 +1,67 @@
 #pragma once
 // The platform without a display: everything but the screen is in memory, and tests script
-// what a display would report.
+// what a display would report. Windows are pictures in memory (HeadlessWindow); tests inject
+// input into them and read back what was presented.
 
 #include "facet/Platform.h"
+#include "facet/headless/HeadlessKeyboard.h"
 
 #include <string>
+#include <vector>
 
 namespace Kelo::Facet::DETAIL {
+
+class HeadlessWindow;
 
 class HeadlessPlatform : public IPlatform {
 public:
   // What every new headless platform reports; tests change it before Init. By default one
-  // 1920 x 1080 monitor with a 40-pixel dock at the bottom.
+  // 1920 x 1080 monitor with a 40-pixel dock at the bottom, 96 DPI, the US layout.
   struct tScript {
     std::vector<tMonitor> monitors;
     tDesktop desktop;
     std::vector<std::string> windowTitles; // top-level windows of other programs
+    uint32_t dpi = 96;
+    int pointerSpeed = 10;
+    std::string layout = "us";
   };
   static tScript& script();
   // The titles activated so far, in order.
   static std::vector<std::string>& activated();
+  // The platform Init opened when it is the headless one, else null.
+  static HeadlessPlatform* current();
+
+  ~HeadlessPlatform() override;
 
   const char* name() const override { return "headless"; }
-  bool open() override { return true; }
+  bool open() override;
   int connectionFd() const override { return -1; }
-  void processEvents() override {}
+  // Reports the exposures windows asked for.
+  void processEvents() override;
+  void waitForEvents(int) override {}
   std::vector<tMonitor> monitors() override { return script().monitors; }
   tDesktop desktop() override { return script().desktop; }
   bool activateWindowWithTitlePrefix(std::string_view prefix) override;
+  std::unique_ptr<INativeWindow> createWindow(const tNativeWindowParameters& parameters,
+                                              IWindowEvents& events) override;
+  std::array<uint32_t, 256> keyboardLayout() override { return m_keyboard.levelZero(); }
+  uint32_t dpi() override { return script().dpi; }
+  int pointerSpeed() override { return script().pointerSpeed; }
+
+  HeadlessKeyboard& keyboard() { return m_keyboard; }
+  // Switches the layout and reports the change, as a display would.
+  void switchLayout(const std::string& name);
+  // The live window with this handle, or null.
+  HeadlessWindow* window(uintptr_t handle) const;
+  const std::vector<HeadlessWindow*>& windows() const { return m_windows; }
+
+  void windowCreated(HeadlessWindow* window) { m_windows.push_back(window); }
+  void windowDestroyed(HeadlessWindow* window);
+
+private:
+  HeadlessKeyboard m_keyboard;
+  std::vector<HeadlessWindow*> m_windows;
+  uintptr_t m_nextHandle = 1;
 };
 
 } // namespace Kelo::Facet::DETAIL

@@ -1,19 +1,42 @@
 #include "facet/x11/X11Platform.h"
 
-#include <X11/Xatom.h>
-#include <X11/Xutil.h>
-#include <X11/extensions/Xrandr.h>
+#include "facet/KeySymbols.h"
+#include "facet/x11/X11Window.h"
 
+#include <X11/Xatom.h>
+#include <X11/Xresource.h>
+#include <X11/Xutil.h>
+#include <X11/cursorfont.h>
+#include <X11/extensions/XInput2.h>
+#include <X11/extensions/Xrandr.h>
+#include <poll.h>
+
+#include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <string>
 
 namespace Kelo::Facet::DETAIL {
 
 X11Platform::~X11Platform()
 {
-  if (m_display)
-    XCloseDisplay(m_display);
+  if (!m_display)
+    return;
+  for (Cursor cursor : m_cursors)
+    if (cursor)
+      XFreeCursor(m_display, cursor);
+  XCloseDisplay(m_display);
 }
+
+namespace {
+// Requests can fail for reasons outside the program (a window the window manager has not mapped
+// yet cannot take the focus): such errors are ignored instead of ending the process.
+int ignoreError(Display*, XErrorEvent*)
+{
+  return 0;
+}
+} // namespace
 
 bool X11Platform::open()
 {
@@ -22,12 +45,211 @@ bool X11Platform::open()
   m_display = XOpenDisplay(nullptr);
   if (!m_display)
     return false;
+  XSetErrorHandler(ignoreError);
   int errorBase = 0;
   if (XRRQueryExtension(m_display, &m_randrEventBase, &errorBase))
     XRRSelectInput(m_display, DefaultRootWindow(m_display), RRScreenChangeNotifyMask);
   else
     m_randrEventBase = -1;
+  m_keyboard.open(m_display);
+  int event = 0, error = 0;
+  if (!XQueryExtension(m_display, "XInputExtension", &m_xinputOpcode, &event, &error))
+    m_xinputOpcode = -1;
+  loadCursors();
   return true;
+}
+
+void X11Platform::loadCursors()
+{
+  // The standard table: arrow, cross, hand, I-beam, no, size all, size NE-SW, N-S, NW-SE, W-E,
+  // up arrow, wait, none, hand, hand, arrow, arrow.
+  static const unsigned int shapes[17] = {XC_left_ptr, XC_crosshair, XC_hand2, XC_xterm, XC_X_cursor, XC_fleur,
+                                          XC_bottom_left_corner, XC_sb_v_double_arrow, XC_bottom_right_corner,
+                                          XC_sb_h_double_arrow, XC_sb_up_arrow, XC_watch, 0, XC_hand2, XC_hand2,
+                                          XC_left_ptr, XC_left_ptr};
+  for (size_t i = 0; i < m_cursors.size(); ++i) {
+    if (i == 12) {
+      // An empty 1 x 1 bitmap hides the pointer.
+      const char none = 0;
+      const Pixmap blank = XCreateBitmapFromData(m_display, DefaultRootWindow(m_display), &none, 1, 1);
+      XColor black{};
+      m_cursors[i] = XCreatePixmapCursor(m_display, blank, blank, &black, &black, 0, 0);
+      XFreePixmap(m_display, blank);
+    } else {
+      m_cursors[i] = XCreateFontCursor(m_display, shapes[i]);
+    }
+  }
+}
+
+Cursor X11Platform::cursor(int index) const
+{
+  return index >= 0 && size_t(index) < m_cursors.size() ? m_cursors[size_t(index)] : m_cursors[0];
+}
+
+Atom X11Platform::atom(const char* name) const
+{
+  auto found = m_atoms.find(name);
+  if (found != m_atoms.end())
+    return found->second;
+  const Atom value = XInternAtom(m_display, name, False);
+  m_atoms.emplace(name, value);
+  return value;
+}
+
+std::string X11Platform::programName() const
+{
+  std::ifstream in("/proc/self/comm");
+  std::string name;
+  std::getline(in, name);
+  return name.empty() ? std::string("kelo") : name;
+}
+
+uint32_t X11Platform::dpi()
+{
+  if (m_dpi != 0)
+    return m_dpi;
+  m_dpi = 96;
+  // Xft.dpi from the resource database, as desktop settings daemons publish it.
+  if (const char* resources = m_display ? XResourceManagerString(m_display) : nullptr) {
+    XrmInitialize();
+    XrmDatabase database = XrmGetStringDatabase(resources);
+    char* type = nullptr;
+    XrmValue value{};
+    if (database && XrmGetResource(database, "Xft.dpi", "Xft.Dpi", &type, &value) && value.addr) {
+      const double dpi = std::atof(value.addr);
+      if (dpi >= 24 && dpi <= 960)
+        m_dpi = uint32_t(dpi + 0.5);
+    }
+    if (database)
+      XrmDestroyDatabase(database);
+  }
+  return m_dpi;
+}
+
+void X11Platform::waitForEvents(int milliseconds)
+{
+  if (!m_display || XPending(m_display) > 0)
+    return;
+  pollfd fd{ConnectionNumber(m_display), POLLIN, 0};
+  ::poll(&fd, 1, milliseconds);
+}
+
+std::unique_ptr<INativeWindow> X11Platform::createWindow(const tNativeWindowParameters& parameters,
+                                                         IWindowEvents& events)
+{
+  if (!m_display)
+    return nullptr;
+  auto window = std::make_unique<X11Window>(*this, parameters, events);
+  if (!window->valid())
+    return nullptr;
+  return window;
+}
+
+void X11Platform::registerWindow(X11Window* window)
+{
+  m_windows[window->window()] = window;
+}
+
+void X11Platform::unregisterWindow(X11Window* window)
+{
+  m_windows.erase(window->window());
+  if (m_rawMotionWindow == window)
+    setRawMotionWindow(nullptr, window);
+}
+
+X11Window* X11Platform::windowOf(Window window) const
+{
+  const auto found = m_windows.find(window);
+  return found == m_windows.end() ? nullptr : found->second;
+}
+
+bool X11Platform::setRawMotionWindow(X11Window* window, X11Window* caller)
+{
+  if (!window && m_rawMotionWindow != caller)
+    return false;
+  if (m_xinputOpcode < 0)
+    return false;
+  int major = 2, minor = 0;
+  if (XIQueryVersion(m_display, &major, &minor) != Success)
+    return false;
+  unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
+  if (window)
+    XISetMask(bits, XI_RawMotion);
+  XIEventMask mask{XIAllMasterDevices, int(sizeof bits), bits};
+  XISelectEvents(m_display, DefaultRootWindow(m_display), &mask, 1);
+  XFlush(m_display);
+  m_rawMotionWindow = window;
+  return true;
+}
+
+void X11Platform::handleRawMotion(XEvent& event)
+{
+  if (!XGetEventData(m_display, &event.xcookie))
+    return;
+  if (event.xcookie.evtype == XI_RawMotion && m_rawMotionWindow) {
+    const auto* raw = static_cast<const XIRawEvent*>(event.xcookie.data);
+    double motion[2] = {0, 0};
+    const double* value = raw->raw_values;
+    for (int axis = 0; axis < 2 && axis < raw->valuators.mask_len * 8; ++axis)
+      if (XIMaskIsSet(raw->valuators.mask, axis))
+        motion[axis] = *value++;
+    Window root = 0, child = 0;
+    int rootX = 0, rootY = 0, x = 0, y = 0;
+    unsigned int state = 0;
+    XQueryPointer(m_display, m_rawMotionWindow->window(), &root, &child, &rootX, &rootY, &x, &y, &state);
+    m_rawMotionWindow->events().windowRawMotion(motion[0], motion[1], X11Keyboard::modifiersOf(state));
+  }
+  XFreeEventData(m_display, &event.xcookie);
+}
+
+void X11Platform::handleKey(X11Window& window, XEvent& event, bool filtered)
+{
+  const Window id = window.window();
+  // Text that an input method composed arrives as a press without a key.
+  if (event.xkey.keycode == 0) {
+    if (event.type == KeyPress) {
+      const std::string text = m_keyboard.text(event.xkey, window.inputContext());
+      if (!text.empty())
+        window.events().windowText(text);
+    }
+    return;
+  }
+  const tKeyStroke stroke = m_keyboard.stroke(event.xkey);
+  window.events().windowKey(stroke);
+  if (event.type != KeyPress || windowOf(id) != &window)
+    return;
+  KeySym symbol = NoSymbol;
+  char ignored[8];
+  XLookupString(&event.xkey, ignored, sizeof ignored, &symbol, nullptr);
+  if (symbol >= KeySymbol::DeadFirst && symbol <= KeySymbol::DeadLast) {
+    if (const uint32_t character = KeySymbol::deadKeyCharacter(uint32_t(symbol)))
+      window.events().windowDeadKey(KeySymbol::toUtf8(character));
+    return;
+  }
+  // Alt (and Ctrl) shortcuts type nothing.
+  if (filtered || (event.xkey.state & (Mod1Mask | ControlMask)) != 0)
+    return;
+  const std::string text = m_keyboard.text(event.xkey, window.inputContext());
+  // One event per character.
+  size_t start = 0;
+  while (start < text.size() && windowOf(id) == &window) {
+    size_t end = start + 1;
+    while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
+      ++end;
+    window.events().windowText(std::string_view(text).substr(start, end - start));
+    start = end;
+  }
+}
+
+void X11Platform::dispatch(XEvent& event, bool filtered)
+{
+  X11Window* window = windowOf(event.xany.window);
+  if (!window)
+    return;
+  if (event.type == KeyPress || event.type == KeyRelease)
+    handleKey(*window, event, filtered);
+  else if (!filtered)
+    window->handle(event);
 }
 
 int X11Platform::connectionFd() const
@@ -42,22 +264,29 @@ void X11Platform::processEvents()
   while (XPending(m_display) > 0) {
     XEvent event;
     XNextEvent(m_display, &event);
+    // The input method sees every event first; what it keeps is part of a compose sequence.
+    const bool filtered = XFilterEvent(&event, None) == True;
     if (m_randrEventBase >= 0 && event.type == m_randrEventBase + RRScreenChangeNotify) {
       XRRUpdateConfiguration(&event);
       reportDisplayChanged();
+    } else if (m_keyboard.isLayoutChange(event)) {
+      reportKeyboardLayoutChanged();
+    } else if (event.type == GenericEvent && event.xcookie.extension == m_xinputOpcode) {
+      handleRawMotion(event);
+    } else {
+      dispatch(event, filtered);
     }
   }
 }
 
-std::vector<long> X11Platform::cardinals(Window window, const char* property, Atom type)
+std::vector<long> X11Platform::cardinals(Window window, const char* property, Atom type) const
 {
   std::vector<long> values;
   Atom actualType = None;
   int format = 0;
   unsigned long count = 0, after = 0;
   unsigned char* data = nullptr;
-  const Atom atom = XInternAtom(m_display, property, False);
-  if (XGetWindowProperty(m_display, window, atom, 0, 4096, False, type, &actualType, &format, &count, &after,
+  if (XGetWindowProperty(m_display, window, atom(property), 0, 4096, False, type, &actualType, &format, &count, &after,
                          &data) == Success &&
       data) {
     if (actualType == type && format == 32) {

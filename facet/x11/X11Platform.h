@@ -1,12 +1,22 @@
 #pragma once
 // The X11 platform: one display connection, monitors from XRandR with work areas from
-// _NET_WORKAREA, and window activation through the window manager (_NET_ACTIVE_WINDOW).
+// _NET_WORKAREA, window activation through the window manager (_NET_ACTIVE_WINDOW), native
+// windows (X11Window) with their events, the keyboard (X11Keyboard), the standard cursors and
+// raw pointer motion from XInput 2.
 
 #include "facet/Platform.h"
+#include "facet/x11/X11Keyboard.h"
 
 #include <X11/Xlib.h>
 
+#include <array>
+#include <map>
+#include <string>
+#include <unordered_map>
+
 namespace Kelo::Facet::DETAIL {
+
+class X11Window;
 
 class X11Platform : public IPlatform {
 public:
@@ -16,18 +26,44 @@ public:
   bool open() override;
   int connectionFd() const override;
   void processEvents() override;
+  void waitForEvents(int milliseconds) override;
   std::vector<tMonitor> monitors() override;
   tDesktop desktop() override;
   bool activateWindowWithTitlePrefix(std::string_view prefix) override;
+  std::unique_ptr<INativeWindow> createWindow(const tNativeWindowParameters& parameters,
+                                              IWindowEvents& events) override;
+  std::array<uint32_t, 256> keyboardLayout() override { return m_keyboard.levelZero(); }
+  uint32_t dpi() override;
 
   Display* display() const { return m_display; }
+  Atom atom(const char* name) const;
+  std::vector<long> cardinals(Window window, const char* property, Atom type) const;
+  std::string programName() const;
+  Cursor cursor(int index) const;
+  X11Keyboard& keyboard() { return m_keyboard; }
+
+  void registerWindow(X11Window* window);
+  void unregisterWindow(X11Window* window);
+  X11Window* windowOf(Window window) const;
+  // Raw motion goes to `window` (null: to none); `caller` turns it off only when it has it.
+  bool setRawMotionWindow(X11Window* window, X11Window* caller);
 
 private:
-  std::vector<long> cardinals(Window window, const char* property, Atom type);
   std::string windowTitle(Window window);
+  void loadCursors();
+  void dispatch(XEvent& event, bool filtered);
+  void handleKey(X11Window& window, XEvent& event, bool filtered);
+  void handleRawMotion(XEvent& event);
 
   Display* m_display = nullptr;
   int m_randrEventBase = -1;
+  int m_xinputOpcode = -1;
+  X11Keyboard m_keyboard;
+  std::array<Cursor, 17> m_cursors{};
+  mutable std::map<std::string, Atom> m_atoms;
+  std::unordered_map<Window, X11Window*> m_windows;
+  X11Window* m_rawMotionWindow = nullptr;
+  uint32_t m_dpi = 0;
 };
 
 } // namespace Kelo::Facet::DETAIL

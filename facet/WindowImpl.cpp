@@ -1,0 +1,455 @@
+#include "facet/WindowImpl.h"
+
+#include "facet/AppModule.h"
+#include "facet/Application.h"
+#include "facet/EventTypes.h"
+#include "facet/Picture.h"
+#include "facet/Platform.h"
+#include "facet/WindowReachability.h"
+#include "orbis/Resources.h"
+
+#include <array>
+#include <cmath>
+#include <cstdio>
+
+namespace Kelo::Facet::DETAIL {
+
+namespace {
+// A window being created: nested creations are refused.
+bool creationUnderway = false;
+WindowImpl* modal = nullptr;
+std::array<std::string, kWindowKindCount> classNames;
+
+int32_t scaled(int32_t value, float scale)
+{
+  return static_cast<int32_t>(std::lround(double(value) * scale));
+}
+} // namespace
+
+WindowImpl* modalWindow()
+{
+  return modal;
+}
+
+void setModalWindow(WindowImpl* window)
+{
+  modal = window;
+}
+
+void formWindowClassNames()
+{
+  static const char* const patterns[kWindowKindCount] = {"KeloNormalWindow%p", "KeloFramelessWindow%p",
+                                                         "KeloChildWindow%p", "KeloVSTChildWindow%p",
+                                                         "KeloOverlayWindow%p"};
+  const void* instance = Orbis::programModule();
+  for (int kind = 0; kind < kWindowKindCount; ++kind) {
+    char name[256];
+    std::snprintf(name, sizeof name, patterns[kind], instance);
+    classNames[size_t(kind)] = name;
+  }
+}
+
+const std::string& windowClassName(int kind)
+{
+  return classNames[size_t(kind >= 0 && kind < kWindowKindCount ? kind : 0)];
+}
+
+float pictureScaleForDpi(uint32_t dpi, bool dpiAware, bool integral)
+{
+  if (!integral)
+    return 1.0f;
+  const float coordinate = dpiAware ? float(dpi) / 96.0f : 1.0f;
+  return std::ceil(coordinate);
+}
+
+void premultiply(const Picture& picture, std::vector<uint32_t>& pixels)
+{
+  pixels.resize(size_t(picture.width()) * picture.height());
+  if (!picture.hasPixels())
+    return;
+  const uint32_t* in = picture.pixels();
+  for (size_t i = 0; i < pixels.size(); ++i) {
+    const uint32_t p = in[i];
+    const uint32_t a = p >> 24;
+    const uint32_t r = ((p >> 16) & 0xFF) * a / 255;
+    const uint32_t g = ((p >> 8) & 0xFF) * a / 255;
+    const uint32_t b = (p & 0xFF) * a / 255;
+    pixels[i] = (a << 24) | (r << 16) | (g << 8) | b;
+  }
+}
+
+WindowImpl::BusyScope::BusyScope(WindowImpl* impl) : m_impl(impl)
+{
+  ++m_impl->m_busy;
+}
+
+WindowImpl::BusyScope::~BusyScope()
+{
+  --m_impl->m_busy;
+  m_impl->deleteIfDone();
+}
+
+WindowImpl::WindowImpl(WindowBase& facade) : m_facade(&facade) {}
+
+WindowImpl::~WindowImpl()
+{
+  if (modal == this)
+    modal = nullptr;
+  m_context.reset();
+  m_native.reset();
+}
+
+bool WindowImpl::create(WindowBase& facade, const WindowCreationParameters& parameters, int kind)
+{
+  IPlatform* platform = DETAIL::platform();
+  if (creationUnderway || facade.m_impl || !platform)
+    return false;
+  INativeWindow* parentNative = nullptr;
+  WindowImpl* parentImpl = nullptr;
+  if ((parameters.flags & WindowCreationParameters::eParentGiven) != 0) {
+    parentImpl = parameters.parent ? parameters.parent->impl() : nullptr;
+    parentNative = parentImpl ? parentImpl->native() : nullptr;
+    if (!parentNative)
+      return false;
+  }
+
+  auto impl = std::unique_ptr<WindowImpl>(new WindowImpl(facade));
+  impl->m_integralPictureScale = parameters.integralPictureScale;
+  const bool layered = (parameters.options & WindowCreationParameters::eLayered) != 0;
+  if (layered) {
+    facade.m_layered = true;
+    facade.m_layeredAlso = true;
+  }
+  impl->m_deferErase = (parameters.options & WindowCreationParameters::eDeferErase) != 0;
+  impl->m_ownsFacade = facade.deleteWithNativeWindow;
+  impl->m_hasNativeParent = parentNative != nullptr;
+  impl->m_parentDpiAware = parentImpl && parentImpl->m_dpiAware;
+  const bool child = kind == eChildWindow || kind == ePlugInChildWindow;
+  if (parameters.inheritParentDpi && parentImpl)
+    impl->m_dpiAware = parentImpl->m_dpiAware;
+  else if (child && parentImpl && !parentImpl->m_dpiAware && parameters.mixedDpiHosting)
+    impl->m_dpiAware = false;
+  else
+    impl->m_dpiAware = parameters.perMonitorDpiAware;
+
+  const uint32_t systemDpi = platform->dpi();
+  const float creationScale =
+      impl->m_dpiAware ? float(impl->m_hasNativeParent ? parentNative->dpi() : systemDpi) / 96.0f : 1.0f;
+
+  tNativeWindowParameters native;
+  native.kind = kind;
+  native.className = windowClassName(kind);
+  native.parent = parentNative;
+  native.layered = layered;
+  native.fixedSize = (parameters.options & WindowCreationParameters::eFixedSize) != 0;
+  if ((parameters.flags & WindowCreationParameters::eSizeGiven) != 0) {
+    int32_t width = parameters.rect.width();
+    int32_t height = parameters.rect.height();
+    if ((parameters.flags & WindowCreationParameters::ePhysicalSize) == 0) {
+      width = scaled(width, creationScale);
+      height = scaled(height, creationScale);
+    }
+    // A window manager draws the frame outside the window: an outer size loses the frame only
+    // once the frame is known, so both forms give the client size here.
+    native.sizeGiven = true;
+    native.clientRect.right = width;
+    native.clientRect.bottom = height;
+  }
+  if ((parameters.flags & WindowCreationParameters::ePositionGiven) != 0) {
+    Point position{parameters.rect.left, parameters.rect.top};
+    if (parentNative && (parameters.flags & WindowCreationParameters::ePhysicalPosition) == 0) {
+      const float parentScale = float(parentNative->dpi()) / 96.0f;
+      if (impl->m_dpiAware) {
+        position.x = scaled(position.x, parentScale);
+        position.y = scaled(position.y, parentScale);
+      }
+    }
+    if (!child) {
+      if (Application* application = currentApplication())
+        position = makeReachable(position, native.clientRect.width(), application->screens());
+    }
+    native.positionGiven = true;
+    native.clientRect = native.clientRect.translated(position.x, position.y);
+  }
+  if ((parameters.flags & WindowCreationParameters::eTitleGiven) != 0) {
+    impl->m_title = std::string(parameters.titleText());
+    impl->m_titleSet = true;
+    native.title = impl->m_title;
+  }
+  if ((parameters.flags & WindowCreationParameters::eBackgroundGiven) != 0) {
+    native.hasBackground = true;
+    native.background = parameters.backgroundColour != 0 ? parameters.backgroundColour : 0xFFFFFF;
+  }
+  if (native.fixedSize && native.sizeGiven) {
+    impl->m_fixedWidth = native.clientRect.width();
+    impl->m_fixedHeight = native.clientRect.height();
+  }
+
+  creationUnderway = true;
+  impl->m_native = platform->createWindow(native, *impl);
+  creationUnderway = false;
+  if (!impl->m_native)
+    return false;
+  impl->m_context = std::make_unique<DeviceContextImpl>(impl->m_native.get());
+  WindowImpl* created = impl.release();
+  facade.m_impl = created;
+
+  BusyScope busy(created);
+  created->sendEvent(EventType::WindowCreated, nullptr, false);
+  if (created->m_native) {
+    if (created->m_fixedWidth >= 1 && created->m_fixedHeight >= 1) {
+      created->m_native->setSizeLimits(created->m_fixedWidth, created->m_fixedHeight, created->m_fixedWidth,
+                                       created->m_fixedHeight);
+    } else {
+      tMinMaxData limits;
+      if (created->sendEvent(EventType::WindowMinMaxQuery, &limits, false) && created->m_native) {
+        const float s = created->coordinateScale();
+        constexpr int32_t kLargest = 16000;
+        created->m_native->setSizeLimits(
+            (limits.flags & 1) ? scaled(limits.minWidth, s) : 0, (limits.flags & 1) ? scaled(limits.minHeight, s) : 0,
+            (limits.flags & 2) ? std::min(kLargest, scaled(limits.maxWidth, s)) : 0,
+            (limits.flags & 2) ? std::min(kLargest, scaled(limits.maxHeight, s)) : 0);
+      }
+    }
+  }
+  return true;
+}
+
+bool WindowImpl::sendEvent(uint32_t type, void* data, bool bubble)
+{
+  BusyScope busy(this);
+  bool handled = false;
+  if (m_facade)
+    handled = m_facade->sendEvent(type, data, m_facade);
+  if (!handled && bubble) {
+    if (Application* application = currentApplication())
+      handled = application->sendEvent(type, data, m_facade);
+  }
+  return handled;
+}
+
+void WindowImpl::deleteIfDone()
+{
+  if (!m_pendingDelete || m_native || m_busy >= 1)
+    return;
+  m_pendingDelete = false;
+  WindowBase* owned = m_ownsFacade ? m_facade : nullptr;
+  if (m_facade)
+    m_facade->m_impl = nullptr;
+  m_facade = nullptr;
+  delete this;
+  delete owned;
+}
+
+void WindowImpl::nativeGone()
+{
+  m_context.reset();
+  m_native.reset();
+  if (m_facade)
+    m_facade->m_impl = nullptr;
+  if (modal == this)
+    modal = nullptr;
+  m_pendingDelete = true;
+}
+
+void WindowImpl::facadeGone()
+{
+  m_facade = nullptr;
+  m_ownsFacade = false;
+  if (m_busy >= 1) {
+    // An event of this window is on the stack: end the native window now, the object later.
+    m_context.reset();
+    m_native.reset();
+    m_pendingDelete = true;
+    return;
+  }
+  delete this;
+}
+
+void WindowImpl::destroy()
+{
+  if (!m_native)
+    return;
+  BusyScope busy(this);
+  sendEvent(EventType::WindowDestroyed, nullptr, false);
+  nativeGone();
+}
+
+void WindowImpl::windowCloseRequested()
+{
+  BusyScope busy(this);
+  tCloseRequestData close;
+  sendEvent(EventType::WindowCloseRequest, &close, false);
+  if (close.allow)
+    destroy();
+}
+
+void WindowImpl::setTitle(std::string_view title)
+{
+  m_title = std::string(title);
+  m_titleSet = true;
+  applyTitle();
+}
+
+void WindowImpl::setModified(bool modified)
+{
+  if (!m_titleSet && m_native) {
+    m_title = m_native->title();
+    m_titleSet = true;
+  }
+  m_modified = modified;
+  applyTitle();
+}
+
+void WindowImpl::applyTitle()
+{
+  if (m_native)
+    m_native->setTitle(m_modified ? "*" + m_title : m_title);
+}
+
+void WindowImpl::setCursor(int cursor)
+{
+  m_cursor = cursor;
+  m_customCursor = true;
+  if (m_native)
+    m_native->setCursor(cursor);
+}
+
+void WindowImpl::resetCursor()
+{
+  if (!m_customCursor)
+    return;
+  m_customCursor = false;
+  m_cursor = -1;
+  if (m_native)
+    m_native->setCursor(-1);
+}
+
+void WindowImpl::setVisible(bool visible)
+{
+  if (!m_native)
+    return;
+  BusyScope busy(this);
+  if (visible && !m_native->isVisible())
+    sendEvent(EventType::WindowAboutToShow, nullptr, false);
+  if (m_native)
+    m_native->show(visible);
+}
+
+float WindowImpl::coordinateScale(bool own) const
+{
+  if (!m_dpiAware || !m_native)
+    return 1.0f;
+  if (own)
+    return float(m_native->dpi()) / 96.0f;
+  return m_hasNativeParent && m_parentDpiAware ? float(m_native->dpi()) / 96.0f : 1.0f;
+}
+
+float WindowImpl::pictureScale() const
+{
+  return pictureScaleForDpi(m_native ? m_native->dpi() : 96, m_dpiAware, m_integralPictureScale);
+}
+
+int32_t WindowImpl::toLogical(int32_t physical) const
+{
+  return static_cast<int32_t>(std::lround(double(physical) / coordinateScale()));
+}
+
+void WindowImpl::toggleZoom()
+{
+  if (!m_native || m_native->isMaximised() || m_native->isMinimised())
+    return;
+  tZoomSizeData zoom;
+  if (sendEvent(EventType::WindowZoomQuery, &zoom, false) && m_native)
+    m_native->resize(scaled(zoom.width, coordinateScale()), scaled(zoom.height, coordinateScale()), true);
+}
+
+bool WindowImpl::isZoomed() const
+{
+  if (!m_native || m_native->isMaximised() || m_native->isMinimised())
+    return false;
+  tZoomSizeData zoom;
+  auto* self = const_cast<WindowImpl*>(this);
+  if (!self->sendEvent(EventType::WindowZoomQuery, &zoom, false) || !m_native)
+    return false;
+  const Rect client = m_native->frame(true);
+  return client.width() == scaled(zoom.width, coordinateScale()) &&
+         client.height() == scaled(zoom.height, coordinateScale());
+}
+
+void WindowImpl::invalidate(const Rect& logical)
+{
+  if (!m_native)
+    return;
+  const float s = coordinateScale();
+  m_native->invalidate({scaled(logical.left, s), scaled(logical.top, s), scaled(logical.right, s),
+                        scaled(logical.bottom, s)});
+}
+
+void WindowImpl::invalidateAll()
+{
+  if (!m_native)
+    return;
+  const Rect client = m_native->frame(true);
+  m_native->invalidate({0, 0, client.width(), client.height()});
+}
+
+void WindowImpl::presentLayered(const Picture& picture)
+{
+  if (!m_native || !picture.hasPixels())
+    return;
+  std::vector<uint32_t> pixels;
+  premultiply(picture, pixels);
+  m_native->presentLayered(pixels.data(), picture.width(), picture.height());
+}
+
+void WindowImpl::windowExposed(const Rect& area, bool last)
+{
+  BusyScope busy(this);
+  if (!area.isEmpty()) {
+    m_dirty = m_dirty.isEmpty() ? area
+                                : Rect{std::min(m_dirty.left, area.left), std::min(m_dirty.top, area.top),
+                                       std::max(m_dirty.right, area.right), std::max(m_dirty.bottom, area.bottom)};
+  }
+  if (!last || m_dirty.isEmpty() || !m_context)
+    return;
+  const Rect dirty = m_dirty;
+  m_dirty = {};
+  // Layered windows are shown through presentLayered only.
+  if (m_facade && m_facade->layered())
+    return;
+  m_context->beginPaint(dirty, pictureScale(), coordinateScale());
+  tPaintData paint{m_context.get(), dirty};
+  sendEvent(EventType::WindowPaint, &paint, false);
+  if (m_context)
+    m_context->endPaint();
+}
+
+void WindowImpl::windowResized(int32_t, int32_t, int state)
+{
+  tSizeData size{state};
+  sendEvent(EventType::WindowSize, &size, false);
+}
+
+void WindowImpl::windowRaised()
+{
+  sendEvent(EventType::WindowRaised, nullptr, false);
+}
+
+void WindowImpl::windowActivated(bool active)
+{
+  sendEvent(active ? EventType::WindowActivated : EventType::WindowDeactivated, nullptr, false);
+}
+
+void WindowImpl::windowFocused(bool focused)
+{
+  sendEvent(focused ? EventType::WindowFocused : EventType::WindowUnfocused, nullptr, false);
+}
+
+void WindowImpl::windowCaptureLost()
+{
+  m_captured = false;
+  sendEvent(EventType::WindowCaptureLost, nullptr, false);
+}
+
+} // namespace Kelo::Facet::DETAIL

@@ -1,0 +1,547 @@
+#include "facet/x11/X11Window.h"
+
+#include "facet/Picture.h"
+#include "facet/x11/X11Keyboard.h"
+#include "facet/x11/X11Platform.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+
+#include <algorithm>
+#include <cstring>
+#include <unistd.h>
+#include <vector>
+
+namespace Kelo::Facet::DETAIL {
+
+namespace {
+// _MOTIF_WM_HINTS fields and bits, as window managers read them.
+struct tMotifHints {
+  unsigned long flags, functions, decorations;
+  long inputMode;
+  unsigned long status;
+};
+constexpr unsigned long kMotifFunctions = 1, kMotifDecorations = 2;
+constexpr unsigned long kFunctionAll = 1, kFunctionMove = 4, kFunctionMinimise = 8, kFunctionClose = 32;
+constexpr unsigned long kDecorAll = 1, kDecorBorder = 2, kDecorTitle = 8, kDecorMenu = 16, kDecorMinimise = 32;
+constexpr long kStateRemove = 0, kStateAdd = 1;
+constexpr int32_t kDefaultWidth = 640, kDefaultHeight = 480;
+constexpr long kEventMask = ExposureMask | KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask |
+                            PointerMotionMask | EnterWindowMask | LeaveWindowMask | StructureNotifyMask |
+                            FocusChangeMask | PropertyChangeMask;
+} // namespace
+
+X11Window::X11Window(X11Platform& platform, const tNativeWindowParameters& parameters, IWindowEvents& events)
+    : m_platform(platform), m_events(events), m_display(platform.display()), m_kind(parameters.kind),
+      m_topLevel(parameters.kind != eChildWindow && parameters.kind != ePlugInChildWindow),
+      m_layered(parameters.layered), m_fixedSize(parameters.fixedSize), m_positionGiven(parameters.positionGiven),
+      m_position(parameters.clientRect), m_title(parameters.title)
+{
+  const int screen = DefaultScreen(m_display);
+  Window parent = RootWindow(m_display, screen);
+  if (parameters.parent)
+    parent = Window(parameters.parent->handle());
+  m_width = parameters.sizeGiven ? std::max(1, parameters.clientRect.width()) : kDefaultWidth;
+  m_height = parameters.sizeGiven ? std::max(1, parameters.clientRect.height()) : kDefaultHeight;
+
+  Visual* visual = DefaultVisual(m_display, screen);
+  int depth = DefaultDepth(m_display, screen);
+  XSetWindowAttributes attributes{};
+  unsigned long mask = CWEventMask | CWBackPixmap | CWBitGravity;
+  attributes.event_mask = kEventMask;
+  // No background: the server never erases, the paint event covers every exposed pixel.
+  attributes.background_pixmap = None;
+  attributes.bit_gravity = NorthWestGravity;
+  if (parameters.hasBackground) {
+    mask = (mask & ~CWBackPixmap) | CWBackPixel;
+    attributes.background_pixel = parameters.background;
+  }
+  XVisualInfo info{};
+  if (m_layered && XMatchVisualInfo(m_display, screen, 32, TrueColor, &info)) {
+    visual = info.visual;
+    depth = 32;
+    m_colormap = XCreateColormap(m_display, RootWindow(m_display, screen), visual, AllocNone);
+    attributes.colormap = m_colormap;
+    attributes.border_pixel = 0;
+    attributes.background_pixel = 0;
+    mask = (mask & ~CWBackPixmap) | CWColormap | CWBorderPixel | CWBackPixel;
+  }
+  m_window = XCreateWindow(m_display, parent, m_position.left, m_position.top, unsigned(m_width), unsigned(m_height),
+                           0, depth, InputOutput, visual, mask, &attributes);
+  if (!m_window)
+    return;
+  m_platform.registerWindow(this);
+  m_present = std::make_unique<X11Present>(m_display, m_window, visual, depth);
+
+  if (m_topLevel) {
+    // WM_CLASS: the kind's class name, so window managers can tell the kinds apart.
+    std::string instance = m_platform.programName();
+    std::vector<char> instanceText(instance.begin(), instance.end());
+    instanceText.push_back('\0');
+    std::vector<char> classText(parameters.className.begin(), parameters.className.end());
+    classText.push_back('\0');
+    XClassHint classHint{instanceText.data(), classText.data()};
+    XWMHints wmHints{};
+    wmHints.flags = InputHint | StateHint;
+    wmHints.input = m_kind == eOverlayWindow ? False : True;
+    wmHints.initial_state = NormalState;
+    Xutf8SetWMProperties(m_display, m_window, m_title.c_str(), m_title.c_str(), nullptr, 0, nullptr, &wmHints,
+                         &classHint);
+    setTitle(m_title);
+    Atom deleteWindow = m_platform.atom("WM_DELETE_WINDOW");
+    XSetWMProtocols(m_display, m_window, &deleteWindow, 1);
+    const long pid = long(getpid());
+    XChangeProperty(m_display, m_window, m_platform.atom("_NET_WM_PID"), XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&pid), 1);
+    const Atom type = m_platform.atom(m_kind == eOverlayWindow ? "_NET_WM_WINDOW_TYPE_UTILITY"
+                                                               : "_NET_WM_WINDOW_TYPE_NORMAL");
+    XChangeProperty(m_display, m_window, m_platform.atom("_NET_WM_WINDOW_TYPE"), XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&type), 1);
+    setMotifHints(m_fixedSize, m_kind == eFramelessWindow || m_kind == eOverlayWindow);
+    if (m_fixedSize) {
+      m_minWidth = m_maxWidth = m_width;
+      m_minHeight = m_maxHeight = m_height;
+    }
+    setSizeHints();
+  }
+  if (XIM method = m_platform.keyboard().inputMethod()) {
+    m_inputContext = XCreateIC(method, XNInputStyle, XIMPreeditNothing | XIMStatusNothing, XNClientWindow, m_window,
+                               XNFocusWindow, m_window, nullptr);
+  }
+  XFlush(m_display);
+}
+
+X11Window::~X11Window()
+{
+  if (!m_window)
+    return;
+  m_platform.unregisterWindow(this);
+  if (m_inputContext)
+    XDestroyIC(m_inputContext);
+  m_present.reset();
+  XDestroyWindow(m_display, m_window);
+  if (m_colormap)
+    XFreeColormap(m_display, m_colormap);
+  XFlush(m_display);
+}
+
+void X11Window::setMotifHints(bool fixed, bool frameless)
+{
+  tMotifHints hints{};
+  hints.flags = kMotifFunctions | kMotifDecorations;
+  if (frameless) {
+    hints.functions = kFunctionAll;
+    hints.decorations = 0;
+  } else if (fixed) {
+    // Caption, window menu and minimise; no sizing border and no maximise.
+    hints.functions = kFunctionMove | kFunctionMinimise | kFunctionClose;
+    hints.decorations = kDecorBorder | kDecorTitle | kDecorMenu | kDecorMinimise;
+  } else {
+    hints.functions = kFunctionAll;
+    hints.decorations = kDecorAll;
+  }
+  const Atom atom = m_platform.atom("_MOTIF_WM_HINTS");
+  XChangeProperty(m_display, m_window, atom, atom, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&hints), 5);
+}
+
+void X11Window::setSizeHints()
+{
+  XSizeHints* hints = XAllocSizeHints();
+  if (!hints)
+    return;
+  // Static gravity: positions name the client area, not the frame the window manager adds.
+  hints->flags = PWinGravity | PSize;
+  hints->win_gravity = StaticGravity;
+  hints->width = m_width;
+  hints->height = m_height;
+  if (m_positionGiven) {
+    hints->flags |= USPosition | PPosition;
+    hints->x = m_position.left;
+    hints->y = m_position.top;
+  }
+  if (m_minWidth > 0 || m_minHeight > 0) {
+    hints->flags |= PMinSize;
+    hints->min_width = m_minWidth;
+    hints->min_height = m_minHeight;
+  }
+  if (m_maxWidth > 0 || m_maxHeight > 0) {
+    hints->flags |= PMaxSize;
+    hints->max_width = m_maxWidth > 0 ? m_maxWidth : 32767;
+    hints->max_height = m_maxHeight > 0 ? m_maxHeight : 32767;
+  }
+  XSetWMNormalHints(m_display, m_window, hints);
+  XFree(hints);
+}
+
+void X11Window::setTitle(std::string_view utf8)
+{
+  m_title = std::string(utf8);
+  if (!m_topLevel)
+    return;
+  const Atom utf8String = m_platform.atom("UTF8_STRING");
+  XChangeProperty(m_display, m_window, m_platform.atom("_NET_WM_NAME"), utf8String, 8, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(m_title.data()), int(m_title.size()));
+  Xutf8SetWMProperties(m_display, m_window, m_title.c_str(), m_title.c_str(), nullptr, 0, nullptr, nullptr,
+                       nullptr);
+  XFlush(m_display);
+}
+
+void X11Window::setIcon(const Picture& icon)
+{
+  if (!icon.hasPixels() || !m_topLevel)
+    return;
+  // Width, height, then the pixels as 0xAARRGGBB, each in a long as format 32 demands.
+  std::vector<long> data;
+  data.reserve(2 + size_t(icon.width()) * icon.height());
+  data.push_back(long(icon.width()));
+  data.push_back(long(icon.height()));
+  for (uint32_t y = 0; y < icon.height(); ++y)
+    for (uint32_t x = 0; x < icon.width(); ++x)
+      data.push_back(long(icon.pixel(x, y)));
+  XChangeProperty(m_display, m_window, m_platform.atom("_NET_WM_ICON"), XA_CARDINAL, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(data.data()), int(data.size()));
+  XFlush(m_display);
+}
+
+void X11Window::setCursor(int index)
+{
+  XDefineCursor(m_display, m_window, m_platform.cursor(index < 0 ? 0 : index));
+  XFlush(m_display);
+}
+
+void X11Window::show(bool visible)
+{
+  if (visible == m_mapped)
+    return;
+  m_mapped = visible;
+  if (visible) {
+    if (m_topLevel) {
+      // A user time of 0 asks the window manager not to give the new window the focus.
+      const long userTime = 0;
+      XChangeProperty(m_display, m_window, m_platform.atom("_NET_WM_USER_TIME"), XA_CARDINAL, 32, PropModeReplace,
+                      reinterpret_cast<const unsigned char*>(&userTime), 1);
+    }
+    XMapWindow(m_display, m_window);
+  } else {
+    XUnmapWindow(m_display, m_window);
+    if (m_topLevel) {
+      // ICCCM: a withdrawn top-level window is announced to the window manager.
+      XWithdrawWindow(m_display, m_window, DefaultScreen(m_display));
+    }
+  }
+  XFlush(m_display);
+}
+
+void X11Window::raise()
+{
+  XRaiseWindow(m_display, m_window);
+  XFlush(m_display);
+}
+
+void X11Window::sendStateRequest(long action, const char* first, const char* second)
+{
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = m_window;
+  event.xclient.message_type = m_platform.atom("_NET_WM_STATE");
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = action;
+  event.xclient.data.l[1] = long(m_platform.atom(first));
+  event.xclient.data.l[2] = second ? long(m_platform.atom(second)) : 0;
+  event.xclient.data.l[3] = 1;
+  XSendEvent(m_display, DefaultRootWindow(m_display), False, SubstructureRedirectMask | SubstructureNotifyMask,
+             &event);
+  XFlush(m_display);
+}
+
+bool X11Window::hasState(const char* state) const
+{
+  const Atom wanted = m_platform.atom(state);
+  for (const long atom : m_platform.cardinals(m_window, "_NET_WM_STATE", XA_ATOM))
+    if (Atom(atom) == wanted)
+      return true;
+  return false;
+}
+
+void X11Window::minimise()
+{
+  XIconifyWindow(m_display, m_window, DefaultScreen(m_display));
+  XFlush(m_display);
+}
+
+void X11Window::maximise()
+{
+  if (!m_fixedSize)
+    sendStateRequest(kStateAdd, "_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ");
+}
+
+void X11Window::restore()
+{
+  sendStateRequest(kStateRemove, "_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ");
+  if (m_mapped)
+    XMapWindow(m_display, m_window); // de-iconifies
+  XFlush(m_display);
+}
+
+bool X11Window::isMinimised() const
+{
+  return hasState("_NET_WM_STATE_HIDDEN");
+}
+
+bool X11Window::isMaximised() const
+{
+  return hasState("_NET_WM_STATE_MAXIMIZED_VERT") && hasState("_NET_WM_STATE_MAXIMIZED_HORZ");
+}
+
+void X11Window::setFullScreen(bool fullScreen)
+{
+  sendStateRequest(fullScreen ? kStateAdd : kStateRemove, "_NET_WM_STATE_FULLSCREEN", nullptr);
+}
+
+bool X11Window::isFullScreen() const
+{
+  return hasState("_NET_WM_STATE_FULLSCREEN");
+}
+
+void X11Window::focus()
+{
+  if (m_mapped) {
+    XSetInputFocus(m_display, m_window, RevertToParent, CurrentTime);
+    XFlush(m_display);
+  }
+}
+
+void X11Window::setParent(INativeWindow* parent)
+{
+  const Window target = parent ? Window(parent->handle()) : DefaultRootWindow(m_display);
+  XReparentWindow(m_display, m_window, target, 0, 0);
+  XFlush(m_display);
+}
+
+Rect X11Window::frame(bool client) const
+{
+  XWindowAttributes attributes{};
+  if (!XGetWindowAttributes(m_display, m_window, &attributes))
+    return {};
+  int x = attributes.x, y = attributes.y;
+  if (m_topLevel) {
+    Window child = 0;
+    XTranslateCoordinates(m_display, m_window, DefaultRootWindow(m_display), 0, 0, &x, &y, &child);
+  }
+  const Rect inner = Rect::fromSize(x, y, attributes.width, attributes.height);
+  if (client)
+    return inner;
+  const Rect e = frameExtents();
+  return {inner.left - e.left, inner.top - e.top, inner.right + e.right, inner.bottom + e.bottom};
+}
+
+Rect X11Window::frameExtents() const
+{
+  if (!m_topLevel)
+    return {};
+  const auto values = m_platform.cardinals(m_window, "_NET_FRAME_EXTENTS", XA_CARDINAL);
+  if (values.size() < 4)
+    return {};
+  return {int32_t(values[0]), int32_t(values[2]), int32_t(values[1]), int32_t(values[3])};
+}
+
+void X11Window::move(int32_t x, int32_t y, bool client)
+{
+  if (!client) {
+    const Rect e = frameExtents();
+    x += e.left;
+    y += e.top;
+  }
+  m_position = Rect::fromSize(x, y, m_width, m_height);
+  XMoveWindow(m_display, m_window, x, y);
+  XFlush(m_display);
+}
+
+void X11Window::resize(int32_t width, int32_t height, bool client)
+{
+  if (!client) {
+    const Rect e = frameExtents();
+    width -= e.left + e.right;
+    height -= e.top + e.bottom;
+  }
+  XResizeWindow(m_display, m_window, unsigned(std::max(1, width)), unsigned(std::max(1, height)));
+  XFlush(m_display);
+}
+
+void X11Window::setSizeLimits(int32_t minWidth, int32_t minHeight, int32_t maxWidth, int32_t maxHeight)
+{
+  m_minWidth = minWidth;
+  m_minHeight = minHeight;
+  m_maxWidth = maxWidth;
+  m_maxHeight = maxHeight;
+  if (m_topLevel)
+    setSizeHints();
+}
+
+void X11Window::invalidate(const Rect& area)
+{
+  if (area.isEmpty() || !m_mapped)
+    return;
+  // With no background, clearing only asks the server for an exposure.
+  XClearArea(m_display, m_window, area.left, area.top, unsigned(area.width()), unsigned(area.height()), True);
+  XFlush(m_display);
+}
+
+void X11Window::updateNow()
+{
+  XSync(m_display, False);
+  XEvent event;
+  Rect area = m_exposed;
+  m_exposed = {};
+  bool any = !area.isEmpty();
+  while (XCheckTypedWindowEvent(m_display, m_window, Expose, &event)) {
+    const Rect r = Rect::fromSize(event.xexpose.x, event.xexpose.y, event.xexpose.width, event.xexpose.height);
+    area = any ? Rect{std::min(area.left, r.left), std::min(area.top, r.top), std::max(area.right, r.right),
+                      std::max(area.bottom, r.bottom)}
+               : r;
+    any = true;
+  }
+  if (any)
+    m_events.windowExposed(area, true);
+}
+
+void X11Window::present(const Picture& picture, const Rect& source, int32_t x, int32_t y)
+{
+  if (!picture.hasPixels() || !m_present)
+    return;
+  m_present->put(picture.pixels(), picture.width(), picture.height(), picture.width(), source, x, y);
+}
+
+void X11Window::presentLayered(const uint32_t* premultiplied, uint32_t width, uint32_t height)
+{
+  if (!m_present || width == 0 || height == 0)
+    return;
+  if (int32_t(width) != m_width || int32_t(height) != m_height)
+    XResizeWindow(m_display, m_window, width, height);
+  m_present->put(premultiplied, width, height, width, {0, 0, int32_t(width), int32_t(height)}, 0, 0);
+}
+
+void X11Window::grabPointer(bool grab)
+{
+  if (grab && !m_grabbed) {
+    m_grabbed = XGrabPointer(m_display, m_window, False, ButtonPressMask | ButtonReleaseMask | PointerMotionMask,
+                             GrabModeAsync, GrabModeAsync, None, None, CurrentTime) == GrabSuccess;
+  } else if (!grab && m_grabbed) {
+    XUngrabPointer(m_display, CurrentTime);
+    m_grabbed = false;
+  }
+  XFlush(m_display);
+}
+
+void X11Window::warpPointer(int32_t x, int32_t y)
+{
+  XWarpPointer(m_display, None, DefaultRootWindow(m_display), 0, 0, 0, 0, x, y);
+  XFlush(m_display);
+}
+
+bool X11Window::setRawMotion(bool on)
+{
+  return m_platform.setRawMotionWindow(on ? this : nullptr, this);
+}
+
+uint32_t X11Window::dpi() const
+{
+  return m_platform.dpi();
+}
+
+void X11Window::handleButton(const XButtonEvent& event)
+{
+  const uint32_t modifiers = X11Keyboard::modifiersOf(event.state);
+  if (event.button >= 4 && event.button <= 7) {
+    // Wheel notches come as presses of buttons 4 to 7; their releases mean nothing.
+    if (event.type == ButtonPress) {
+      const bool horizontal = event.button >= 6;
+      const int32_t delta = (event.button == 4 || event.button == 7) ? 120 : -120;
+      m_events.windowWheel(event.x, event.y, delta, horizontal, modifiers);
+    }
+    return;
+  }
+  tPointerButton button;
+  switch (event.button) {
+  case Button1: button.button = 1; break;
+  case Button2: button.button = 4; break;
+  case Button3: button.button = 2; break;
+  default: return;
+  }
+  button.x = event.x;
+  button.y = event.y;
+  button.pressed = event.type == ButtonPress;
+  button.time = uint32_t(event.time);
+  button.modifiers = modifiers;
+  m_events.windowButton(button);
+}
+
+void X11Window::handle(XEvent& event)
+{
+  switch (event.type) {
+  case Expose: {
+    const Rect r = Rect::fromSize(event.xexpose.x, event.xexpose.y, event.xexpose.width, event.xexpose.height);
+    m_exposed = m_exposed.isEmpty() ? r
+                                    : Rect{std::min(m_exposed.left, r.left), std::min(m_exposed.top, r.top),
+                                           std::max(m_exposed.right, r.right), std::max(m_exposed.bottom, r.bottom)};
+    if (event.xexpose.count == 0) {
+      const Rect area = m_exposed;
+      m_exposed = {};
+      m_events.windowExposed(area, true);
+    }
+    break;
+  }
+  case ConfigureNotify:
+    if (event.xconfigure.width != m_width || event.xconfigure.height != m_height) {
+      m_width = event.xconfigure.width;
+      m_height = event.xconfigure.height;
+      m_events.windowResized(m_width, m_height, isMaximised() ? 1 : 0);
+    }
+    break;
+  case MapNotify: m_mapped = true; break;
+  case FocusIn:
+    if (event.xfocus.detail != NotifyPointer && event.xfocus.mode != NotifyGrab) {
+      if (m_inputContext)
+        XSetICFocus(m_inputContext);
+      if (m_topLevel)
+        m_events.windowActivated(true);
+      if (m_platform.windowOf(event.xany.window) == this)
+        m_events.windowFocused(true);
+    }
+    break;
+  case FocusOut:
+    if (event.xfocus.detail != NotifyPointer && event.xfocus.mode != NotifyGrab) {
+      if (m_inputContext)
+        XUnsetICFocus(m_inputContext);
+      if (m_topLevel)
+        m_events.windowActivated(false);
+      if (m_platform.windowOf(event.xany.window) == this)
+        m_events.windowFocused(false);
+    }
+    break;
+  case ClientMessage:
+    if (event.xclient.message_type == m_platform.atom("WM_PROTOCOLS") &&
+        Atom(event.xclient.data.l[0]) == m_platform.atom("WM_DELETE_WINDOW"))
+      m_events.windowCloseRequested();
+    break;
+  case ButtonPress:
+  case ButtonRelease: handleButton(event.xbutton); break;
+  case MotionNotify:
+    m_events.windowPointerMoved(event.xmotion.x, event.xmotion.y, X11Keyboard::modifiersOf(event.xmotion.state));
+    break;
+  case EnterNotify:
+    if (event.xcrossing.mode == NotifyNormal)
+      m_events.windowPointerMoved(event.xcrossing.x, event.xcrossing.y,
+                                  X11Keyboard::modifiersOf(event.xcrossing.state));
+    break;
+  case LeaveNotify:
+    if (event.xcrossing.mode == NotifyNormal)
+      m_events.windowPointerLeft(X11Keyboard::modifiersOf(event.xcrossing.state));
+    else if (event.xcrossing.mode == NotifyGrab && !m_grabbed)
+      m_events.windowCaptureLost();
+    break;
+  default: break;
+  }
+}
+
+} // namespace Kelo::Facet::DETAIL

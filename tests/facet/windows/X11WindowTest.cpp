@@ -1,0 +1,270 @@
+// The same windows on a real X server (run under Xvfb by the x11 label): the updater's window
+// hints, keys and clicks from xdotool, presented pixels read back with a screenshot, and the
+// message box answered through real clicks. Skipped on other platforms.
+#include "WindowTestSupport.h"
+
+#include "facet/DeviceContext.h"
+#include "facet/Init.h"
+#include "facet/MessageBoxDialog.h"
+#include "facet/Picture.h"
+#include "facet/Platform.h"
+#include "facet/WindowImpl.h"
+#include "orbis/MessageBox.h"
+#include "orbis/Stream.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <regex>
+#include <thread>
+
+using namespace Kelo::Facet;
+using namespace WindowTests;
+using namespace std::chrono_literals;
+
+namespace {
+std::string run(const std::string& command)
+{
+  std::string output;
+  if (FILE* pipe = ::popen((command + " 2>/dev/null").c_str(), "r")) {
+    char buffer[512];
+    while (size_t n = std::fread(buffer, 1, sizeof buffer, pipe))
+      output.append(buffer, n);
+    ::pclose(pipe);
+  }
+  return output;
+}
+
+int number(const std::string& text, const std::string& label)
+{
+  std::smatch match;
+  if (std::regex_search(text, match, std::regex(label + R"(:\s*(-?\d+))")))
+    return std::stoi(match[1]);
+  return -1;
+}
+
+class X11Test : public WindowTest {
+protected:
+  void SetUp() override
+  {
+    const char* platform = std::getenv("KELO_FACET_PLATFORM");
+    if (!platform || std::strcmp(platform, "x11") != 0)
+      GTEST_SKIP() << "needs KELO_FACET_PLATFORM=x11 and a display";
+    WindowTest::SetUp();
+  }
+  // Handles display events until the condition holds or the time is up.
+  bool pumpUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit = 5000ms)
+  {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!condition()) {
+      if (std::chrono::steady_clock::now() > deadline)
+        return false;
+      DETAIL::platform()->processEvents();
+      DETAIL::platform()->waitForEvents(20);
+    }
+    return true;
+  }
+  void showAndWaitForPaint(RecordingWindow& window, const WindowCreationParameters& parameters)
+  {
+    ASSERT_TRUE(window.createStandalone(parameters));
+    window.setVisible(true);
+    ASSERT_TRUE(pumpUntil([&] { return !window.ofType(EventType::WindowPaint).empty(); }));
+  }
+  static std::string id(const WindowBase& window) { return std::to_string(window.nativeHandle()); }
+};
+
+bool loadScreenshot(const std::string& path, Picture& picture)
+{
+  Kelo::Orbis::FileStream stream;
+  return stream.open(path, Kelo::Orbis::IStorage::eRead) && picture.load(stream, false);
+}
+} // namespace
+
+TEST_F(X11Test, UpdaterWindowHasAFixedClientAreaWithoutResizeOrMaximise)
+{
+  RecordingWindow window;
+  showAndWaitForPaint(window, updaterParameters("VTR Updater X11"));
+  const std::string info = run("xwininfo -id " + id(window));
+  EXPECT_EQ(number(info, "Width"), 627) << info;
+  EXPECT_EQ(number(info, "Height"), 335) << info;
+  const std::string hints = run("xprop -id " + id(window) + " WM_NORMAL_HINTS");
+  EXPECT_NE(hints.find("program specified minimum size: 627 by 335"), std::string::npos) << hints;
+  EXPECT_NE(hints.find("program specified maximum size: 627 by 335"), std::string::npos) << hints;
+  // Functions move, minimise and close; decorations border, title, menu and minimise.
+  const std::string motif = run("xprop -id " + id(window) + " _MOTIF_WM_HINTS");
+  EXPECT_NE(motif.find("0x3, 0x2c, 0x3a"), std::string::npos) << motif;
+  const std::string properties = run("xprop -id " + id(window));
+  EXPECT_NE(properties.find("WM_CLASS(STRING) = "), std::string::npos);
+  EXPECT_NE(properties.find("\"KeloNormalWindow0x"), std::string::npos) << properties;
+  EXPECT_NE(properties.find("_NET_WM_NAME(UTF8_STRING) = \"VTR Updater X11\""), std::string::npos) << properties;
+  EXPECT_NE(properties.find("WM_DELETE_WINDOW"), std::string::npos) << properties;
+  EXPECT_EQ(window.getSize(GeometryFlag::Client), (Size{627, 335}));
+
+  window.setModified(true);
+  EXPECT_NE(run("xprop -id " + id(window) + " _NET_WM_NAME").find("\"*VTR Updater X11\""), std::string::npos);
+}
+
+TEST_F(X11Test, XdotoolKeysAndClicksArriveAsFacetEvents)
+{
+  RecordingWindow window;
+  showAndWaitForPaint(window, updaterParameters("Input"));
+  window.focus();
+  ASSERT_TRUE(pumpUntil([&] { return !window.ofType(EventType::WindowFocused).empty(); }));
+  window.clear();
+
+  run("xdotool key a shift+b Escape");
+  ASSERT_TRUE(pumpUntil([&] { return window.ofType(EventType::KeyUp).size() >= 4; }));
+  const auto downs = window.ofType(EventType::KeyDown);
+  ASSERT_GE(downs.size(), 4u);
+  EXPECT_EQ(downs[0].keyDown.keyCode, uint32_t('A'));
+  EXPECT_EQ(downs[0].keyDown.physicalKey, 'A');
+  EXPECT_TRUE(downs[0].keyDown.firstPress);
+  EXPECT_EQ(downs[2].keyDown.keyCode, Modifier::Shift | 'B');
+  EXPECT_EQ(downs[3].keyDown.keyCode, uint32_t(Key::Escape));
+  const auto texts = window.ofType(EventType::Text);
+  ASSERT_EQ(texts.size(), 2u);
+  EXPECT_EQ(texts[0].text, "a");
+  EXPECT_EQ(texts[1].text, "B");
+
+  window.clear();
+  run("xdotool mousemove --window " + id(window) + " 30 40 click --repeat 2 --delay 80 1");
+  ASSERT_TRUE(pumpUntil([&] { return window.ofType(EventType::MouseButton).size() >= 4; }));
+  const auto buttons = window.ofType(EventType::MouseButton);
+  std::vector<int32_t> actions;
+  for (const auto& record : buttons)
+    actions.push_back(record.button.action);
+  EXPECT_EQ(actions, (std::vector<int32_t>{1, 2, 3, 2}));
+  EXPECT_EQ(buttons[0].button.x, 30);
+  EXPECT_EQ(buttons[0].button.y, 40);
+  EXPECT_EQ(buttons[0].button.button, 1);
+  EXPECT_FALSE(window.ofType(EventType::MouseEnter).empty());
+
+  run("xdotool click 5");
+  ASSERT_TRUE(pumpUntil([&] { return !window.ofType(EventType::MouseWheel).empty(); }));
+  EXPECT_EQ(window.ofType(EventType::MouseWheel)[0].wheel.delta, -120);
+  EXPECT_EQ(window.ofType(EventType::MouseWheel)[0].wheel.vertical, 1);
+}
+
+TEST_F(X11Test, ClosingThroughTheWindowManagerProtocolAsksTheApplication)
+{
+  RecordingWindow window;
+  showAndWaitForPaint(window, updaterParameters("Closing"));
+  application().allowQuit = false;
+  // xdotool's windowclose destroys; a WM_DELETE_WINDOW message is what a close button sends.
+  window.impl()->windowCloseRequested();
+  EXPECT_NE(window.impl(), nullptr);
+  application().allowQuit = true;
+  const std::string handle = id(window);
+  window.impl()->windowCloseRequested();
+  EXPECT_EQ(window.impl(), nullptr);
+  EXPECT_EQ(run("xwininfo -id " + handle).find("Width"), std::string::npos);
+}
+
+namespace {
+class X11PresentTest : public X11Test, public testing::WithParamInterface<bool> {};
+} // namespace
+
+TEST_P(X11PresentTest, PresentedPictureShowsOnScreenPixelForPixel)
+{
+  const bool sharedMemory = GetParam();
+  ::setenv("KELO_FACET_XSHM", sharedMemory ? "1" : "0", 1);
+  Picture canvas;
+  ASSERT_TRUE(canvas.allocate(627, 335));
+  for (uint32_t y = 0; y < canvas.height(); ++y)
+    for (uint32_t x = 0; x < canvas.width(); ++x)
+      canvas.row(y)[x] = 0xFF000000u | ((x * 7) & 0xFF) << 16 | ((y * 5) & 0xFF) << 8 | ((x + y) & 0xFF);
+  RecordingWindow window;
+  window.handler = [&](uint32_t type, void* data) {
+    if (type != EventType::WindowPaint)
+      return false;
+    static_cast<tPaintData*>(data)->context->present(canvas);
+    return true;
+  };
+  showAndWaitForPaint(window, updaterParameters("Present"));
+  ::unsetenv("KELO_FACET_XSHM");
+
+  const std::string path = std::string(SCREENSHOT_DIRECTORY) + "/x11-present-" +
+                           (sharedMemory ? "shm" : "putimage") + ".png";
+  run("import -window " + id(window) + " " + path);
+  Picture shot;
+  ASSERT_TRUE(loadScreenshot(path, shot)) << path;
+  ASSERT_EQ(shot.width(), 627u);
+  ASSERT_EQ(shot.height(), 335u);
+  size_t differences = 0;
+  for (uint32_t y = 0; y < 335; ++y)
+    for (uint32_t x = 0; x < 627; ++x)
+      differences += (shot.pixel(x, y) & 0xFFFFFF) != (canvas.pixel(x, y) & 0xFFFFFF);
+  EXPECT_EQ(differences, 0u);
+
+  // A dirty rectangle replaces only its own pixels.
+  canvas.fill(0xFF00FF00);
+  window.invalidate({100, 50, 140, 90});
+  ASSERT_TRUE(pumpUntil([&] { return window.ofType(EventType::WindowPaint).size() >= 2; }));
+  const std::string dirtyPath = path.substr(0, path.size() - 4) + "-dirty.png";
+  run("import -window " + id(window) + " " + dirtyPath);
+  ASSERT_TRUE(loadScreenshot(dirtyPath, shot));
+  EXPECT_EQ(shot.pixel(100, 50) & 0xFFFFFF, 0x00FF00u);
+  EXPECT_EQ(shot.pixel(139, 89) & 0xFFFFFF, 0x00FF00u);
+  EXPECT_NE(shot.pixel(140, 89) & 0xFFFFFF, 0x00FF00u);
+  EXPECT_NE(shot.pixel(99, 50) & 0xFFFFFF, 0x00FF00u);
+}
+
+INSTANTIATE_TEST_SUITE_P(X11Paths, X11PresentTest, testing::Values(true, false),
+                         [](const testing::TestParamInfo<bool>& info) {
+                           return std::string(info.param ? "SharedMemory" : "PutImage");
+                         });
+
+TEST_F(X11Test, MessageBoxAnswersYesAndNoThroughRealClicks)
+{
+  struct tCase {
+    size_t buttonIndex;
+    int expected;
+  };
+  for (const tCase c : {tCase{0, Kelo::Orbis::eYes}, tCase{1, Kelo::Orbis::eNo}}) {
+    std::atomic<bool> clicked{false};
+    std::thread clicker([&] {
+      // Find the dialog, then click the button where the dialog lays it out.
+      for (int attempt = 0; attempt < 200 && !clicked; ++attempt) {
+        const std::string found = run("xdotool search --name '^Kelo Question$'");
+        if (!found.empty()) {
+          const std::string window = found.substr(0, found.find('\n'));
+          const std::string info = run("xwininfo -id " + window);
+          const Size client{number(info, "Width"), number(info, "Height")};
+          if (client.width > 0 && info.find("IsViewable") != std::string::npos) {
+            const Rect button = DETAIL::MessageBoxDialog::buttonRect(client, 2, c.buttonIndex);
+            run("xdotool mousemove --window " + window + " " + std::to_string(button.left + 10) + " " +
+                std::to_string(button.top + 10) + " click 1");
+            clicked = true;
+            break;
+          }
+        }
+        std::this_thread::sleep_for(50ms);
+      }
+    });
+    const int answer = Kelo::Orbis::showMessageBox("Proceed with the update?", 2, 3, 3, "Kelo Question");
+    clicker.join();
+    EXPECT_TRUE(clicked);
+    EXPECT_EQ(answer, c.expected) << "button " << c.buttonIndex;
+  }
+}
+
+TEST_F(X11Test, MessageBoxEnterAnswersTheDefaultButton)
+{
+  std::thread typist([] {
+    for (int attempt = 0; attempt < 200; ++attempt) {
+      const std::string found = run("xdotool search --name '^Kelo Enter$'");
+      if (!found.empty() &&
+          run("xwininfo -id " + found.substr(0, found.find('\n'))).find("IsViewable") != std::string::npos) {
+        run("xdotool key Return");
+        return;
+      }
+      std::this_thread::sleep_for(50ms);
+    }
+  });
+  // Yes/No/Cancel with No as the default.
+  const int answer = Kelo::Orbis::showMessageBox("Save the changes?", 3, 3, 3, "Kelo Enter");
+  typist.join();
+  EXPECT_EQ(answer, Kelo::Orbis::eNo);
+}
