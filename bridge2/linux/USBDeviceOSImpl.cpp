@@ -29,12 +29,9 @@ USBDevice::OSImpl::~OSImpl()
 bool USBDevice::OSImpl::open(std::string_view path)
 {
   uint32_t error = 0;
-  auto handle = Driver::DeviceHandle::open(path, error);
-  if (!handle)
-    return false;
-  // Replacing an open handle releases it rather than leaking it.
-  m_handle = std::move(handle);
-  return true;
+  // Replacing an open handle releases it rather than leaking it; a failed open leaves none.
+  m_handle = Driver::DeviceHandle::open(path, error);
+  return m_handle != nullptr;
 }
 
 void USBDevice::OSImpl::close()

@@ -6,6 +6,7 @@
 #include "driver/InterfaceRegistry.h"
 #include "driver/RequestCodes.h"
 #include "driver/sim/SimBusFolder.h"
+#include "tools/vtr-devices/FactoryListing.h"
 
 #include <chrono>
 #include <cstdio>
@@ -136,12 +137,14 @@ void watch(InterfaceRegistry& registry, std::optional<eInterfaceClass> only, boo
   }
 }
 
-const char* kUsage = "usage: vtr-devices [--class KEY] [--tsv] [--watch SECONDS]\n"
+const char* kUsage = "usage: vtr-devices [--class KEY] [--tsv] [--factory] [--watch SECONDS]\n"
                      "  --class KEY      only interfaces of one class: usb, hid, kelodfu, keloiap, kelobd,\n"
                      "                   a \"...-guid-magic\" key or a braced GUID\n"
                      "  --tsv            one interface per line: path, class, vendor id, product id, release,\n"
                      "                   serial, mode, transport (tab-separated)\n"
-                     "  --watch SECONDS  after the list, report arrivals (+) and removals (-) for that long\n";
+                     "  --watch SECONDS  after the list, report arrivals (+) and removals (-) for that long\n"
+                     "  --factory        list and watch through the device library's enumeration (a\n"
+                     "                   negative --watch watches until interrupted)\n";
 
 } // namespace
 
@@ -150,10 +153,13 @@ int main(int argc, char** argv)
   std::optional<eInterfaceClass> only;
   bool tsv = false;
   int watchSeconds = 0;
+  bool factory = false;
   for (int at = 1; at < argc; ++at) {
     const std::string option = argv[at];
     if (option == "--tsv") {
       tsv = true;
+    } else if (option == "--factory") {
+      factory = true;
     } else if (option == "--class" && at + 1 < argc) {
       only = classFromKey(argv[++at]);
       if (!only) {
@@ -167,6 +173,8 @@ int main(int argc, char** argv)
       return option == "--help" || option == "-h" ? 0 : 2;
     }
   }
+  if (factory)
+    return Kelo::DeviceTools::runFactoryListing(only, watchSeconds);
   InterfaceRegistry registry;
   list(registry, only, tsv);
   if (watchSeconds > 0)
