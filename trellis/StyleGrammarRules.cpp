@@ -92,7 +92,7 @@ struct Rules {
   qi::rule<Iterator, int()> integer;
   Rule unitToken, number, unit, colorBody, rgba, rgb, templateArgument, childRelation,
       descendantRelation;
-  Rule quotedString, url, hexColor, color, components, constIdentifier;
+  Rule quotedString, url, hexDigits, hexColor, color, components, constIdentifier;
   Rule numericProperty, boolProperty, urlProperty, colorProperty, constantProperty,
       stringProperty, property;
   Rule typeSelector, styleSelector, elementSelector, attribute, attributeSelector, state,
@@ -154,7 +154,9 @@ Rules::Rules(StyleGrammar& g)
                  [([&g](const Range& r) { g.finishColor(4, r.end()); })];
   rgb = raw[no_case[lit("rgb")][([&g] { g.beginColor(); })] > colorBody]
                 [([&g](const Range& r) { g.finishColor(3, r.end()); })];
-  hexColor = lit('#') > raw[+char_("0-9a-fA-F")][([&g](const Range& r) { g.setHexColor(r.begin(), r.end()); })];
+  hexDigits = +char_("0-9a-fA-F");
+  hexDigits.name("hexadecimal digits");
+  hexColor = lit('#') > raw[hexDigits][([&g](const Range& r) { g.setHexColor(r.begin(), r.end()); })];
   hexColor.name("HexColor");
   color = rgba | rgb | hexColor;
   color.name("Color");

@@ -55,6 +55,7 @@ INSTANTIATE_TEST_SUITE_P(
         ValueCase{"#102030", "unsigned FF102030 unit 6", {}},
         ValueCase{"#80102030", "unsigned FF102030 unit 6", {}},
         ValueCase{"#aBc", "unsigned FF000ABC unit 6", {}},
+        ValueCase{"#g", "int 0 unit 0", {parserError(1, "Expecting hexadecimal digits")}},
         ValueCase{"url( \"a b.png\" )", "text 'a b.png' unit 4", {}},
         ValueCase{"URL('x')", "text 'x' unit 4", {}},
         ValueCase{"url(\"it's\")", "text 'it's' unit 4", {}},
