@@ -55,6 +55,17 @@ public:
   virtual void cancelAll() = 0;
 };
 
+// Tells one watcher when devices may have arrived on or left a transport's bus.
+class ITransportWatch {
+public:
+  virtual ~ITransportWatch() = default;
+  // Polls readable when devices may have arrived or left. The watch owns it (or, for the
+  // default watch, the transport).
+  virtual int fd() const = 0;
+  // Consumes what made fd() readable; the transport's listDevices() then shows the new bus.
+  virtual void drain() = 0;
+};
+
 // A device present on a transport's bus, as the host's enumeration sees it.
 struct tTransportDeviceEntry {
   std::string instance;                         // "<transport>.<id>", lower case, no '#', '&' or '\'
@@ -78,10 +89,16 @@ public:
   virtual std::unique_ptr<ITransportDevice> open(std::string_view instance, uint32_t& error) = 0;
 
   // A descriptor that polls readable when devices may have arrived or left, or -1 when the
-  // transport cannot watch its bus. The transport owns it.
+  // transport cannot watch its bus. The transport owns it; every user of it shares it.
   virtual int notificationFd() = 0;
   // Consumes what made notificationFd() readable; listDevices() then shows the new bus.
   virtual void drainNotifications() = 0;
+
+  // A watch of the bus for one watcher, or null when the transport cannot watch. The default
+  // hands out notificationFd() and drainNotifications(), which all watchers share, so the first
+  // to drain takes the news; a transport that can give each watcher its own overrides this (the
+  // interface registry uses it, and a process may hold several registries).
+  virtual std::unique_ptr<ITransportWatch> openWatch();
 };
 
 // The transports of this build, in listing order. The sim transport follows KELO_USB_SIM_DIR

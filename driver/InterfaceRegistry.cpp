@@ -56,7 +56,10 @@ InterfaceRegistry::InterfaceRegistry(std::vector<std::shared_ptr<ITransport>> tr
   : m_transports(std::move(transports)), m_notifications(std::make_unique<PollSet>())
 {
   for (const auto& transport : m_transports)
-    m_notifications->add(transport->notificationFd());
+    if (auto watch = transport->openWatch()) {
+      m_notifications->add(watch->fd());
+      m_watches.push_back(std::move(watch));
+    }
   for (auto& interface : scan())
     m_snapshot.emplace(interface.path, std::move(interface));
 }
@@ -89,8 +92,8 @@ std::vector<tDeviceInterface> InterfaceRegistry::present(std::optional<eInterfac
 
 std::vector<tInterfaceChange> InterfaceRegistry::takeChanges()
 {
-  for (const auto& transport : m_transports)
-    transport->drainNotifications();
+  for (const auto& watch : m_watches)
+    watch->drain();
   std::map<std::string, tDeviceInterface> now;
   for (auto& interface : scan())
     now.emplace(interface.path, std::move(interface));

@@ -61,6 +61,7 @@ private:
   std::vector<tDeviceInterface> scan();
 
   std::vector<std::shared_ptr<ITransport>> m_transports;
+  std::vector<std::unique_ptr<ITransportWatch>> m_watches; // this registry's own
   std::unique_ptr<PollSet> m_notifications;
   std::map<std::string, tDeviceInterface> m_snapshot; // by path
 };

@@ -23,3 +23,31 @@ std::shared_ptr<ITransport> transportForInstance(std::string_view instance)
 }
 
 } // namespace Kelo::Driver
+
+namespace Kelo::Driver {
+
+namespace {
+
+// The transport-wide descriptor, shared by every watcher that asks for it.
+class SharedWatch : public ITransportWatch {
+public:
+  explicit SharedWatch(ITransport& transport) : m_transport(transport), m_fd(transport.notificationFd()) {}
+  int fd() const override { return m_fd; }
+  void drain() override { m_transport.drainNotifications(); }
+
+private:
+  ITransport& m_transport;
+  const int m_fd;
+};
+
+} // namespace
+
+std::unique_ptr<ITransportWatch> ITransport::openWatch()
+{
+  auto watch = std::make_unique<SharedWatch>(*this);
+  if (watch->fd() < 0)
+    return nullptr;
+  return watch;
+}
+
+} // namespace Kelo::Driver

@@ -3,11 +3,11 @@
 #include "driver/ErrorCodes.h"
 #include "driver/sim/SimBusFolder.h"
 #include "driver/sim/SimConnection.h"
+#include "driver/sim/SimWatch.h"
 #include "driver/sim/SimWireProtocol.h"
 
 #include <algorithm>
 #include <cstring>
-#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -53,11 +53,7 @@ bool readDescriptors(ITransportDevice& device, tTransportDeviceEntry& entry)
 
 SimTransport::SimTransport() = default;
 
-SimTransport::~SimTransport()
-{
-  if (m_inotify >= 0)
-    close(m_inotify);
-}
+SimTransport::~SimTransport() = default;
 
 std::vector<tTransportDeviceEntry> SimTransport::listDevices()
 {
@@ -123,61 +119,27 @@ std::unique_ptr<ITransportDevice> SimTransport::open(std::string_view instance, 
   return std::make_unique<SimConnection>(socket);
 }
 
-bool SimTransport::watchFolder(const std::filesystem::path& folder)
+std::unique_ptr<ITransportWatch> SimTransport::openWatch()
 {
-  if (m_inotify < 0)
-    m_inotify = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-  if (m_inotify < 0)
-    return false;
-  if (m_watch >= 0 && folder == m_watchedFolder)
-    return true;
-  if (m_watch >= 0)
-    inotify_rm_watch(m_inotify, m_watch);
-  m_watch = -1;
-  m_watchedFolder.clear();
-  std::string reason;
-  // Watching needs the folder before any device plugs in, so the watcher makes it.
-  if (!SimBus::prepare(folder, true, reason))
-    return false;
-  m_watch = inotify_add_watch(m_inotify, folder.c_str(),
-    IN_CREATE | IN_DELETE | IN_MOVED_TO | IN_MOVED_FROM | IN_DELETE_SELF | IN_MOVE_SELF);
-  if (m_watch < 0)
-    return false;
-  m_watchedFolder = folder;
-  return true;
+  auto watch = std::make_unique<SimWatch>();
+  if (watch->fd() < 0)
+    return nullptr;
+  return watch;
 }
 
 int SimTransport::notificationFd()
 {
   std::lock_guard lock(m_mutex);
-  watchFolder(SimBus::folder());
-  return m_inotify;
+  if (!m_shared)
+    m_shared = std::make_unique<SimWatch>();
+  return m_shared->fd();
 }
 
 void SimTransport::drainNotifications()
 {
   std::lock_guard lock(m_mutex);
-  if (m_inotify < 0)
-    return;
-  alignas(inotify_event) char buffer[4096];
-  bool folderGone = false;
-  for (;;) {
-    const ssize_t length = read(m_inotify, buffer, sizeof buffer);
-    if (length <= 0)
-      break;
-    for (ssize_t at = 0; at < length;) {
-      inotify_event event;
-      std::memcpy(&event, buffer + at, sizeof event);
-      if (event.mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED))
-        folderGone = true;
-      at += static_cast<ssize_t>(sizeof(inotify_event) + event.len);
-    }
-  }
-  if (folderGone) {
-    m_watch = -1;
-    m_watchedFolder.clear();
-  }
-  watchFolder(SimBus::folder());
+  if (m_shared)
+    m_shared->drain();
 }
 
 } // namespace Kelo::Driver

@@ -1,5 +1,6 @@
 #pragma once
-// The "sim" transport: devices of the sim bus (SimWireProtocol.h), watched with inotify.
+// The "sim" transport: devices of the sim bus (SimWireProtocol.h), watched with inotify
+// (SimWatch.h).
 
 #include "driver/ITransport.h"
 
@@ -21,16 +22,12 @@ public:
   std::unique_ptr<ITransportDevice> open(std::string_view instance, uint32_t& error) override;
   int notificationFd() override;
   void drainNotifications() override;
+  // Each watcher gets an inotify watch of its own.
+  std::unique_ptr<ITransportWatch> openWatch() override;
 
 private:
-  // Points the inotify watch at the bus folder in force (KELO_USB_SIM_DIR may change between
-  // calls in tests); false when the folder is unusable.
-  bool watchFolder(const std::filesystem::path& folder);
-
   std::mutex m_mutex;
-  int m_inotify = -1;
-  int m_watch = -1;
-  std::filesystem::path m_watchedFolder;
+  std::unique_ptr<ITransportWatch> m_shared; // behind notificationFd(), made on first use
   // Descriptors of the devices seen, by socket name: a name is used for one plug only, so what
   // was read once stays true while the name exists.
   std::map<std::string, tTransportDeviceEntry> m_known;

@@ -240,10 +240,13 @@ TEST_F(SimDriver, CancelIoEndsARequestOfAnotherThread)
 TEST_F(SimDriver, RegistryAnnouncesArrivalsAndRemovals)
 {
   InterfaceRegistry registry;
+  // A second watcher in the same process must not take the first one's news.
+  InterfaceRegistry other;
   EXPECT_TRUE(registry.takeChanges().empty());
   UnitConfig config;
   config.model = 88;
   const size_t unit = plug(config);
+  EXPECT_EQ(awaitChanges(other).size(), 4u);
   auto arrivals = awaitChanges(registry);
   ASSERT_EQ(arrivals.size(), 4u);
   for (const auto& change : arrivals) {
