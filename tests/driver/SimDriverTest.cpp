@@ -8,7 +8,10 @@
 #include "tests/driver/SimFixture.h"
 
 #include <cstring>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <thread>
+#include <unistd.h>
 
 namespace Kelo::DriverTests {
 namespace {
@@ -271,6 +274,62 @@ TEST_F(SimDriver, OpeningPathsThatLeadNowhere)
     EXPECT_FALSE(DeviceHandle::open(path, error)) << path;
     EXPECT_EQ(error, kErrorFileNotFound) << path;
   }
+}
+
+} // namespace
+} // namespace Kelo::DriverTests
+
+namespace Kelo::DriverTests {
+namespace {
+
+TEST(SimServerStart, RemovesSocketsNobodyServes)
+{
+  TemporaryFolder folder;
+  const auto bus = folder.path() / "bus";
+  std::filesystem::create_directory(bus);
+  std::filesystem::permissions(bus, std::filesystem::perms::owner_all);
+  // A socket left behind by a simulator that was killed: bound, never served.
+  const auto stale = bus / "vtr61-0001.1-0-1";
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strcpy(address.sun_path, stale.c_str());
+  const int fd = socket(AF_UNIX, SOCK_SEQPACKET, 0);
+  ASSERT_EQ(bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  close(fd);
+  ASSERT_TRUE(std::filesystem::exists(stale));
+
+  DeviceSim::SimServer server(bus);
+  std::string error;
+  ASSERT_TRUE(server.start(error)) << error;
+  EXPECT_FALSE(std::filesystem::exists(stale));
+}
+
+TEST(SimServerStart, BusFolderOthersCanEnterIsRefused)
+{
+  TemporaryFolder folder;
+  const auto bus = folder.path() / "bus";
+  DeviceSim::SimServer server(bus);
+  std::string error;
+  ASSERT_TRUE(server.start(error)) << error;
+  server.addUnit(DeviceSim::UnitConfig{});
+  setenv("KELO_USB_SIM_DIR", bus.c_str(), 1);
+  const auto& sim = Driver::transports().front();
+  ASSERT_EQ(sim->listDevices().size(), 1u);
+  const auto instance = sim->listDevices().front().instance;
+
+  using std::filesystem::perms;
+  std::filesystem::permissions(bus, perms::owner_all | perms::group_read | perms::group_exec);
+  EXPECT_TRUE(sim->listDevices().empty());
+  uint32_t code = 0;
+  EXPECT_FALSE(sim->open(instance, code));
+  EXPECT_EQ(code, Driver::kErrorAccessDenied);
+  DeviceSim::SimServer second(bus);
+  EXPECT_FALSE(second.start(error));
+  EXPECT_NE(error.find("0700"), std::string::npos) << error;
+
+  std::filesystem::permissions(bus, perms::owner_all);
+  EXPECT_EQ(sim->listDevices().size(), 1u);
+  unsetenv("KELO_USB_SIM_DIR");
 }
 
 } // namespace

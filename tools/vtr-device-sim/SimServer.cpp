@@ -1,5 +1,6 @@
 #include "tools/vtr-device-sim/SimServer.h"
 
+#include "driver/ErrorCodes.h"
 #include "driver/sim/SimBusFolder.h"
 
 #include <poll.h>
@@ -38,6 +39,7 @@ bool SimServer::start(std::string& error)
     error = "cannot make an eventfd";
     return false;
   }
+  removeStaleSockets();
   {
     std::lock_guard lock(m_mutex);
     m_stopping = false;
@@ -48,6 +50,24 @@ bool SimServer::start(std::string& error)
   m_running = true;
   m_thread = std::thread([this] { run(); });
   return true;
+}
+
+void SimServer::removeStaleSockets()
+{
+  // A simulator that was killed leaves its sockets behind; a visible name always listens while
+  // its simulator runs, so a name nobody answers on is stale.
+  std::error_code error;
+  for (const auto& item : std::filesystem::directory_iterator(m_folder, error)) {
+    const std::string name = item.path().filename().string();
+    if (!Driver::SimBus::isDeviceName(name) || !item.is_socket(error))
+      continue;
+    uint32_t code = 0;
+    const int socket = Driver::SimBus::connectDevice(m_folder, name, code);
+    if (socket >= 0)
+      close(socket);
+    else if (code == Driver::kErrorFileNotFound)
+      std::filesystem::remove(item.path(), error);
+  }
 }
 
 void SimServer::stop()

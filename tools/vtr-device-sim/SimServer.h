@@ -24,7 +24,8 @@ public:
   SimServer(const SimServer&) = delete;
   SimServer& operator=(const SimServer&) = delete;
 
-  // Prepares the bus folder and starts serving. False with a reason.
+  // Prepares the bus folder, removes sockets left by simulators that were killed, and starts
+  // serving. False with a reason.
   bool start(std::string& error);
   // Unplugs every unit and stops serving.
   void stop();
@@ -48,6 +49,7 @@ public:
   const std::filesystem::path& busFolder() const { return m_folder; }
 
 private:
+  void removeStaleSockets();
   void run();
   void turn(int timeoutMs);
   void log(const std::string& line);
