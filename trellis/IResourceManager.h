@@ -17,8 +17,8 @@ public:
 
   // The stream of the named resource of that kind (name in UTF-8), or null. With `report` set a
   // missing resource is announced to the style error listeners by the implementation.
-  virtual std::shared_ptr<Orbis::Stream> getResourceStream(const std::string& name,
-                                                           eResourceKind kind, bool report) = 0;
+  virtual std::shared_ptr<Orbis::Stream> getResourceStream(const std::string& name, eResourceKind kind,
+                                                           bool report) = 0;
 };
 
 } // namespace Kelo::Trellis

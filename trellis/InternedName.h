@@ -31,7 +31,6 @@ private:
 
 } // namespace Kelo::Trellis
 
-template <>
-struct std::hash<Kelo::Trellis::InternedName> {
+template <> struct std::hash<Kelo::Trellis::InternedName> {
   size_t operator()(const Kelo::Trellis::InternedName& name) const { return name.hash(); }
 };

@@ -2,10 +2,7 @@
 
 namespace Kelo::Trellis {
 
-LineCounter::LineCounter(const char* begin, const char* end)
-    : m_begin(begin), m_end(end), m_cachedPosition(begin)
-{
-}
+LineCounter::LineCounter(const char* begin, const char* end) : m_begin(begin), m_end(end), m_cachedPosition(begin) {}
 
 int LineCounter::countBreaks(const char* from, const char* to) const
 {

@@ -12,9 +12,9 @@ struct Property {
     ePixels = 1,  // "px"
     ePercent = 2, // "%"
     eBoolean = 3,
-    eURL = 4,     // url("...")
-    eText = 5,    // a bare identifier
-    eColor = 6,   // rgb(), rgba() or #hex
+    eURL = 4,   // url("...")
+    eText = 5,  // a bare identifier
+    eColor = 6, // rgb(), rgba() or #hex
     eFont = 7,
     ePicture = 8,
     ePoint = 9,

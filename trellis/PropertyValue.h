@@ -35,8 +35,8 @@ struct tPropertyValue {
     ePointKind = 6,
     ePictureKind = 7,
   };
-  using tValue = std::variant<float, uint32_t, int32_t, bool, std::string,
-                              std::shared_ptr<Facet::Font>, tPoint, std::shared_ptr<LazyPicture>>;
+  using tValue = std::variant<float, uint32_t, int32_t, bool, std::string, std::shared_ptr<Facet::Font>, tPoint,
+                              std::shared_ptr<LazyPicture>>;
 
   tValue value = int32_t(0);
   Property::eUnit unit = Property::eNumber;
@@ -48,7 +48,7 @@ struct tPropertyValue {
 struct tConstant {
   std::string name; // without the "$"
   tPropertyValue value;
-  int line = 0;     // where it was defined
+  int line = 0; // where it was defined
 };
 
 } // namespace Kelo::Trellis

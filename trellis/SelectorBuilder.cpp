@@ -4,16 +4,25 @@
 
 namespace Kelo::Trellis {
 
-void SelectorBuilder::setType(std::string type) { m_current.type = std::move(type); }
+void SelectorBuilder::setType(std::string type)
+{
+  m_current.type = std::move(type);
+}
 
 void SelectorBuilder::setTemplateArgument(std::string argument)
 {
   m_current.templateArgument = std::move(argument);
 }
 
-void SelectorBuilder::setClass(std::string styleClass) { m_current.styleClass = std::move(styleClass); }
+void SelectorBuilder::setClass(std::string styleClass)
+{
+  m_current.styleClass = std::move(styleClass);
+}
 
-void SelectorBuilder::setId(std::string id) { m_current.id = std::move(id); }
+void SelectorBuilder::setId(std::string id)
+{
+  m_current.id = std::move(id);
+}
 
 void SelectorBuilder::addAttribute(std::string name, AttibuteSelector::eRule rule, std::string text)
 {
@@ -25,7 +34,10 @@ void SelectorBuilder::addState(bool negated, std::string name)
   m_current.states.emplace_back(negated, std::move(name));
 }
 
-void SelectorBuilder::setRelation(bool direct) { m_current.direct = direct; }
+void SelectorBuilder::setRelation(bool direct)
+{
+  m_current.direct = direct;
+}
 
 void SelectorBuilder::finishSimpleSelector()
 {

@@ -42,7 +42,7 @@ private:
     };
     std::vector<tAttribute> attributes;
     std::vector<std::pair<bool, std::string>> states; // (negated, name)
-    bool direct = false; // relation to the simple selector before this one
+    bool direct = false;                              // relation to the simple selector before this one
   };
 
   static void fillEntry(const tSimple& simple, tSelectorEntry& entry);

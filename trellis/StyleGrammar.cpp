@@ -92,8 +92,8 @@ void StyleGrammar::finishColor(size_t componentCount, const char* position)
     return;
   }
   uint32_t alpha = componentCount == 4 ? (m_components[3] & 0xFF) : 0xFF;
-  uint32_t color = alpha << 24 | (m_components[0] & 0xFF) << 16 | (m_components[1] & 0xFF) << 8 |
-                   (m_components[2] & 0xFF);
+  uint32_t color =
+      alpha << 24 | (m_components[0] & 0xFF) << 16 | (m_components[1] & 0xFF) << 8 | (m_components[2] & 0xFF);
   m_value = {color, Property::eColor};
 }
 
@@ -135,12 +135,14 @@ void StyleGrammar::defineConstant(const char* position)
   m_value = {};
 }
 
-void StyleGrammar::onImport() { m_parser.importStyleSheet(m_quoted, m_importLine); }
+void StyleGrammar::onImport()
+{
+  m_parser.importStyleSheet(m_quoted, m_importLine);
+}
 
 void StyleGrammar::reportGrammarError(int line, const std::string& message)
 {
-  m_parser.reportError(m_parser.currentSourcePath(), line,
-                       fmt::format("PARSER ERROR at line {}: ", line) + message);
+  m_parser.reportError(m_parser.currentSourcePath(), line, fmt::format("PARSER ERROR at line {}: ", line) + message);
 }
 
 const char* StyleGrammar::scanFor(char wanted, const char* from, const char*& lastBreakEnd) const
@@ -182,7 +184,7 @@ void StyleGrammar::recover(eGuard guard, const char*& position, const char* erro
 {
   reportGrammarError(m_lines.lineAt(errorPosition), "Expecting " + expectationText(description));
 
-  char wanted = guard == eAttributeSelectorGuard ? ']'
+  char wanted = guard == eAttributeSelectorGuard                       ? ']'
                 : guard == eSelectorGuard || guard == eStylesheetGuard ? '\n'
                                                                        : '}';
   const char* lastBreakEnd = nullptr;
@@ -202,14 +204,9 @@ void StyleGrammar::recover(eGuard guard, const char*& position, const char* erro
   }
 
   switch (guard) {
-  case eAttributeSelectorGuard:
-    beginAttribute();
-    break;
-  case eSelectorGuard:
-    m_selector.discardSimpleSelector();
-    break;
-  case eDeclarationGuard:
-    break;
+  case eAttributeSelectorGuard: beginAttribute(); break;
+  case eSelectorGuard: m_selector.discardSimpleSelector(); break;
+  case eDeclarationGuard: break;
   case eStyleGuard:
   case eStylesheetGuard:
     m_selector.discardSimpleSelector();

@@ -70,8 +70,7 @@ public:
 
   // Reports "Expecting <what>" for a syntax error at `errorPosition` and moves `position` to the
   // guard's resynchronisation point, discarding what the guarded rule had collected.
-  void recover(eGuard guard, const char*& position, const char* errorPosition,
-               const std::string& description);
+  void recover(eGuard guard, const char*& position, const char* errorPosition, const std::string& description);
 
 private:
   void reportGrammarError(int line, const std::string& message);

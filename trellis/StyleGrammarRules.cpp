@@ -90,13 +90,11 @@ struct Rules {
   Rule lineBreak, blank, lineComment, blockComment, ws;
   TextRule identifier, namePart;
   qi::rule<Iterator, int()> integer;
-  Rule unitToken, number, unit, colorBody, rgba, rgb, templateArgument, childRelation,
-      descendantRelation;
+  Rule unitToken, number, unit, colorBody, rgba, rgb, templateArgument, childRelation, descendantRelation;
   Rule quotedString, url, hexDigits, hexColor, color, components, constIdentifier;
-  Rule numericProperty, boolProperty, urlProperty, colorProperty, constantProperty,
-      stringProperty, property;
-  Rule typeSelector, styleSelector, elementSelector, attribute, attributeSelector, state,
-      stateSelector, simpleSelector, selectorRelations, selector, selectors;
+  Rule numericProperty, boolProperty, urlProperty, colorProperty, constantProperty, stringProperty, property;
+  Rule typeSelector, styleSelector, elementSelector, attribute, attributeSelector, state, stateSelector, simpleSelector,
+      selectorRelations, selector, selectors;
   Rule declaration, properties, style, constant, import, atDeclaration, statement, stylesheet;
 };
 
@@ -107,9 +105,8 @@ Rules::Rules(StyleGrammar& g)
   using standard::char_;
   using standard::no_case;
 
-  operators.add("=", AttibuteSelector::eEqual)("^=", AttibuteSelector::eBeginsWith)(
-      "$=", AttibuteSelector::eEndsWith)("*=", AttibuteSelector::eContains)(
-      "!=", AttibuteSelector::eNotEqual);
+  operators.add("=", AttibuteSelector::eEqual)("^=", AttibuteSelector::eBeginsWith)("$=", AttibuteSelector::eEndsWith)(
+      "*=", AttibuteSelector::eContains)("!=", AttibuteSelector::eNotEqual);
 
   // --- lexical rules; character sets only, never the locale's classification ---
   lineBreak = raw[lit("\r\n") | lit('\n') | lit('\r')][([&g](const Range& r) { g.onLineBreak(r.end()); })];
@@ -134,10 +131,8 @@ Rules::Rules(StyleGrammar& g)
   // An integer only when nothing but a unit stands between it and the end of the value;
   // otherwise the same text is read again as a float ("1.5", "5 6").
   integer = qi::int_ >> &(-ws >> -unitToken >> -ws >> (lit(';') | lit('}')));
-  number = integer[([&g](int value) { g.setInteger(value); })] |
-                qi::float_[([&g](float value) { g.setFloat(value); })];
-  unit = lit("px")[([&g] { g.setUnit(Property::ePixels); })] |
-              lit('%')[([&g] { g.setUnit(Property::ePercent); })];
+  number = integer[([&g](int value) { g.setInteger(value); })] | qi::float_[([&g](float value) { g.setFloat(value); })];
+  unit = lit("px")[([&g] { g.setUnit(Property::ePixels); })] | lit('%')[([&g] { g.setUnit(Property::ePercent); })];
   numericProperty = number >> -ws >> -unit;
   numericProperty.name("NumericProperty");
 
@@ -151,9 +146,9 @@ Rules::Rules(StyleGrammar& g)
                *((lit(',') >> -ws) >> qi::uint_[([&g](unsigned value) { g.addColorComponent(value); })] >> -ws);
   colorBody = -ws > (lit('(') >> -ws) > components > (-ws >> lit(')'));
   rgba = raw[no_case[lit("rgba")][([&g] { g.beginColor(); })] > colorBody]
-                 [([&g](const Range& r) { g.finishColor(4, r.end()); })];
+            [([&g](const Range& r) { g.finishColor(4, r.end()); })];
   rgb = raw[no_case[lit("rgb")][([&g] { g.beginColor(); })] > colorBody]
-                [([&g](const Range& r) { g.finishColor(3, r.end()); })];
+           [([&g](const Range& r) { g.finishColor(3, r.end()); })];
   hexDigits = +char_("0-9a-fA-F");
   hexDigits.name("hexadecimal digits");
   hexColor = lit('#') > raw[hexDigits][([&g](const Range& r) { g.setHexColor(r.begin(), r.end()); })];
@@ -175,9 +170,9 @@ Rules::Rules(StyleGrammar& g)
   property.name("Property");
 
   // --- selectors ---
-  templateArgument =
-      lit('<') > -ws > identifier[([&g](const std::string& text) { g.selector().setTemplateArgument(text); })] >
-      -ws > lit('>');
+  templateArgument = lit('<') > -ws >
+                     identifier[([&g](const std::string& text) { g.selector().setTemplateArgument(text); })] > -ws >
+                     lit('>');
   typeSelector = (lit('*')[([&g] { g.selector().setType("*"); })] |
                   identifier[([&g](const std::string& text) { g.selector().setType(text); })]) >>
                  -templateArgument;
@@ -192,8 +187,8 @@ Rules::Rules(StyleGrammar& g)
               identifier[([&g](const std::string& text) { g.setAttributeText(text); })];
   attribute.name("Attribute");
   // The condition is added only when the brackets close; recovery drops it.
-  attributeSelector = (lit('[')[([&g] { g.beginAttribute(); })] > -ws > attribute > -ws > lit(']'))
-      [([&g] { g.onAttributeSelector(); })];
+  attributeSelector = (lit('[')[([&g] { g.beginAttribute(); })] > -ws > attribute > -ws >
+                       lit(']'))[([&g] { g.onAttributeSelector(); })];
   attributeSelector.name("AttributeSelector");
 
   state = (lit('!') >> identifier[([&g](const std::string& text) { g.selector().addState(true, text); })]) |
@@ -220,8 +215,8 @@ Rules::Rules(StyleGrammar& g)
   selectors.name("Selectors");
 
   // --- styles and statements ---
-  declaration = identifier[([&g](const std::string& text) { g.setDeclarationName(text); })] > -ws >
-                lit(':') > -ws > (property >> -ws);
+  declaration = identifier[([&g](const std::string& text) { g.setDeclarationName(text); })] > -ws > lit(':') > -ws >
+                (property >> -ws);
   declaration.name("Declaration");
   auto declarationDone = [&g] { g.onDeclaration(); };
   properties = declaration[declarationDone] >> *((lit(';') >> -ws) >> declaration[declarationDone]);
@@ -231,28 +226,30 @@ Rules::Rules(StyleGrammar& g)
   style.name("Style");
 
   constant = lit("@define") > ws >
-             raw[raw[constIdentifier][([&g](const Range& r) { g.beginConstant(r.begin(), r.end()); })] > ws >
-                 property][([&g](const Range& r) { g.defineConstant(r.end()); })];
+             raw[raw[constIdentifier][([&g](const Range& r) { g.beginConstant(r.begin(), r.end()); })] > ws > property]
+                [([&g](const Range& r) { g.defineConstant(r.end()); })];
   constant.name("Constant");
-  import = raw[lit("@import")][([&g](const Range& r) { g.beginImport(r.begin()); })] > ws >
-           url[([&g] { g.onImport(); })];
-  import.name("Import");
-  atDeclaration = (constant | import) > -ws > lit(';');
-  atDeclaration.name("ATDeclaration");
+  import = raw[lit("@import")][([&g](const Range& r) { g.beginImport(r.begin());
+})] > ws >
+           url[([&g] {
+  g.onImport(); })];
+import.name("Import");
+atDeclaration = (constant | import) > -ws > lit(';');
+atDeclaration.name("ATDeclaration");
 
-  statement = style[([&g] { g.onStyle(); })] | atDeclaration;
-  statement.name("Statement");
-  stylesheet = *(ws | statement) > qi::eoi;
-  stylesheet.name("Stylesheet");
+statement = style[([&g] { g.onStyle(); })] | atDeclaration;
+statement.name("Statement");
+stylesheet = *(ws | statement) > qi::eoi;
+stylesheet.name("Stylesheet");
 
-  qi::on_error<qi::accept>(attributeSelector, Recovery(g, StyleGrammar::eAttributeSelectorGuard));
-  qi::on_error<qi::accept>(selector, Recovery(g, StyleGrammar::eSelectorGuard));
-  qi::on_error<qi::accept>(declaration, Recovery(g, StyleGrammar::eDeclarationGuard));
-  qi::on_error<qi::retry>(style, Recovery(g, StyleGrammar::eStyleGuard));
-  qi::on_error<qi::retry>(stylesheet, Recovery(g, StyleGrammar::eStylesheetGuard));
-}
-
+qi::on_error<qi::accept>(attributeSelector, Recovery(g, StyleGrammar::eAttributeSelectorGuard));
+qi::on_error<qi::accept>(selector, Recovery(g, StyleGrammar::eSelectorGuard));
+qi::on_error<qi::accept>(declaration, Recovery(g, StyleGrammar::eDeclarationGuard));
+qi::on_error<qi::retry>(style, Recovery(g, StyleGrammar::eStyleGuard));
+qi::on_error<qi::retry>(stylesheet, Recovery(g, StyleGrammar::eStylesheetGuard));
 } // namespace
+
+} // namespace Kelo::Trellis
 
 bool StyleGrammar::parse(const char* begin, const char* end)
 {

@@ -30,8 +30,7 @@ bool isSafeImportName(const std::string& name)
 
 } // namespace
 
-StyleParser2::StyleParser2(StyleSheet* target, IResourceManager* resources)
-    : m_target(target), m_resources(resources)
+StyleParser2::StyleParser2(StyleSheet* target, IResourceManager* resources) : m_target(target), m_resources(resources)
 {
 }
 
@@ -115,14 +114,9 @@ bool StyleParser2::parseBuffer(const char* data, size_t size, const std::string&
   m_encoding = detectEncoding(data, size);
   size_t skipped = 0;
   switch (m_encoding) {
-  case eNoMark:
-    break;
-  case eUTF8:
-    skipped = 3;
-    break;
-  default:
-    reportError(m_currentSourcePath, 0, "Unsupported buffer encoding");
-    return false;
+  case eNoMark: break;
+  case eUTF8: skipped = 3; break;
+  default: reportError(m_currentSourcePath, 0, "Unsupported buffer encoding"); return false;
   }
   StyleGrammar grammar(*this, sourceName);
   return grammar.parse(data + skipped, data + size);
@@ -134,7 +128,10 @@ void StyleParser2::reportError(const std::string& sourcePath, int line, const st
   notifyStyleErrorListeners(fmt::format("Stylesheet error: {0}:{1} - {2}", sourcePath, line, message));
 }
 
-void StyleParser2::addStyle(tParsedStyle style) { m_styles.push_back(std::move(style)); }
+void StyleParser2::addStyle(tParsedStyle style)
+{
+  m_styles.push_back(std::move(style));
+}
 
 bool StyleParser2::defineConstant(tConstant constant)
 {
@@ -149,8 +146,7 @@ const tConstant* StyleParser2::findConstant(const std::string& name) const
 
 bool StyleParser2::importFromResources(const std::string& name)
 {
-  std::shared_ptr<Orbis::Stream> stream =
-      m_resources->getResourceStream(name, IResourceManager::eStyleSheet, true);
+  std::shared_ptr<Orbis::Stream> stream = m_resources->getResourceStream(name, IResourceManager::eStyleSheet, true);
   // A missing resource has been reported by the resource manager; here it is a failed import.
   return stream && parseStream(*stream, name);
 }

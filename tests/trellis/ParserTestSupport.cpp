@@ -46,24 +46,12 @@ std::string describeValue(const tPropertyValue& value)
 {
   std::string text;
   switch (value.kind()) {
-  case tPropertyValue::eFloat:
-    text = fmt::format("float {}", std::get<float>(value.value));
-    break;
-  case tPropertyValue::eUnsigned:
-    text = fmt::format("unsigned {:08X}", std::get<uint32_t>(value.value));
-    break;
-  case tPropertyValue::eInt:
-    text = fmt::format("int {}", std::get<int32_t>(value.value));
-    break;
-  case tPropertyValue::eBool:
-    text = std::get<bool>(value.value) ? "bool true" : "bool false";
-    break;
-  case tPropertyValue::eString:
-    text = "text '" + std::get<std::string>(value.value) + "'";
-    break;
-  default:
-    text = fmt::format("kind {}", value.kind());
-    break;
+  case tPropertyValue::eFloat: text = fmt::format("float {}", std::get<float>(value.value)); break;
+  case tPropertyValue::eUnsigned: text = fmt::format("unsigned {:08X}", std::get<uint32_t>(value.value)); break;
+  case tPropertyValue::eInt: text = fmt::format("int {}", std::get<int32_t>(value.value)); break;
+  case tPropertyValue::eBool: text = std::get<bool>(value.value) ? "bool true" : "bool false"; break;
+  case tPropertyValue::eString: text = "text '" + std::get<std::string>(value.value) + "'"; break;
+  default: text = fmt::format("kind {}", value.kind()); break;
   }
   return text + fmt::format(" unit {}", static_cast<int>(value.unit));
 }

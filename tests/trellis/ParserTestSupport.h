@@ -35,8 +35,7 @@ public:
   std::function<std::string(const std::string&)> generator;
   std::vector<std::string> requests;
 
-  std::shared_ptr<Orbis::Stream> getResourceStream(const std::string& name, eResourceKind kind,
-                                                   bool report) override
+  std::shared_ptr<Orbis::Stream> getResourceStream(const std::string& name, eResourceKind kind, bool report) override
   {
     requests.push_back(name + (kind == eStyleSheet && report ? "" : " (unexpected kind/report)"));
     if (generator) {

@@ -23,8 +23,8 @@ TEST(StyleParserImport, ImportedStylesJoinAtTheImportAndShareConstants)
       "@define $outer 3px;\nBefore { x: 1 }\n@import url(\"sub\\child.css\");\nAfter { y: $inner }"));
   EXPECT_EQ(resources.requests, Strings{"sub/child.css"});
   EXPECT_TRUE(parser.errors().empty());
-  EXPECT_EQ(describeStyles(parser), (Strings{"Before { x=int 1 unit 0; }", "Child { a=int 3 unit 1; }",
-                                             "After { y=int 7 unit 0; }"}));
+  EXPECT_EQ(describeStyles(parser),
+            (Strings{"Before { x=int 1 unit 0; }", "Child { a=int 3 unit 1; }", "After { y=int 7 unit 0; }"}));
   ASSERT_EQ(parser.styles().size(), 3u);
   EXPECT_EQ(sourceAndLine(parser.styles()[1].selectors[0]), "sub/child.css:3");
   EXPECT_EQ(sourceAndLine(parser.styles()[2].selectors[0]), "(StyleParser2::processString):4");
@@ -34,18 +34,19 @@ TEST(StyleParserImport, ErrorsAreFiledUnderTheirOwnSheet)
 {
   FakeResourceManager resources;
   resources.sheets["child.css"] = "\n\n%\n@define $c 2;\n";
-  resources.sheets["wide.css"] = std::string("\xFF\xFE" "A\0", 4);
+  resources.sheets["wide.css"] = std::string("\xFF\xFE"
+                                             "A\0",
+                                             4);
   StyleParser2 parser(nullptr, &resources);
   TextStream main("@define $c 1;\n@import url('child.css');\n@import url('wide.css');\n"
                   "@import url('missing.css');\n@import url('child.css');");
   ASSERT_TRUE(parser.parseStream(main, "main.css"));
-  EXPECT_EQ(errorList(parser),
-            (Strings{"|3|PARSER ERROR at line 3: Failed to import stylesheet wide.css",
-                     "|4|PARSER ERROR at line 4: Failed to import stylesheet missing.css",
-                     "|5|PARSER ERROR at line 5: recursive import of stylesheet child.css",
-                     "child.css|3|PARSER ERROR at line 3: Expecting statement, whitespace or eoi",
-                     "child.css|4|PARSER ERROR at line 4: constant already defined",
-                     "wide.css|0|Unsupported buffer encoding"}));
+  EXPECT_EQ(errorList(parser), (Strings{"|3|PARSER ERROR at line 3: Failed to import stylesheet wide.css",
+                                        "|4|PARSER ERROR at line 4: Failed to import stylesheet missing.css",
+                                        "|5|PARSER ERROR at line 5: recursive import of stylesheet child.css",
+                                        "child.css|3|PARSER ERROR at line 3: Expecting statement, whitespace or eoi",
+                                        "child.css|4|PARSER ERROR at line 4: constant already defined",
+                                        "wide.css|0|Unsupported buffer encoding"}));
   EXPECT_EQ(describeValue(parser.constants().at("c").value), "int 1 unit 0");
 }
 
@@ -56,8 +57,7 @@ TEST(StyleParserImport, SheetImportingItselfIsReadOnce)
   StyleParser2 parser(nullptr, &resources);
   auto stream = resources.getResourceStream("self.css", IResourceManager::eStyleSheet, true);
   ASSERT_TRUE(parser.parseStream(*stream, "self.css"));
-  EXPECT_EQ(errorList(parser),
-            Strings{"self.css|1|PARSER ERROR at line 1: recursive import of stylesheet self.css"});
+  EXPECT_EQ(errorList(parser), Strings{"self.css|1|PARSER ERROR at line 1: recursive import of stylesheet self.css"});
   EXPECT_EQ(parser.styles().size(), 2u);
 }
 
@@ -93,15 +93,14 @@ TEST(StyleParserImport, FilesBesideTheImportingSheet)
   const std::string folder = KELO_TRELLIS_TEST_DATA;
   StyleParser2 parser(nullptr);
   ASSERT_TRUE(parser.parseFile(folder + "/import-main.css"));
-  EXPECT_EQ(describeStyles(parser),
-            (Strings{"Main { a=int 1 unit 0; }", "Child { b=unsigned FF0A0B0C unit 6; }",
-                     "Child < Main (direct) { c=text 'from-child' unit 5; }"}));
+  EXPECT_EQ(describeStyles(parser), (Strings{"Main { a=int 1 unit 0; }", "Child { b=unsigned FF0A0B0C unit 6; }",
+                                             "Child < Main (direct) { c=text 'from-child' unit 5; }"}));
   ASSERT_EQ(parser.styles().size(), 3u);
   EXPECT_EQ(sourceAndLine(parser.styles()[1].selectors[0]), folder + "/import-child.css:4");
   EXPECT_EQ(errorList(parser),
             (Strings{folder + "/import-child.css|2|PARSER ERROR at line 2: Expecting statement, whitespace or eoi",
-                     folder + "/import-main.css|3|PARSER ERROR at line 3: Failed to import stylesheet " +
-                         folder + "/missing-child.css"}));
+                     folder + "/import-main.css|3|PARSER ERROR at line 3: Failed to import stylesheet " + folder +
+                         "/missing-child.css"}));
 }
 
 } // namespace

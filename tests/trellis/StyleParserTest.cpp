@@ -39,25 +39,22 @@ TEST_P(ValueTest, DeclarationValue)
 INSTANTIATE_TEST_SUITE_P(
     Values, ValueTest,
     ::testing::Values(
-        ValueCase{"5", "int 5 unit 0", {}}, ValueCase{"5px", "int 5 unit 1", {}},
-        ValueCase{"5 px", "int 5 unit 1", {}}, ValueCase{"5 /* c */ px /* d */", "int 5 unit 1", {}},
-        ValueCase{"50%", "int 50 unit 2", {}}, ValueCase{"1.5px", "float 1.5 unit 1", {}},
-        ValueCase{"-2", "int -2 unit 0", {}}, ValueCase{"+3", "int 3 unit 0", {}},
-        ValueCase{"1e3", "float 1000 unit 0", {}}, ValueCase{".5", "float 0.5 unit 0", {}},
+        ValueCase{"5", "int 5 unit 0", {}}, ValueCase{"5px", "int 5 unit 1", {}}, ValueCase{"5 px", "int 5 unit 1", {}},
+        ValueCase{"5 /* c */ px /* d */", "int 5 unit 1", {}}, ValueCase{"50%", "int 50 unit 2", {}},
+        ValueCase{"1.5px", "float 1.5 unit 1", {}}, ValueCase{"-2", "int -2 unit 0", {}},
+        ValueCase{"+3", "int 3 unit 0", {}}, ValueCase{"1e3", "float 1000 unit 0", {}},
+        ValueCase{".5", "float 0.5 unit 0", {}},
         // Beyond 32 bits the integer reading fails and the float reading takes the text.
-        ValueCase{"4294967296", "float 4294967300 unit 0", {}},
-        ValueCase{"-inf", "float -inf unit 0", {}}, ValueCase{"Infinity", "float inf unit 0", {}},
-        ValueCase{"rgb(1, 2, 3)", "unsigned FF010203 unit 6", {}},
+        ValueCase{"4294967296", "float 4294967300 unit 0", {}}, ValueCase{"-inf", "float -inf unit 0", {}},
+        ValueCase{"Infinity", "float inf unit 0", {}}, ValueCase{"rgb(1, 2, 3)", "unsigned FF010203 unit 6", {}},
         ValueCase{"RGBA( 1,2,3,4 )", "unsigned 04010203 unit 6", {}},
         ValueCase{"rgb(256,0,0)", "unsigned FF000000 unit 6", {}},
         ValueCase{"rgb(1,2)", "unsigned 00000000 unit 6", {parserError(1, "invalid color declaration")}},
         ValueCase{"rgba(1,2,3)", "unsigned 00000000 unit 6", {parserError(1, "invalid color declaration")}},
-        ValueCase{"#102030", "unsigned FF102030 unit 6", {}},
-        ValueCase{"#80102030", "unsigned FF102030 unit 6", {}},
+        ValueCase{"#102030", "unsigned FF102030 unit 6", {}}, ValueCase{"#80102030", "unsigned FF102030 unit 6", {}},
         ValueCase{"#aBc", "unsigned FF000ABC unit 6", {}},
         ValueCase{"#g", "int 0 unit 0", {parserError(1, "Expecting hexadecimal digits")}},
-        ValueCase{"url( \"a b.png\" )", "text 'a b.png' unit 4", {}},
-        ValueCase{"URL('x')", "text 'x' unit 4", {}},
+        ValueCase{"url( \"a b.png\" )", "text 'a b.png' unit 4", {}}, ValueCase{"URL('x')", "text 'x' unit 4", {}},
         ValueCase{"url(\"it's\")", "text 'it's' unit 4", {}},
         // A declaration ended by recovery keeps its name with the value it had reached.
         ValueCase{"url(x)", "int 0 unit 0", {parserError(1, "Expecting string")}},
@@ -114,26 +111,24 @@ TEST_P(SelectorTest, Records)
 
 INSTANTIATE_TEST_SUITE_P(
     Selectors, SelectorTest,
-    ::testing::Values(
-        SelectorCase{"tree<Bar>.Design::Bar#widgets Button:selected:over",
-                     {"Button:selected=1:over=1 < Bar#widgets < tree<Bar>.Design (direct)"}, {}},
-        SelectorCase{"tree< Bar >", {"tree<Bar>"}, {}},
-        SelectorCase{"*", {"*"}, {}},
-        SelectorCase{"*.dark#1-a", {"*.dark#1-a"}, {}},
-        SelectorCase{"A.#", {"A"}, {}},
-        SelectorCase{"A:!enabled:enabled", {"A:enabled=1"}, {}},
-        SelectorCase{"A:enabled:!enabled:!dormant", {"A:enabled=0:dormant=0"}, {}},
-        SelectorCase{"A:bogus", {"A"}, {}},
-        SelectorCase{"A:down:focus:input:selected", {"A:selected=1:down=1:focus=1:input=1"}, {}},
-        SelectorCase{"A[ x=y ]", {"A[x=y]"}, {}},
-        SelectorCase{"A[x^=a][x$=b][x*=c][x!=d][y=e][x^=f]", {"A[x^=f][x$=b][x*=c][x!=d][y=e]"}, {}},
-        SelectorCase{"A[x = 1]", {"A"}, {parserError(1, "Expecting keyword")}},
-        SelectorCase{"A[x=1][y=z]", {"A[y=z]"}, {parserError(1, "Expecting Identifier")}},
-        SelectorCase{"A[=x]", {"A"}, {parserError(1, "Expecting attribute declaration")}},
-        SelectorCase{"A[x=y] B[z=w]:over", {"B[z=w]:over=1 < A[x=y]"}, {}},
-        SelectorCase{"A :: B C::D", {"D < C (direct) < B < A (direct)"}, {}},
-        SelectorCase{"A:over B", {"B < A"}, {}},
-        SelectorCase{"A, B ,C\n,\nD", {"A", "B", "C", "D"}, {}}));
+    ::testing::Values(SelectorCase{"tree<Bar>.Design::Bar#widgets Button:selected:over",
+                                   {"Button:selected=1:over=1 < Bar#widgets < tree<Bar>.Design (direct)"},
+                                   {}},
+                      SelectorCase{"tree< Bar >", {"tree<Bar>"}, {}}, SelectorCase{"*", {"*"}, {}},
+                      SelectorCase{"*.dark#1-a", {"*.dark#1-a"}, {}}, SelectorCase{"A.#", {"A"}, {}},
+                      SelectorCase{"A:!enabled:enabled", {"A:enabled=1"}, {}},
+                      SelectorCase{"A:enabled:!enabled:!dormant", {"A:enabled=0:dormant=0"}, {}},
+                      SelectorCase{"A:bogus", {"A"}, {}},
+                      SelectorCase{"A:down:focus:input:selected", {"A:selected=1:down=1:focus=1:input=1"}, {}},
+                      SelectorCase{"A[ x=y ]", {"A[x=y]"}, {}},
+                      SelectorCase{"A[x^=a][x$=b][x*=c][x!=d][y=e][x^=f]", {"A[x^=f][x$=b][x*=c][x!=d][y=e]"}, {}},
+                      SelectorCase{"A[x = 1]", {"A"}, {parserError(1, "Expecting keyword")}},
+                      SelectorCase{"A[x=1][y=z]", {"A[y=z]"}, {parserError(1, "Expecting Identifier")}},
+                      SelectorCase{"A[=x]", {"A"}, {parserError(1, "Expecting attribute declaration")}},
+                      SelectorCase{"A[x=y] B[z=w]:over", {"B[z=w]:over=1 < A[x=y]"}, {}},
+                      SelectorCase{"A :: B C::D", {"D < C (direct) < B < A (direct)"}, {}},
+                      SelectorCase{"A:over B", {"B < A"}, {}},
+                      SelectorCase{"A, B ,C\n,\nD", {"A", "B", "C", "D"}, {}}));
 
 TEST(StyleParserSelectors, SelectorLineIsWhereTheSelectorListBegins)
 {
@@ -160,8 +155,7 @@ TEST(StyleParserStyles, StyleNeedsSelectorAndDeclaration)
       {"Bar { spacing: 2; }", {"Bar { spacing=int 2 unit 0; }"}},
       {"Bar { spacing: 2 }", {"Bar { spacing=int 2 unit 0; }"}},
       {"Bar{spacing:2;margin:3px}", {"Bar { spacing=int 2 unit 0; margin=int 3 unit 1; }"}},
-      {"A, B { a: 1; b: no; a: 2 }",
-       {"A, B { a=int 1 unit 0; b=text 'no' unit 5; a=int 2 unit 0; }"}},
+      {"A, B { a: 1; b: no; a: 2 }", {"A, B { a=int 1 unit 0; b=text 'no' unit 5; a=int 2 unit 0; }"}},
   };
   for (const Case& c : cases) {
     StyleParser2 parser(nullptr);
@@ -186,8 +180,8 @@ TEST(StyleParserConstants, UndefinedAndRedefined)
 {
   StyleParser2 parser(nullptr);
   ASSERT_TRUE(parser.processString("A { x: $c; }\n@define $c 1;\n@define $c 2;\nB { y: $c }"));
-  EXPECT_EQ(stringErrors(parser), (Strings{parserError(1, "use of undefined constant c"),
-                                           parserError(3, "constant already defined")}));
+  EXPECT_EQ(stringErrors(parser),
+            (Strings{parserError(1, "use of undefined constant c"), parserError(3, "constant already defined")}));
   EXPECT_EQ(describeStyles(parser), (Strings{"A { x=float 0 unit 0; }", "B { y=int 1 unit 0; }"}));
   EXPECT_EQ(parser.constants().at("c").line, 2);
 }
@@ -211,10 +205,14 @@ TEST(StyleParserEncoding, DetectedFromTheByteOrderMark)
   using namespace std::string_literals;
   const Case cases[] = {
       {"A{x:1}", StyleParser2::eNoMark},
-      {"\xEF\xBB\xBF" "A{x:1}", StyleParser2::eUTF8},
+      {"\xEF\xBB\xBF"
+       "A{x:1}",
+       StyleParser2::eUTF8},
       {"\xEF\xBB\xBF", StyleParser2::eNoMark}, // not longer than 3 bytes
       {"\xFE\xFF\0A"s, StyleParser2::eUTF16BigEndian},
-      {"\xFF\xFE" "A\0"s, StyleParser2::eUTF16LittleEndian},
+      {"\xFF\xFE"
+       "A\0"s,
+       StyleParser2::eUTF16LittleEndian},
       {"\xFF\xFE\0A"s, StyleParser2::eUTF16LittleEndian},
       {"\0\0\xFE\xFF"s, StyleParser2::eUTF32BigEndian},
       {"\xFF\xFE\0\0"s, StyleParser2::eUTF32LittleEndian},
@@ -228,13 +226,16 @@ TEST(StyleParserEncoding, UTF8MarkIsSkippedAndWideTextsAreRefused)
 {
   using namespace std::string_literals;
   StyleParser2 utf8(nullptr);
-  std::string text = "\xEF\xBB\xBF" "A { x: 1 }";
+  std::string text = "\xEF\xBB\xBF"
+                     "A { x: 1 }";
   EXPECT_TRUE(utf8.parseBuffer(text.data(), text.size(), "utf8.css"));
   EXPECT_TRUE(utf8.errors().empty());
   EXPECT_EQ(describeStyles(utf8), Strings{"A { x=int 1 unit 0; }"});
   EXPECT_EQ(utf8.styles()[0].selectors[0].sourceName, "utf8.css");
 
-  for (const std::string& wide : {"\xFF\xFE" "A\0{\0"s, "\xFE\xFF\0A\0{"s, "\xFF\xFE\0\0A\0\0\0"s}) {
+  for (const std::string& wide : {"\xFF\xFE"
+                                  "A\0{\0"s,
+                                  "\xFE\xFF\0A\0{"s, "\xFF\xFE\0\0A\0\0\0"s}) {
     StyleParser2 parser(nullptr);
     EXPECT_FALSE(parser.parseBuffer(wide.data(), wide.size(), "wide.css"));
     EXPECT_EQ(errorList(parser), Strings{"|0|Unsupported buffer encoding"});
@@ -244,7 +245,8 @@ TEST(StyleParserEncoding, UTF8MarkIsSkippedAndWideTextsAreRefused)
 
 TEST(StyleParserStreams, StreamIsReadWhole)
 {
-  TextStream stream("\xEF\xBB\xBF" "A { x: 1 }\nB { y: 2 }");
+  TextStream stream("\xEF\xBB\xBF"
+                    "A { x: 1 }\nB { y: 2 }");
   StyleParser2 parser(nullptr);
   EXPECT_TRUE(parser.parseStream(stream, "stream.css"));
   EXPECT_EQ(parser.styles().size(), 2u);

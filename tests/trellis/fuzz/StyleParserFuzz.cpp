@@ -32,8 +32,7 @@ private:
 // grammars, shared constants and the recursion checks are exercised too.
 class FuzzResources : public Kelo::Trellis::IResourceManager {
 public:
-  std::shared_ptr<Kelo::Orbis::Stream> getResourceStream(const std::string& name, eResourceKind,
-                                                         bool) override
+  std::shared_ptr<Kelo::Orbis::Stream> getResourceStream(const std::string& name, eResourceKind, bool) override
   {
     if (name.size() > 64) {
       return nullptr;
