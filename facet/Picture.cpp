@@ -13,9 +13,10 @@ namespace Kelo::Facet {
 
 bool Picture::ensureBuffer(uint32_t width, uint32_t height, bool always)
 {
-  const uint64_t pixelBytes = uint64_t{width} * height * 4;
-  const bool representable = pixelBytes <= std::numeric_limits<size_t>::max() - kPrefixSize;
-  const size_t required = representable ? kPrefixSize + static_cast<size_t>(pixelBytes) : 0;
+  // width × height fits 64 bits, but × 4 and the prefix may not.
+  const uint64_t pixelCount = uint64_t{width} * height;
+  const bool representable = pixelCount <= (std::numeric_limits<size_t>::max() - kPrefixSize) / 4;
+  const size_t required = representable ? kPrefixSize + static_cast<size_t>(pixelCount) * 4 : 0;
   if (representable && !always && m_allocation && required <= m_allocationSize)
     return true;
   m_allocation.reset();

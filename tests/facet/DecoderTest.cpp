@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <random>
 
 namespace Kelo::Facet {
 namespace {
@@ -196,6 +197,58 @@ TEST(DecoderTest, AdobeCmykWithoutProfileShowsItsInks)
   const auto picture = loadFixture("cmyk_adobe.jpg");
   ASSERT_TRUE(picture);
   expectNear(picture->pixel(4, 4), 0xFFFF0000u, 4, "magenta + yellow");
+}
+
+std::vector<uint8_t> fixtureBytes(const std::string& name)
+{
+  std::ifstream in(fixturePath(name), std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Decodes from a heap block of exactly the given size, so that a sanitizer build catches any
+// read past its end.
+std::shared_ptr<Picture> decodeBytes(const uint8_t* data, size_t size)
+{
+  auto block = std::make_unique<uint8_t[]>(size == 0 ? 1 : size);
+  std::copy_n(data, size, block.get());
+  Orbis::MemoryStorage storage;
+  storage.attach(static_cast<const void*>(block.get()), size);
+  Orbis::Stream stream(&storage);
+  auto picture = std::make_shared<Picture>();
+  return picture->load(stream, true) ? picture : nullptr;
+}
+
+const char* const kDecodableFixtures[] = {
+    "rgb.png", "rgb16.png", "rgb_interlaced.png", "rgba.png", "grey2.png", "palette_trns.png",
+    "tga24_bottomup.tga", "tga32_rle.tga", "tga32_runs.tga", "tga16.tga",
+    "ycbcr.jpg", "rgb_srgb.jpg", "cmyk_adobe.jpg", "grey.jpg"};
+
+TEST(DecoderTest, EveryTruncationOfAGoodFileFails)
+{
+  for (const char* file : kDecodableFixtures) {
+    const auto bytes = fixtureBytes(file);
+    ASSERT_TRUE(decodeBytes(bytes.data(), bytes.size())) << file;
+    for (size_t size = 0; size < bytes.size(); ++size)
+      ASSERT_FALSE(decodeBytes(bytes.data(), size)) << file << " cut to " << size << " bytes";
+  }
+}
+
+TEST(DecoderTest, CorruptedFilesDecodeToConsistentPicturesOrFail)
+{
+  std::mt19937 random(99);
+  for (const char* file : kDecodableFixtures) {
+    const auto original = fixtureBytes(file);
+    for (int round = 0; round < 200; ++round) {
+      auto bytes = original;
+      for (int flips = 0; flips < 3; ++flips)
+        bytes[random() % bytes.size()] = static_cast<uint8_t>(random());
+      const auto picture = decodeBytes(bytes.data(), bytes.size());
+      if (picture && picture->hasPixels()) {
+        ASSERT_GE(picture->allocationSize(), Picture::kPrefixSize + size_t{picture->width()} * picture->height() * 4)
+            << file << " round " << round;
+      }
+    }
+  }
 }
 
 } // namespace

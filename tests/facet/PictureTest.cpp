@@ -142,7 +142,7 @@ TEST(PictureTest, EnsureBufferFailsCleanlyWhenMemoryCannotBeHad)
 {
   Picture picture;
   ASSERT_TRUE(picture.allocate(4, 4));
-  // 0xFFFFFFFF² × 4 bytes is far beyond any address space.
+  // 0xFFFFFFFF² × 4 bytes does not even fit 64 bits.
   EXPECT_FALSE(picture.allocate(0xFFFFFFFFu, 0xFFFFFFFFu));
   EXPECT_EQ(picture.allocationSize(), 0u);
   EXPECT_EQ(picture.pixels(), nullptr);
