@@ -91,8 +91,8 @@ void addDeviceNotificationListener(DeviceNotificationListener* listener)
 
 void removeDeviceNotificationListener(DeviceNotificationListener* listener)
 {
-  if (!started)
-    return;
+  // Honoured even while stopped: a listener destroyed then must not stay in the list to be
+  // called after the next start.
   std::lock_guard lock(listenersMutex);
   const auto found = std::find(listeners.begin(), listeners.end(), listener);
   if (found != listeners.end())

@@ -61,7 +61,7 @@ bool deviceNotificationsStarted();
 // Only while started; otherwise the call is lost. Any thread; a listener may add or remove
 // listeners, itself included, from inside a callback.
 void addDeviceNotificationListener(DeviceNotificationListener* listener);
-// Erases the first occurrence; only while started.
+// Erases the first occurrence, started or not.
 void removeDeviceNotificationListener(DeviceNotificationListener* listener);
 
 // Hands one broadcast to the listeners, on the calling thread.

@@ -114,6 +114,15 @@ TEST_F(DeviceNotifications, ListenersBeforeTheStartAreLost)
   deliverDeviceBroadcast(interfaceBroadcast(kDeviceArrival, "p"));
   const std::vector<std::string> expected{"second change 0", "second interface 0 p"};
   EXPECT_EQ(m_journal, expected);
+
+  // A listener that leaves while notifications are stopped (as one being destroyed would) is not
+  // called after the next start.
+  stopDeviceNotifications();
+  removeDeviceNotificationListener(&m_second);
+  ASSERT_TRUE(startDeviceNotifications());
+  m_journal.clear();
+  deliverDeviceBroadcast(interfaceBroadcast(kDeviceArrival, "p"));
+  EXPECT_TRUE(m_journal.empty());
 }
 
 TEST_F(DeviceNotifications, SourceBroadcastsArriveWhenEventSourcesArePumped)
