@@ -82,6 +82,8 @@ public:
   virtual void windowRawMotion(double dx, double dy, uint32_t modifiers) = 0;
   // A pointer grab of this window was taken away.
   virtual void windowCaptureLost() = 0;
+  // The resolution the window is shown at changed (dots per inch).
+  virtual void windowDpiChanged(uint32_t dpi) = 0;
 };
 
 // A native window. Destroying the object destroys the native window without reporting anything.

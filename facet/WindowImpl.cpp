@@ -18,6 +18,8 @@ namespace {
 // A window being created: nested creations are refused.
 bool creationUnderway = false;
 WindowImpl* modal = nullptr;
+// Windows of this program that are active now.
+int activeWindows = 0;
 std::array<std::string, kWindowKindCount> classNames;
 
 int32_t scaled(int32_t value, float scale)
@@ -93,6 +95,8 @@ WindowImpl::WindowImpl(WindowBase& facade) : m_facade(&facade) {}
 
 WindowImpl::~WindowImpl()
 {
+  if (m_active)
+    --activeWindows;
   if (modal == this)
     modal = nullptr;
   m_context.reset();
@@ -438,12 +442,35 @@ void WindowImpl::windowRaised()
 
 void WindowImpl::windowActivated(bool active)
 {
+  BusyScope busy(this);
+  // The program is active while one of its windows is; the application hears of the changes.
+  if (active && !m_active) {
+    m_active = true;
+    if (activeWindows++ == 0) {
+      if (Application* application = currentApplication())
+        application->sendEvent(EventType::AppActivated, nullptr, m_facade);
+    }
+  } else if (!active && m_active) {
+    m_active = false;
+    if (--activeWindows == 0) {
+      if (Application* application = currentApplication())
+        application->sendEvent(EventType::AppDeactivated, nullptr, m_facade);
+    }
+  }
   sendEvent(active ? EventType::WindowActivated : EventType::WindowDeactivated, nullptr, false);
 }
 
 void WindowImpl::windowFocused(bool focused)
 {
   sendEvent(focused ? EventType::WindowFocused : EventType::WindowUnfocused, nullptr, false);
+}
+
+void WindowImpl::windowDpiChanged(uint32_t dpi)
+{
+  BusyScope busy(this);
+  tScaleChangedData scale{pictureScaleForDpi(dpi, m_dpiAware, m_integralPictureScale)};
+  sendEvent(EventType::WindowScaleChanged, &scale, false);
+  invalidateAll();
 }
 
 void WindowImpl::windowCaptureLost()

@@ -94,6 +94,7 @@ public:
   void windowPointerLeft(uint32_t modifiers) override;
   void windowRawMotion(double dx, double dy, uint32_t modifiers) override;
   void windowCaptureLost() override;
+  void windowDpiChanged(uint32_t dpi) override;
 
   // The longest gap and the farthest distance between two presses that make a double click.
   static constexpr uint32_t kDoubleClickMilliseconds = 500;
@@ -144,6 +145,7 @@ private:
   Point m_pressPosition;
   Rect m_dirty;
   bool m_rawMouse = false;
+  bool m_active = false;
 };
 
 // Premultiplies straight-alpha pixels: each colour channel × alpha ÷ 255 (integer division).

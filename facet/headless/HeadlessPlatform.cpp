@@ -78,6 +78,16 @@ void HeadlessPlatform::switchLayout(const std::string& name)
   reportKeyboardLayoutChanged();
 }
 
+void HeadlessPlatform::changeDpi(uint32_t dpi)
+{
+  script().dpi = dpi;
+  const std::vector<HeadlessWindow*> windows = m_windows;
+  for (HeadlessWindow* window : windows) {
+    if (std::find(m_windows.begin(), m_windows.end(), window) != m_windows.end())
+      window->reportDpiChange();
+  }
+}
+
 HeadlessWindow* HeadlessPlatform::window(uintptr_t handle) const
 {
   for (HeadlessWindow* window : m_windows)

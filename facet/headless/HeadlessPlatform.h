@@ -51,6 +51,8 @@ public:
   HeadlessKeyboard& keyboard() { return m_keyboard; }
   // Switches the layout and reports the change, as a display would.
   void switchLayout(const std::string& name);
+  // Changes the resolution and reports it to every window.
+  void changeDpi(uint32_t dpi);
   // The live window with this handle, or null.
   HeadlessWindow* window(uintptr_t handle) const;
   const std::vector<HeadlessWindow*>& windows() const { return m_windows; }

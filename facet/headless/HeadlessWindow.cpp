@@ -47,8 +47,10 @@ HeadlessWindow::~HeadlessWindow()
 
 void HeadlessWindow::setIcon(const Picture& icon)
 {
-  if (icon.hasPixels())
-    m_iconWidth = icon.width();
+  if (!icon.hasPixels())
+    return;
+  m_icon.allocate(icon.width(), icon.height(), true);
+  std::memcpy(m_icon.pixels(), icon.pixels(), size_t(icon.width()) * icon.height() * 4);
 }
 
 void HeadlessWindow::show(bool visible)

@@ -67,7 +67,7 @@ public:
   int cursor() const { return m_cursor; }
   int raiseCount() const { return m_raiseCount; }
   bool grabbed() const { return m_grabbed; }
-  bool hasIcon() const { return m_iconWidth > 0; }
+  const Picture& icon() const { return m_icon; }
   const std::vector<Point>& warps() const { return m_warps; }
 
   // What tests inject; each is reported at once, as processEvents would.
@@ -83,6 +83,8 @@ public:
 
   // Reports the exposures asked for since the last call.
   void reportPendingExposures();
+  void reportDpiChange() { m_events.windowDpiChanged(dpi()); }
+  void injectActivation(bool active) { m_events.windowActivated(active); }
 
 private:
   HeadlessPlatform& m_platform;
@@ -104,7 +106,7 @@ private:
   bool m_grabbed = false;
   bool m_rawMotion = false;
   int32_t m_minWidth = 0, m_minHeight = 0, m_maxWidth = 0, m_maxHeight = 0;
-  uint32_t m_iconWidth = 0;
+  Picture m_icon;
   Rect m_pending;
   Picture m_screen;
   std::vector<Point> m_warps;

@@ -52,6 +52,8 @@ bool X11Platform::open()
   else
     m_randrEventBase = -1;
   m_keyboard.open(m_display);
+  // Xft.dpi lives in the root window's RESOURCE_MANAGER property.
+  XSelectInput(m_display, DefaultRootWindow(m_display), PropertyChangeMask);
   int event = 0, error = 0;
   if (!XQueryExtension(m_display, "XInputExtension", &m_xinputOpcode, &event, &error))
     m_xinputOpcode = -1;
@@ -109,13 +111,24 @@ uint32_t X11Platform::dpi()
   if (m_dpi != 0)
     return m_dpi;
   m_dpi = 96;
-  // Xft.dpi from the resource database, as desktop settings daemons publish it.
-  if (const char* resources = m_display ? XResourceManagerString(m_display) : nullptr) {
+  // Xft.dpi from the resource database, as desktop settings daemons publish it. The property is
+  // read afresh because the copy Xlib took at connection time never changes.
+  if (!m_display)
+    return m_dpi;
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(m_display, DefaultRootWindow(m_display), XA_RESOURCE_MANAGER, 0, 1 << 20, False,
+                         XA_STRING, &type, &format, &count, &after, &data) == Success &&
+      data) {
+    const std::string resources(reinterpret_cast<const char*>(data), count);
+    XFree(data);
     XrmInitialize();
-    XrmDatabase database = XrmGetStringDatabase(resources);
-    char* type = nullptr;
+    XrmDatabase database = XrmGetStringDatabase(resources.c_str());
+    char* valueType = nullptr;
     XrmValue value{};
-    if (database && XrmGetResource(database, "Xft.dpi", "Xft.Dpi", &type, &value) && value.addr) {
+    if (database && XrmGetResource(database, "Xft.dpi", "Xft.Dpi", &valueType, &value) && value.addr) {
       const double dpi = std::atof(value.addr);
       if (dpi >= 24 && dpi <= 960)
         m_dpi = uint32_t(dpi + 0.5);
@@ -124,6 +137,23 @@ uint32_t X11Platform::dpi()
       XrmDestroyDatabase(database);
   }
   return m_dpi;
+}
+
+void X11Platform::resourcesChanged()
+{
+  const uint32_t before = dpi();
+  m_dpi = 0;
+  const uint32_t after = dpi();
+  if (after == before)
+    return;
+  std::vector<Window> ids;
+  for (const auto& entry : m_windows)
+    ids.push_back(entry.first);
+  // A window may close while another handles the change: look each one up again.
+  for (const Window id : ids) {
+    if (X11Window* window = windowOf(id))
+      window->events().windowDpiChanged(after);
+  }
 }
 
 void X11Platform::waitForEvents(int milliseconds)
@@ -271,6 +301,9 @@ void X11Platform::processEvents()
       reportDisplayChanged();
     } else if (m_keyboard.isLayoutChange(event)) {
       reportKeyboardLayoutChanged();
+    } else if (event.type == PropertyNotify && event.xproperty.window == DefaultRootWindow(m_display)) {
+      if (event.xproperty.atom == XA_RESOURCE_MANAGER)
+        resourcesChanged();
     } else if (event.type == GenericEvent && event.xcookie.extension == m_xinputOpcode) {
       handleRawMotion(event);
     } else {

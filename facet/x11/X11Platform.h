@@ -54,6 +54,8 @@ private:
   void dispatch(XEvent& event, bool filtered);
   void handleKey(X11Window& window, XEvent& event, bool filtered);
   void handleRawMotion(XEvent& event);
+  // The resource database changed: a new Xft.dpi is reported to every window.
+  void resourcesChanged();
 
   Display* m_display = nullptr;
   int m_randrEventBase = -1;

@@ -283,6 +283,75 @@ TEST_F(LifecycleTest, LayeredWindowShowsPremultipliedPixels)
   EXPECT_EQ(window.ofType(EventType::WindowPaint).size(), 0u);
 }
 
+TEST_F(LifecycleTest, IconComesFromTheExecutablesIconResource)
+{
+  RecordingWindow window;
+  ASSERT_TRUE(window.createStandalone(updaterParameters()));
+  window.setIcon(7); // no such resource: nothing changes
+  EXPECT_FALSE(headless(window)->icon().hasPixels());
+  window.setIcon(1);
+  const Picture& icon = headless(window)->icon();
+  ASSERT_EQ(icon.width(), 16u);
+  ASSERT_EQ(icon.height(), 16u);
+  EXPECT_EQ(icon.pixel(0, 0), 0xFF3366CCu);
+  EXPECT_EQ(icon.pixel(8, 8), 0xFFFFCC00u);
+}
+
+TEST_F(LifecycleTest, ResolutionChangeSendsThePictureScale)
+{
+  struct tCase {
+    bool dpiAware;
+    bool integral;
+    uint32_t dpi;
+    float expected;
+  };
+  const tCase cases[] = {{true, true, 144, 2.0f}, {true, false, 144, 1.0f}, {true, true, 120, 2.0f},
+                         {true, true, 200, 3.0f}, {true, true, 96, 1.0f},   {false, true, 144, 1.0f}};
+  for (const auto& c : cases) {
+    RecordingWindow window;
+    float scale = 0;
+    window.handler = [&](uint32_t type, void* data) {
+      if (type == EventType::WindowScaleChanged)
+        scale = static_cast<tScaleChangedData*>(data)->pictureScale;
+      return false;
+    };
+    auto parameters = updaterParameters();
+    parameters.perMonitorDpiAware = c.dpiAware;
+    parameters.integralPictureScale = c.integral;
+    ASSERT_TRUE(window.createStandalone(parameters));
+    DETAIL::HeadlessPlatform::current()->changeDpi(c.dpi);
+    EXPECT_EQ(scale, c.expected) << c.dpi << (c.integral ? " integral" : "") << (c.dpiAware ? " aware" : "");
+    EXPECT_EQ(window.pictureScale(), c.expected);
+    EXPECT_EQ(window.coordinateScale(), c.dpiAware ? float(c.dpi) / 96.0f : 1.0f);
+    DETAIL::HeadlessPlatform::current()->changeDpi(96);
+  }
+}
+
+TEST_F(LifecycleTest, ApplicationHearsWhenItsFirstWindowActivatesAndItsLastDeactivates)
+{
+  RecordingWindow first, second;
+  ASSERT_TRUE(first.createStandalone(updaterParameters()));
+  ASSERT_TRUE(second.create(updaterParameters(), DETAIL::eNormalWindow));
+  headless(first)->injectActivation(true);
+  headless(first)->injectActivation(false);
+  headless(second)->injectActivation(true);
+  headless(second)->injectActivation(false);
+  headless(first)->injectActivation(true);
+  // Switching between the program's own windows keeps the program active.
+  headless(second)->injectActivation(true);
+  headless(first)->injectActivation(false);
+  headless(second)->injectActivation(false);
+  std::vector<uint32_t> applicationEvents;
+  for (uint32_t type : application().bubbled)
+    if (type == EventType::AppActivated || type == EventType::AppDeactivated)
+      applicationEvents.push_back(type);
+  EXPECT_EQ(applicationEvents,
+            (std::vector<uint32_t>{EventType::AppActivated, EventType::AppDeactivated, EventType::AppActivated,
+                                   EventType::AppDeactivated, EventType::AppActivated, EventType::AppDeactivated}));
+  EXPECT_EQ(first.ofType(EventType::WindowActivated).size(), 2u);
+  EXPECT_EQ(first.ofType(EventType::WindowDeactivated).size(), 2u);
+}
+
 TEST_F(LifecycleTest, CursorIsRememberedAndReset)
 {
   RecordingWindow window;

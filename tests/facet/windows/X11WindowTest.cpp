@@ -104,6 +104,25 @@ TEST_F(X11Test, UpdaterWindowHasAFixedClientAreaWithoutResizeOrMaximise)
 
   window.setModified(true);
   EXPECT_NE(run("xprop -id " + id(window) + " _NET_WM_NAME").find("\"*VTR Updater X11\""), std::string::npos);
+  window.setIcon(1);
+  EXPECT_NE(run("xprop -id " + id(window) + " _NET_WM_ICON").find("Icon (16 x 16)"), std::string::npos);
+}
+
+TEST_F(X11Test, XftDpiChangeReachesAwareWindowsAsAPictureScale)
+{
+  RecordingWindow window;
+  auto parameters = updaterParameters("Scale");
+  parameters.perMonitorDpiAware = true;
+  parameters.integralPictureScale = true;
+  showAndWaitForPaint(window, parameters);
+  EXPECT_EQ(window.dpi(), 96u);
+  run("xprop -root -f RESOURCE_MANAGER 8s -set RESOURCE_MANAGER 'Xft.dpi:\t144\n'");
+  const bool changed = pumpUntil([&] { return !window.ofType(EventType::WindowScaleChanged).empty(); });
+  run("xprop -root -remove RESOURCE_MANAGER");
+  ASSERT_TRUE(changed);
+  EXPECT_EQ(window.dpi(), 144u);
+  EXPECT_EQ(window.pictureScale(), 2.0f);
+  EXPECT_EQ(window.coordinateScale(), 1.5f);
 }
 
 TEST_F(X11Test, XdotoolKeysAndClicksArriveAsFacetEvents)
