@@ -46,12 +46,12 @@ int main(int argc, char** argv)
     std::fprintf(stderr, "vtr-device-sim: %s\n", error.c_str());
     return 1;
   }
-  for (const auto& unit : options.units)
-    server.addUnit(unit);
   if (!options.quiet) {
     std::fprintf(stdout, "bus=%s\n", server.busFolder().c_str());
     std::fflush(stdout);
   }
+  for (const auto& unit : options.units)
+    server.addUnit(unit);
 
   for (;;) {
     pollfd fd{signalFd, POLLIN, 0};
