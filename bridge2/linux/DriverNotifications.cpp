@@ -36,31 +36,48 @@ std::vector<std::string> presentInterfacePaths(const Driver::tGuid& classGuid)
   return paths;
 }
 
+namespace {
+
+std::vector<Orbis::tDeviceBroadcast> broadcastsOf(const std::vector<Driver::tInterfaceChange>& changes)
+{
+  std::vector<Orbis::tDeviceBroadcast> broadcasts;
+  for (const auto& change : changes) {
+    Orbis::tDeviceBroadcast broadcast;
+    broadcast.message = change.event == Driver::tInterfaceChange::eEvent::eArrival ? Orbis::kDeviceArrival
+                                                                                     : Orbis::kDeviceRemoveComplete;
+    broadcast.deviceType = Orbis::kDeviceTypeInterface;
+    broadcast.deviceInterface.classGuid = guidBytes(Driver::classGuid(change.interface.interfaceClass));
+    broadcast.deviceInterface.name = change.interface.path;
+    broadcasts.push_back(std::move(broadcast));
+  }
+  return broadcasts;
+}
+
+// Lives for the whole process: Orbis keeps asking it while device notifications run. Used on the
+// thread that serves Orbis's event sources only.
+Driver::InterfaceRegistry* registry = nullptr;
+
+} // namespace
+
 bool attachDriverNotifications()
 {
   static std::once_flag once;
-  static bool attached = false;
   std::call_once(once, [] {
-    // Lives for the whole process: Orbis keeps calling it while device notifications run.
-    static auto* registry = new Driver::InterfaceRegistry();
-    if (registry->notificationFd() < 0)
+    auto* made = new Driver::InterfaceRegistry();
+    if (made->notificationFd() < 0) {
+      delete made;
       return;
-    Orbis::addDeviceBroadcastSource(registry->notificationFd(), [] {
-      std::vector<Orbis::tDeviceBroadcast> broadcasts;
-      for (const auto& change : registry->takeChanges()) {
-        Orbis::tDeviceBroadcast broadcast;
-        broadcast.message = change.event == Driver::tInterfaceChange::eEvent::eArrival ? Orbis::kDeviceArrival
-                                                                                         : Orbis::kDeviceRemoveComplete;
-        broadcast.deviceType = Orbis::kDeviceTypeInterface;
-        broadcast.deviceInterface.classGuid = guidBytes(Driver::classGuid(change.interface.interfaceClass));
-        broadcast.deviceInterface.name = change.interface.path;
-        broadcasts.push_back(std::move(broadcast));
-      }
-      return broadcasts;
-    });
-    attached = true;
+    }
+    registry = made;
+    Orbis::addDeviceBroadcastSource(registry->notificationFd(), [] { return broadcastsOf(registry->takeChanges()); });
   });
-  return attached;
+  if (!registry)
+    return false;
+  // Changes not yet pumped go out now, so that a new watcher's listing and the registry's picture
+  // of the bus start from the same moment.
+  for (const auto& broadcast : broadcastsOf(registry->takeChanges()))
+    Orbis::deliverDeviceBroadcast(broadcast);
+  return true;
 }
 
 } // namespace Kelo::Bridge2

@@ -11,8 +11,10 @@
 
 namespace Kelo::Bridge2 {
 
-// Adds the registry as a notification source, once per process; later calls do nothing. False
-// when the driver cannot watch its buses.
+// Adds the registry as a notification source, once per process, then delivers the changes it
+// has not yet reported, so that a watcher which lists the present interfaces next misses nothing
+// and hears nothing twice. On the thread that serves Orbis's event sources. False when the driver
+// cannot watch its buses.
 bool attachDriverNotifications();
 
 // The GUID in its usual memory layout (little-endian first three fields), as broadcasts carry it.

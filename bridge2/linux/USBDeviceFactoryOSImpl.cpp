@@ -31,6 +31,8 @@ bool USBDeviceFactory::OSImpl::enumerate(const USBDeviceFilter& filter, bool wat
 
   if (watch && !m_watching) {
     m_watching = true;
+    // Pending changes go to the listeners there are before this one joins, since the listing
+    // below reports the present interfaces itself.
     attachDriverNotifications();
     Orbis::addDeviceNotificationListener(this);
   }

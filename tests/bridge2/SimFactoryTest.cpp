@@ -178,8 +178,19 @@ protected:
   void TearDown() override
   {
     Orbis::stopDeviceNotifications();
+    // The simulator stops before the virtual clock it reads goes away.
+    m_server.reset();
+    m_scope.reset();
+    m_clock.reset();
     SimFixture::TearDown();
   }
+  void useVirtualTime()
+  {
+    m_clock = std::make_unique<DeviceSim::SimulatorClock>(*m_server);
+    m_scope = std::make_unique<Orbis::ScopedClock>(*m_clock);
+  }
+  std::unique_ptr<DeviceSim::SimulatorClock> m_clock;
+  std::unique_ptr<Orbis::ScopedClock> m_scope;
 };
 
 TEST_F(SimFactoryWatch, BroadcastRules)
@@ -219,8 +230,7 @@ TEST_F(SimFactoryWatch, BroadcastRules)
 
 TEST_F(SimFactoryWatch, FollowsAUnitThroughDetachAndBack)
 {
-  DeviceSim::SimulatorClock clock(*m_server);
-  Orbis::ScopedClock scope(clock);
+  useVirtualTime();
   UnitConfig config;
   config.detachDelay = 1s;
   const size_t unit = plug(config);
@@ -242,7 +252,7 @@ TEST_F(SimFactoryWatch, FollowsAUnitThroughDetachAndBack)
   ASSERT_TRUE(pumpUntil([&] { return !reports.m_removals.empty(); }));
   EXPECT_EQ(reports.m_removals, std::vector<std::string>{runTimePath});
 
-  clock.sleepFor(config.detachDelay, false);
+  m_clock->sleepFor(config.detachDelay, false);
   ASSERT_TRUE(pumpUntil([&] { return reports.m_arrivals.size() == 2; }));
   const std::string dfuPath = pathOf(unit);
   EXPECT_EQ(reports.m_arrivals.back(), dfuPath);
