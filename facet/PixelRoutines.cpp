@@ -201,13 +201,20 @@ void resizeLinear(const uint32_t* source, uint32_t sourceWidth, uint32_t sourceH
   uint32_t upperIndex = UINT32_MAX;
   uint32_t lowerIndex = UINT32_MAX;
   auto interpolateRow = [&](uint32_t sourceRow, uint32_t* out) {
-    const uint8_t* in = reinterpret_cast<const uint8_t*>(source + size_t{sourceRow} * sourceWidth);
+    const uint32_t* in = source + size_t{sourceRow} * sourceWidth;
     for (uint32_t x = 0; x < destinationWidth; ++x) {
       const tLinearTap& tap = columns[x];
-      const uint8_t* p0 = in + size_t{tap.first} * 4;
-      const uint8_t* p1 = in + size_t{tap.second} * 4;
-      for (int c = 0; c < 4; ++c)
-        out[size_t{x} * 4 + c] = p0[c] * (256 - tap.weight) + p1[c] * tap.weight;
+      const uint32_t p0 = in[tap.first];
+      const uint32_t p1 = in[tap.second];
+      // Two channels per multiplication: each weighted sum stays below 2^16.
+      const uint32_t blueRed = (p0 & 0x00FF00FFu) * (256 - tap.weight) + (p1 & 0x00FF00FFu) * tap.weight;
+      const uint32_t greenAlpha =
+          ((p0 >> 8) & 0x00FF00FFu) * (256 - tap.weight) + ((p1 >> 8) & 0x00FF00FFu) * tap.weight;
+      uint32_t* channels = out + size_t{x} * 4;
+      channels[0] = blueRed & 0xFFFF;
+      channels[1] = greenAlpha & 0xFFFF;
+      channels[2] = blueRed >> 16;
+      channels[3] = greenAlpha >> 16;
     }
   };
 
