@@ -56,11 +56,13 @@ std::vector<std::string> wrap(const Font& font, const std::string& text, int32_t
       feed = text.size();
     std::string paragraph = text.substr(start, feed - start);
     while (font.measureLine(paragraph) > width) {
-      size_t cut = paragraph.size();
-      while (cut > 0 && font.measureLine(std::string_view(paragraph).substr(0, cut)) > width)
+      // The last space before which the line fits; a first word wider than the line stays whole.
+      size_t cut = paragraph.rfind(' ');
+      while (cut != std::string::npos && cut > 0 &&
+             font.measureLine(std::string_view(paragraph).substr(0, cut)) > width)
         cut = paragraph.rfind(' ', cut - 1);
       if (cut == 0 || cut == std::string::npos)
-        break; // one word wider than the line: it stays whole
+        break;
       lines.push_back(paragraph.substr(0, cut));
       paragraph.erase(0, cut + 1);
     }

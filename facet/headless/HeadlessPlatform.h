@@ -38,7 +38,14 @@ public:
   int connectionFd() const override { return -1; }
   // Reports the exposures windows asked for.
   void processEvents() override;
-  void waitForEvents(int) override {}
+  // Nothing arrives by itself: calls the idle handler, through which tests act as the user
+  // while a nested loop (a modal dialog) runs.
+  void waitForEvents(int) override
+  {
+    if (m_idle)
+      m_idle();
+  }
+  void setIdleHandler(std::function<void()> handler) { m_idle = std::move(handler); }
   std::vector<tMonitor> monitors() override { return script().monitors; }
   tDesktop desktop() override { return script().desktop; }
   bool activateWindowWithTitlePrefix(std::string_view prefix) override;
@@ -64,6 +71,7 @@ private:
   HeadlessKeyboard m_keyboard;
   std::vector<HeadlessWindow*> m_windows;
   uintptr_t m_nextHandle = 1;
+  std::function<void()> m_idle;
 };
 
 } // namespace Kelo::Facet::DETAIL

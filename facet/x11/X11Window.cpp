@@ -305,9 +305,13 @@ bool X11Window::isFullScreen() const
 
 void X11Window::focus()
 {
-  if (m_mapped) {
+  XWindowAttributes attributes{};
+  if (XGetWindowAttributes(m_display, m_window, &attributes) && attributes.map_state == IsViewable) {
     XSetInputFocus(m_display, m_window, RevertToParent, CurrentTime);
     XFlush(m_display);
+  } else {
+    // A window manager maps a new window later; the focus waits for that.
+    m_focusWhenMapped = m_mapped;
   }
 }
 
@@ -498,7 +502,13 @@ void X11Window::handle(XEvent& event)
       m_events.windowResized(m_width, m_height, isMaximised() ? 1 : 0);
     }
     break;
-  case MapNotify: m_mapped = true; break;
+  case MapNotify:
+    m_mapped = true;
+    if (m_focusWhenMapped) {
+      m_focusWhenMapped = false;
+      XSetInputFocus(m_display, m_window, RevertToParent, CurrentTime);
+    }
+    break;
   case FocusIn:
     if (event.xfocus.detail != NotifyPointer && event.xfocus.mode != NotifyGrab) {
       if (m_inputContext)

@@ -87,6 +87,7 @@ private:
   std::unique_ptr<X11Present> m_present;
   Rect m_exposed;
   bool m_grabbed = false;
+  bool m_focusWhenMapped = false;
 };
 
 } // namespace Kelo::Facet::DETAIL

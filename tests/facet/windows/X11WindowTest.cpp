@@ -253,6 +253,7 @@ TEST_F(X11Test, MessageBoxAnswersYesAndNoThroughRealClicks)
           const Size client{number(info, "Width"), number(info, "Height")};
           if (client.width > 0 && info.find("IsViewable") != std::string::npos) {
             const Rect button = DETAIL::MessageBoxDialog::buttonRect(client, 2, c.buttonIndex);
+            run("import -window " + window + " " + SCREENSHOT_DIRECTORY + "/x11-message-box.png");
             run("xdotool mousemove --window " + window + " " + std::to_string(button.left + 10) + " " +
                 std::to_string(button.top + 10) + " click 1");
             clicked = true;
