@@ -7,15 +7,12 @@
 #include "driver/libusb/LibusbContext.h"
 #include "driver/libusb/LibusbDevice.h"
 #include "driver/libusb/LibusbErrors.h"
-#include "driver/libusb/UdevMonitor.h"
+#include "driver/libusb/LibusbWatch.h"
 
 #include <libusb.h>
 
 #include <algorithm>
 #include <cstdio>
-#include <sys/epoll.h>
-#include <sys/eventfd.h>
-#include <unistd.h>
 
 namespace Kelo::Driver {
 
@@ -89,24 +86,24 @@ std::vector<uint8_t> configurationBytes(const libusb_config_descriptor& config)
   return bytes;
 }
 
-int LIBUSB_CALL hotplugArrivedOrLeft(libusb_context*, libusb_device*, libusb_hotplug_event, void* transport)
+int LIBUSB_CALL hotplugArrivedOrLeft(libusb_context*, libusb_device*, libusb_hotplug_event, void* watches)
 {
-  static_cast<LibusbTransport*>(transport)->announce();
+  static_cast<LibusbWatchList*>(watches)->announce();
   return 0; // stay registered
 }
 
 } // namespace
 
-LibusbTransport::LibusbTransport() : m_context(LibusbContext::create()) {}
+LibusbTransport::LibusbTransport()
+  : m_context(LibusbContext::create()), m_watches(std::make_shared<LibusbWatchList>())
+{
+}
 
 LibusbTransport::~LibusbTransport()
 {
+  m_shared.reset();
   if (m_hotplugRegistered)
     libusb_hotplug_deregister_callback(m_context->get(), m_hotplugHandle);
-  if (m_epoll >= 0)
-    close(m_epoll);
-  if (m_hotplugEvent >= 0)
-    close(m_hotplugEvent);
 }
 
 std::vector<tTransportDeviceEntry> LibusbTransport::listDevices()
@@ -162,60 +159,48 @@ std::unique_ptr<ITransportDevice> LibusbTransport::open(std::string_view instanc
   return std::make_unique<LibusbDevice>(m_context, handle);
 }
 
-void LibusbTransport::watch()
+std::unique_ptr<ITransportWatch> LibusbTransport::openWatch()
 {
-  m_watching = true;
-  m_epoll = epoll_create1(EPOLL_CLOEXEC);
-  m_hotplugEvent = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-  if (m_epoll < 0 || m_hotplugEvent < 0)
-    return;
-  epoll_event event{};
-  event.events = EPOLLIN;
-  event.data.fd = m_hotplugEvent;
-  epoll_ctl(m_epoll, EPOLL_CTL_ADD, m_hotplugEvent, &event);
-  m_udev = UdevMonitor::create();
-  if (m_udev) {
-    event.data.fd = m_udev->fd();
-    epoll_ctl(m_epoll, EPOLL_CTL_ADD, m_udev->fd(), &event);
-  }
-  if (libusb_has_capability(LIBUSB_CAP_HAS_HOTPLUG)) {
-    libusb_hotplug_callback_handle handle = 0;
-    if (libusb_hotplug_register_callback(m_context->get(),
-          LIBUSB_HOTPLUG_EVENT_DEVICE_ARRIVED | LIBUSB_HOTPLUG_EVENT_DEVICE_LEFT, 0, kVendorId,
-          LIBUSB_HOTPLUG_MATCH_ANY, LIBUSB_HOTPLUG_MATCH_ANY, &hotplugArrivedOrLeft, this, &handle)
-        == LIBUSB_SUCCESS) {
+  if (!m_context)
+    return nullptr;
+  {
+    std::lock_guard lock(m_mutex);
+    if (!m_hotplugTried && libusb_has_capability(LIBUSB_CAP_HAS_HOTPLUG)) {
+      libusb_hotplug_callback_handle handle = 0;
+      m_hotplugRegistered = libusb_hotplug_register_callback(m_context->get(),
+                              LIBUSB_HOTPLUG_EVENT_DEVICE_ARRIVED | LIBUSB_HOTPLUG_EVENT_DEVICE_LEFT, 0, kVendorId,
+                              LIBUSB_HOTPLUG_MATCH_ANY, LIBUSB_HOTPLUG_MATCH_ANY, &hotplugArrivedOrLeft,
+                              m_watches.get(), &handle)
+                            == LIBUSB_SUCCESS;
       m_hotplugHandle = handle;
-      m_hotplugRegistered = true;
-      m_context->startEvents();
+      if (m_hotplugRegistered)
+        m_context->startEvents();
     }
+    m_hotplugTried = true;
   }
+  return LibusbWatch::create(m_watches);
 }
 
 int LibusbTransport::notificationFd()
 {
-  std::lock_guard lock(m_mutex);
   if (!m_context)
     return -1;
-  if (!m_watching)
-    watch();
-  return m_epoll;
+  std::unique_lock lock(m_mutex);
+  if (!m_shared) {
+    lock.unlock();
+    auto watch = openWatch();
+    lock.lock();
+    if (!m_shared)
+      m_shared = std::move(watch);
+  }
+  return m_shared ? m_shared->fd() : -1;
 }
 
 void LibusbTransport::drainNotifications()
 {
   std::lock_guard lock(m_mutex);
-  if (m_hotplugEvent >= 0) {
-    uint64_t count = 0;
-    [[maybe_unused]] auto read = ::read(m_hotplugEvent, &count, sizeof count);
-  }
-  if (m_udev)
-    m_udev->drain();
-}
-
-void LibusbTransport::announce()
-{
-  const uint64_t one = 1;
-  [[maybe_unused]] auto written = write(m_hotplugEvent, &one, sizeof one);
+  if (m_shared)
+    m_shared->drain();
 }
 
 } // namespace Kelo::Driver

@@ -3,7 +3,7 @@
 // Instances are "libusb.<bus>-<address>": a device that enumerates again (after DETACH, after a
 // reboot) gets a new address and so a new instance, as a re-plugged sim unit gets a new name.
 // Arrivals and removals come from udev and, where libusb offers it, from libusb's own hotplug
-// (which also serves systems without udev); either makes notificationFd() readable.
+// (which also serves systems without udev); each watch (LibusbWatch.h) hears of both.
 
 #include "driver/ITransport.h"
 
@@ -13,7 +13,7 @@
 namespace Kelo::Driver {
 
 class LibusbContext;
-class UdevMonitor;
+class LibusbWatchList;
 
 class LibusbTransport : public ITransport {
 public:
@@ -31,21 +31,18 @@ public:
   std::unique_ptr<ITransportDevice> open(std::string_view instance, uint32_t& error) override;
   int notificationFd() override;
   void drainNotifications() override;
-
-  // Signals notificationFd(); called from libusb's hotplug callback.
-  void announce();
+  // Each watcher gets a udev monitor and a hotplug event of its own. Null when libusb could not
+  // start.
+  std::unique_ptr<ITransportWatch> openWatch() override;
 
 private:
-  void watch(); // called with m_mutex held
-
   std::shared_ptr<LibusbContext> m_context; // null: libusb could not start, no devices
+  const std::shared_ptr<LibusbWatchList> m_watches;
   std::mutex m_mutex;
-  bool m_watching = false;
-  int m_epoll = -1;
-  int m_hotplugEvent = -1;
-  int m_hotplugHandle = 0;
+  bool m_hotplugTried = false; // guarded by m_mutex
   bool m_hotplugRegistered = false;
-  std::unique_ptr<UdevMonitor> m_udev;
+  int m_hotplugHandle = 0;
+  std::unique_ptr<ITransportWatch> m_shared; // behind notificationFd(), made on first use
 };
 
 } // namespace Kelo::Driver

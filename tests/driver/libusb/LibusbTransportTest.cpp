@@ -82,6 +82,25 @@ TEST(LibusbTransport, HotplugReachesTheInterfaceRegistry)
   EXPECT_TRUE(bus.server().unitStatus(unit).dfuMode);
 }
 
+TEST(LibusbTransport, EveryRegistryHearsOfArrivals)
+{
+  PrivateBus bus;
+  ASSERT_TRUE(bus.started()) << bus.error();
+  auto transport = std::make_shared<LibusbTransport>();
+  InterfaceRegistry first({transport});
+  InterfaceRegistry second({transport});
+  ASSERT_NE(first.notificationFd(), second.notificationFd());
+
+  DeviceSim::UnitConfig config;
+  config.model = 61;
+  config.startInDfuMode = true;
+  bus.server().addUnit(config);
+
+  // The first registry takes its news before the second looks: the second must still hear it.
+  EXPECT_TRUE(hasChange(awaitChanges(first), tInterfaceChange::eEvent::eArrival, eInterfaceClass::eKeloBd, 0x4C52));
+  EXPECT_TRUE(hasChange(awaitChanges(second), tInterfaceChange::eEvent::eArrival, eInterfaceClass::eKeloBd, 0x4C52));
+}
+
 TEST(LibusbTransport, ListsOnlyTheMakersDevicesWithoutOpeningThem)
 {
   PrivateBus bus;
