@@ -83,6 +83,11 @@ void X11Platform::loadCursors()
   }
 }
 
+bool X11Platform::hasWindowManager() const
+{
+  return !cardinals(DefaultRootWindow(m_display), "_NET_SUPPORTING_WM_CHECK", XA_WINDOW).empty();
+}
+
 Cursor X11Platform::cursor(int index) const
 {
   return index >= 0 && size_t(index) < m_cursors.size() ? m_cursors[size_t(index)] : m_cursors[0];

@@ -40,6 +40,8 @@ public:
   std::vector<long> cardinals(Window window, const char* property, Atom type) const;
   std::string programName() const;
   Cursor cursor(int index) const;
+  // Whether an EWMH window manager runs (_NET_SUPPORTING_WM_CHECK on the root window).
+  bool hasWindowManager() const;
   X11Keyboard& keyboard() { return m_keyboard; }
 
   void registerWindow(X11Window* window);

@@ -223,11 +223,11 @@ void X11Window::show(bool visible)
     }
     XMapWindow(m_display, m_window);
   } else {
-    XUnmapWindow(m_display, m_window);
-    if (m_topLevel) {
-      // ICCCM: a withdrawn top-level window is announced to the window manager.
+    // ICCCM: hiding a top-level window withdraws it, which the window manager is told of.
+    if (m_topLevel)
       XWithdrawWindow(m_display, m_window, DefaultScreen(m_display));
-    }
+    else
+      XUnmapWindow(m_display, m_window);
   }
   XFlush(m_display);
 }
@@ -295,12 +295,29 @@ bool X11Window::isMaximised() const
 
 void X11Window::setFullScreen(bool fullScreen)
 {
-  sendStateRequest(fullScreen ? kStateAdd : kStateRemove, "_NET_WM_STATE_FULLSCREEN", nullptr);
+  if (m_platform.hasWindowManager()) {
+    sendStateRequest(fullScreen ? kStateAdd : kStateRemove, "_NET_WM_STATE_FULLSCREEN", nullptr);
+    return;
+  }
+  // Nobody manages the window: cover the screen and come back by ourselves.
+  if (fullScreen && !m_ownFullScreen) {
+    m_savedFrame = frame(true);
+    m_ownFullScreen = true;
+    const int screen = DefaultScreen(m_display);
+    XMoveResizeWindow(m_display, m_window, 0, 0, unsigned(DisplayWidth(m_display, screen)),
+                      unsigned(DisplayHeight(m_display, screen)));
+    XRaiseWindow(m_display, m_window);
+  } else if (!fullScreen && m_ownFullScreen) {
+    m_ownFullScreen = false;
+    XMoveResizeWindow(m_display, m_window, m_savedFrame.left, m_savedFrame.top, unsigned(m_savedFrame.width()),
+                      unsigned(m_savedFrame.height()));
+  }
+  XFlush(m_display);
 }
 
 bool X11Window::isFullScreen() const
 {
-  return hasState("_NET_WM_STATE_FULLSCREEN");
+  return m_ownFullScreen || hasState("_NET_WM_STATE_FULLSCREEN");
 }
 
 void X11Window::focus()
@@ -451,107 +468,6 @@ bool X11Window::setRawMotion(bool on)
 uint32_t X11Window::dpi() const
 {
   return m_platform.dpi();
-}
-
-void X11Window::handleButton(const XButtonEvent& event)
-{
-  const uint32_t modifiers = X11Keyboard::modifiersOf(event.state);
-  if (event.button >= 4 && event.button <= 7) {
-    // Wheel notches come as presses of buttons 4 to 7; their releases mean nothing.
-    if (event.type == ButtonPress) {
-      const bool horizontal = event.button >= 6;
-      const int32_t delta = (event.button == 4 || event.button == 7) ? 120 : -120;
-      m_events.windowWheel(event.x, event.y, delta, horizontal, modifiers);
-    }
-    return;
-  }
-  tPointerButton button;
-  switch (event.button) {
-  case Button1: button.button = 1; break;
-  case Button2: button.button = 4; break;
-  case Button3: button.button = 2; break;
-  default: return;
-  }
-  button.x = event.x;
-  button.y = event.y;
-  button.pressed = event.type == ButtonPress;
-  button.time = uint32_t(event.time);
-  button.modifiers = modifiers;
-  m_events.windowButton(button);
-}
-
-void X11Window::handle(XEvent& event)
-{
-  switch (event.type) {
-  case Expose: {
-    const Rect r = Rect::fromSize(event.xexpose.x, event.xexpose.y, event.xexpose.width, event.xexpose.height);
-    m_exposed = m_exposed.isEmpty() ? r
-                                    : Rect{std::min(m_exposed.left, r.left), std::min(m_exposed.top, r.top),
-                                           std::max(m_exposed.right, r.right), std::max(m_exposed.bottom, r.bottom)};
-    if (event.xexpose.count == 0) {
-      const Rect area = m_exposed;
-      m_exposed = {};
-      m_events.windowExposed(area, true);
-    }
-    break;
-  }
-  case ConfigureNotify:
-    if (event.xconfigure.width != m_width || event.xconfigure.height != m_height) {
-      m_width = event.xconfigure.width;
-      m_height = event.xconfigure.height;
-      m_events.windowResized(m_width, m_height, isMaximised() ? 1 : 0);
-    }
-    break;
-  case MapNotify:
-    m_mapped = true;
-    if (m_focusWhenMapped) {
-      m_focusWhenMapped = false;
-      XSetInputFocus(m_display, m_window, RevertToParent, CurrentTime);
-    }
-    break;
-  case FocusIn:
-    if (event.xfocus.detail != NotifyPointer && event.xfocus.mode != NotifyGrab) {
-      if (m_inputContext)
-        XSetICFocus(m_inputContext);
-      if (m_topLevel)
-        m_events.windowActivated(true);
-      if (m_platform.windowOf(event.xany.window) == this)
-        m_events.windowFocused(true);
-    }
-    break;
-  case FocusOut:
-    if (event.xfocus.detail != NotifyPointer && event.xfocus.mode != NotifyGrab) {
-      if (m_inputContext)
-        XUnsetICFocus(m_inputContext);
-      if (m_topLevel)
-        m_events.windowActivated(false);
-      if (m_platform.windowOf(event.xany.window) == this)
-        m_events.windowFocused(false);
-    }
-    break;
-  case ClientMessage:
-    if (event.xclient.message_type == m_platform.atom("WM_PROTOCOLS") &&
-        Atom(event.xclient.data.l[0]) == m_platform.atom("WM_DELETE_WINDOW"))
-      m_events.windowCloseRequested();
-    break;
-  case ButtonPress:
-  case ButtonRelease: handleButton(event.xbutton); break;
-  case MotionNotify:
-    m_events.windowPointerMoved(event.xmotion.x, event.xmotion.y, X11Keyboard::modifiersOf(event.xmotion.state));
-    break;
-  case EnterNotify:
-    if (event.xcrossing.mode == NotifyNormal)
-      m_events.windowPointerMoved(event.xcrossing.x, event.xcrossing.y,
-                                  X11Keyboard::modifiersOf(event.xcrossing.state));
-    break;
-  case LeaveNotify:
-    if (event.xcrossing.mode == NotifyNormal)
-      m_events.windowPointerLeft(X11Keyboard::modifiersOf(event.xcrossing.state));
-    else if (event.xcrossing.mode == NotifyGrab && !m_grabbed)
-      m_events.windowCaptureLost();
-    break;
-  default: break;
-  }
 }
 
 } // namespace Kelo::Facet::DETAIL

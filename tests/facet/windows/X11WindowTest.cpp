@@ -108,6 +108,23 @@ TEST_F(X11Test, UpdaterWindowHasAFixedClientAreaWithoutResizeOrMaximise)
   EXPECT_NE(run("xprop -id " + id(window) + " _NET_WM_ICON").find("Icon (16 x 16)"), std::string::npos);
 }
 
+TEST_F(X11Test, FullScreenWithoutAWindowManagerCoversTheScreenAndComesBack)
+{
+  RecordingWindow window;
+  auto parameters = updaterParameters("Full");
+  parameters.flags |= WindowCreationParameters::ePositionGiven;
+  parameters.rect = Rect::fromSize(40, 30, 627, 335);
+  showAndWaitForPaint(window, parameters);
+  window.enterFullScreen();
+  EXPECT_TRUE(window.isFullScreen());
+  ASSERT_TRUE(pumpUntil([&] { return window.getSize(GeometryFlag::Client) == Size{1280, 1024}; }));
+  EXPECT_EQ(window.getPosition(GeometryFlag::Client), (Point{0, 0}));
+  window.leaveFullScreen();
+  EXPECT_FALSE(window.isFullScreen());
+  ASSERT_TRUE(pumpUntil([&] { return window.getSize(GeometryFlag::Client) == Size{627, 335}; }));
+  EXPECT_EQ(window.getPosition(GeometryFlag::Client), (Point{40, 30}));
+}
+
 TEST_F(X11Test, XftDpiChangeReachesAwareWindowsAsAPictureScale)
 {
   RecordingWindow window;
