@@ -61,19 +61,11 @@ std::string readMountinfo()
 // Volumes that came and went since the mount table was last read.
 std::vector<tDeviceBroadcast> volumeChanges()
 {
-  std::vector<tDeviceBroadcast> broadcasts;
   if (mountinfoFd < 0)
-    return broadcasts;
+    return {};
   auto now = DETAIL::parseMountPoints(readMountinfo());
-  tDeviceBroadcast gone{kDeviceRemoveComplete, kDeviceTypeVolume, {}, {}};
-  tDeviceBroadcast came{kDeviceArrival, kDeviceTypeVolume, {}, {}};
-  std::set_difference(mountPoints.begin(), mountPoints.end(), now.begin(), now.end(), std::back_inserter(gone.volumes));
-  std::set_difference(now.begin(), now.end(), mountPoints.begin(), mountPoints.end(), std::back_inserter(came.volumes));
+  auto broadcasts = DETAIL::mountChanges(mountPoints, now);
   mountPoints = std::move(now);
-  if (!gone.volumes.empty())
-    broadcasts.push_back(std::move(gone));
-  if (!came.volumes.empty())
-    broadcasts.push_back(std::move(came));
   return broadcasts;
 }
 

@@ -1,5 +1,8 @@
 #include "orbis/linux/MountTable.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace Kelo::Orbis::DETAIL {
 
 namespace {
@@ -38,6 +41,20 @@ std::set<std::string> parseMountPoints(std::string_view mountinfo)
       points.insert(unescape(point));
   }
   return points;
+}
+
+std::vector<tDeviceBroadcast> mountChanges(const std::set<std::string>& before, const std::set<std::string>& after)
+{
+  std::vector<tDeviceBroadcast> broadcasts;
+  tDeviceBroadcast gone{kDeviceRemoveComplete, kDeviceTypeVolume, {}, {}};
+  tDeviceBroadcast came{kDeviceArrival, kDeviceTypeVolume, {}, {}};
+  std::set_difference(before.begin(), before.end(), after.begin(), after.end(), std::back_inserter(gone.volumes));
+  std::set_difference(after.begin(), after.end(), before.begin(), before.end(), std::back_inserter(came.volumes));
+  if (!gone.volumes.empty())
+    broadcasts.push_back(std::move(gone));
+  if (!came.volumes.empty())
+    broadcasts.push_back(std::move(came));
+  return broadcasts;
 }
 
 } // namespace Kelo::Orbis::DETAIL

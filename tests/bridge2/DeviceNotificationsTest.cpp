@@ -193,5 +193,17 @@ TEST(MountTable, ReadsTheMountPointField)
   EXPECT_EQ(DETAIL::parseMountPoints(text), expected);
 }
 
+TEST(MountTable, ChangesBecomeOneRemovalThenOneArrival)
+{
+  const auto changes = DETAIL::mountChanges({"/", "/media/a", "/media/b"}, {"/", "/media/b", "/media/c", "/media/d"});
+  ASSERT_EQ(changes.size(), 2u);
+  EXPECT_EQ(changes[0].message, kDeviceRemoveComplete);
+  EXPECT_EQ(changes[0].deviceType, kDeviceTypeVolume);
+  EXPECT_EQ(changes[0].volumes, std::vector<std::string>{"/media/a"});
+  EXPECT_EQ(changes[1].message, kDeviceArrival);
+  EXPECT_EQ(changes[1].volumes, (std::vector<std::string>{"/media/c", "/media/d"}));
+  EXPECT_TRUE(DETAIL::mountChanges({"/"}, {"/"}).empty());
+}
+
 } // namespace
 } // namespace Kelo::Orbis
