@@ -1,0 +1,161 @@
+#include "app/VTRUpdaterUpgradeLogic.h"
+
+#include "app/Payload.h"
+#include "app/RevisionText.h"
+#include "bridge2/DeviceCatalog.h"
+#include "bridge2/DeviceIdentity.h"
+#include "bridge2/USBDeviceFactory.h"
+#include "driver/VendorIds.h"
+#include "orbis/Clock.h"
+
+#include <boost/chrono.hpp>
+
+namespace Kelo {
+
+using namespace std::chrono_literals;
+
+namespace {
+const boost::chrono::milliseconds kJoinWait(500);
+
+// The kind-3 filter of the 49-key model's catalogue entry: the family's DFU interface class.
+const Bridge2::USBDeviceFilter* familyFilter()
+{
+  for (const auto& entry : Bridge2::deviceCatalog()) {
+    if (entry.productId != Driver::kFamilyBaseProductId)
+      continue;
+    for (const Bridge2::USBDeviceFilter* filter : entry.filters)
+      if (filter->kind == Bridge2::eFilterKindDfu)
+        return filter;
+  }
+  return nullptr;
+}
+} // namespace
+
+VTRUpdaterUpgradeLogic::VTRUpdaterUpgradeLogic() : m_payloadSource(&locatePayload) {}
+
+VTRUpdaterUpgradeLogic::~VTRUpdaterUpgradeLogic()
+{
+  if (m_worker.joinable()) {
+    // The worker uses the device and the caller's cell: end it before either goes away.
+    m_device.requestStop();
+    m_worker.interrupt();
+    m_worker.join();
+  }
+}
+
+bool VTRUpdaterUpgradeLogic::isFamilyProductId(uint16_t productId)
+{
+  return Driver::modelKeys(productId) != 0 &&
+         (productId == Driver::runTimeProductId(productId) || productId == Driver::dfuModeProductId(productId));
+}
+
+bool VTRUpdaterUpgradeLogic::scanForDevice()
+{
+  const Bridge2::USBDeviceFilter* family = familyFilter();
+  if (family) {
+    Bridge2::USBDeviceFactory factory;
+    factory.setCallbacks([this](const auto& handle, const auto& filter) { onDeviceFound(handle, filter); }, nullptr);
+    Bridge2::USBDeviceFilter filter = *family;
+    filter.productId = 0; // every device of the maker on that class
+    factory.enumerate(filter, false);
+    factory.stop();
+  }
+  return m_device.isOpen();
+}
+
+void VTRUpdaterUpgradeLogic::onDeviceFound(const Bridge2::USBDeviceOSHandle& handle,
+                                           const Bridge2::USBDeviceFilter& filter)
+{
+  Bridge2::USBDeviceInfo info;
+  if (!Bridge2::readDeviceInfo(handle.path(), filter.kind, info, false))
+    return;
+  // With several units connected, the one reported last is the one the logic works with.
+  if (isFamilyProductId(info.productId))
+    m_device.openForDFU(handle);
+}
+
+void VTRUpdaterUpgradeLogic::getDeviceInfo(Bridge2::USBDeviceInfo& info, std::string& installed,
+                                           std::string& updater, bool& updateAvailable)
+{
+  updater = revisionText(updaterFirmwareRevision);
+  if (m_device.isOpen()) {
+    info = m_device.info();
+    installed = revisionText(info.revision);
+    updateAvailable = info.revision < updaterFirmwareRevision;
+  } else {
+    info.revision = 0;
+    updateAvailable = false;
+  }
+}
+
+bool VTRUpdaterUpgradeLogic::rebootIntoUpdateMode()
+{
+  if (!m_device.isOpen())
+    return false;
+  if (m_device.protocol() == 2)
+    return true;
+  if (!m_device.detach())
+    return false;
+  Orbis::Clock::sleepFor(5s);
+  return m_device.reopenInDFUMode() && m_device.transferSize() != 0;
+}
+
+bool VTRUpdaterUpgradeLogic::reopenInUpdateMode()
+{
+  if (m_device.isOpen() && m_device.protocol() == 2)
+    return true;
+  return m_device.reopenInDFUMode() && m_device.transferSize() != 0;
+}
+
+bool VTRUpdaterUpgradeLogic::startUpdate(ResultCell& result)
+{
+  if (!m_device.isOpen() || m_device.protocol() != 2) {
+    result = eNotInUpdateMode;
+    return false;
+  }
+  result = eRunning;
+  boost::thread worker([this, &result] { runUpdate(result); });
+  if (m_worker.joinable())
+    m_worker.detach();
+  m_worker = std::move(worker);
+  return true;
+}
+
+void VTRUpdaterUpgradeLogic::runUpdate(ResultCell& result)
+{
+  if (!m_device.isOpen() || m_device.protocol() != 2) {
+    result = eNotInUpdateMode;
+    return;
+  }
+  int32_t code = ePayloadMissing;
+  if (const auto payload = m_payloadSource ? m_payloadSource() : std::nullopt) {
+    Bridge2::DFUStatus status;
+    if (m_device.download(payload->data, payload->size, status)) {
+      code = eTransferred;
+    } else {
+      m_device.abort();
+      code = eDownloadFailed;
+    }
+  }
+  m_device.leaveDFUMode();
+  m_device.close();
+  // The hold is the worker's only interruption point: stopUpdate ends it without a result.
+  Orbis::Clock::interruptibleSleepFor(10s);
+  result = code;
+}
+
+bool VTRUpdaterUpgradeLogic::isUpdateRunning()
+{
+  if (!m_worker.joinable())
+    return false;
+  return !m_worker.try_join_for(kJoinWait);
+}
+
+void VTRUpdaterUpgradeLogic::stopUpdate()
+{
+  if (m_worker.joinable() && m_worker.try_join_for(kJoinWait))
+    return;
+  m_worker.interrupt();
+}
+
+} // namespace Kelo

@@ -1,0 +1,84 @@
+#pragma once
+// Drives one firmware update of a Vantor controller from discovery to the verified reboot: finds
+// the unit, switches it into DFU mode, streams the embedded payload from a worker thread and
+// reports the outcome through the caller's result cell.
+//
+// Every operation but the worker's body runs on the user-interface thread. The result cell is the
+// only datum the worker shares; it is atomic, and the worker writes it once, as its last action.
+
+#include "bridge2/DFUDevice.h"
+#include "bridge2/USBDeviceFilter.h"
+#include "bridge2/USBDeviceInfo.h"
+#include "bridge2/USBDeviceOSHandle.h"
+
+#include <boost/thread/thread.hpp>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace Kelo {
+
+struct tPayload;
+
+class VTRUpdaterUpgradeLogic {
+public:
+  // The release the embedded payload installs: 1.8.7.
+  static constexpr uint16_t updaterFirmwareRevision = 0x0187;
+
+  // Result codes of startUpdate and runUpdate.
+  enum eResult : int32_t {
+    eRunning = 0,
+    eTransferred = 1,
+    eNotInUpdateMode = -1,
+    eDownloadFailed = -2,
+    ePayloadMissing = -3,
+  };
+
+  using ResultCell = std::atomic<int32_t>;
+  // Where the worker finds the image; the executable's own payload unless a test says otherwise.
+  using PayloadSource = std::function<std::optional<tPayload>()>;
+
+  VTRUpdaterUpgradeLogic();
+  // Stops a running worker at the next block boundary (DFU_ABORT, leave DFU mode) and joins it,
+  // so no thread outlives the device and the result cell it uses.
+  ~VTRUpdaterUpgradeLogic();
+  VTRUpdaterUpgradeLogic(const VTRUpdaterUpgradeLogic&) = delete;
+  VTRUpdaterUpgradeLogic& operator=(const VTRUpdaterUpgradeLogic&) = delete;
+
+  // True when, after one enumeration of the family's DFU interface class, the device is open.
+  bool scanForDevice();
+  // True when the device is open in DFU mode with a non-zero transfer size: detaches it, waits
+  // 5 s and finds it again by serial number (about 25 s at most).
+  bool rebootIntoUpdateMode();
+  // The same without the detach request, for a unit put into DFU mode by hand.
+  bool reopenInUpdateMode();
+  // Starts the worker on the caller's cell: true and 0 when started, false and -1 when the device
+  // is not open in DFU mode.
+  bool startUpdate(ResultCell& result);
+  void getDeviceInfo(Bridge2::USBDeviceInfo& info, std::string& installed, std::string& updater,
+                     bool& updateAvailable);
+  // True while the worker has not ended (waits up to 500 ms for it).
+  bool isUpdateRunning();
+  // Waits up to 500 ms for the worker, then interrupts it: the worker's final hold ends at once
+  // and the worker ends without writing its result.
+  void stopUpdate();
+  void onDeviceFound(const Bridge2::USBDeviceOSHandle& handle, const Bridge2::USBDeviceFilter& filter);
+  // The worker's body.
+  void runUpdate(ResultCell& result);
+
+  Bridge2::DFUDevice& device() { return m_device; }
+  void setPayloadSource(PayloadSource source) { m_payloadSource = std::move(source); }
+
+  // True for the run-time and update-mode product ids of the three models.
+  static bool isFamilyProductId(uint16_t productId);
+
+private:
+  Bridge2::DFUDevice m_device;
+  boost::thread m_worker;
+  PayloadSource m_payloadSource;
+};
+
+} // namespace Kelo

@@ -1,0 +1,280 @@
+#include "bridge2/DFUDevice.h"
+
+#include "bridge2/DeviceCatalog.h"
+#include "bridge2/DeviceIdentity.h"
+#include "bridge2/USBDeviceFactory.h"
+#include "driver/RequestCodes.h"
+#include "driver/VendorIds.h"
+#include "orbis/Clock.h"
+#include "orbis/Diagnostics.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <memory>
+
+namespace Kelo::Bridge2 {
+
+using namespace std::chrono_literals;
+
+namespace {
+constexpr uint32_t kLargestTransferSize = 8191;
+constexpr int kReopenAttempts = 15;
+constexpr uint16_t kProductBaseMask = 0xFFF0;
+constexpr uint16_t kDfuModeBit = 0x02;
+} // namespace
+
+DFUDevice::~DFUDevice()
+{
+  close();
+}
+
+bool DFUDevice::issue(uint32_t code, const void* input, uint32_t inputSize, void* output, uint32_t outputSize)
+{
+  return isOpen() && deviceIoControl(code, input, inputSize, output, outputSize) == 0;
+}
+
+void DFUDevice::queryDFUInfo()
+{
+  uint8_t reply[7] = {};
+  uint32_t returned = 0;
+  if (deviceIoControl(Driver::kRequestDfuInfo, nullptr, 0, reply, sizeof reply, &returned) != 0)
+    return;
+  m_protocol = reply[0];
+  m_attributes = reply[1];
+  m_detachTimeout = uint16_t(reply[2] | reply[3] << 8);
+  m_transferSize = uint16_t(reply[4] | reply[5] << 8);
+  m_extraAttribute = returned >= 7 ? reply[6] : reply[0];
+}
+
+bool DFUDevice::openForDFU(const USBDeviceOSHandle& handle)
+{
+  return open(handle.path()) && m_protocol != 0;
+}
+
+bool DFUDevice::detach()
+{
+  return issue(Driver::kRequestDfuDetach);
+}
+
+bool DFUDevice::getStatus(DFUStatus& status)
+{
+  return issue(Driver::kRequestDfuGetStatus, nullptr, 0, &status, sizeof status);
+}
+
+bool DFUDevice::abort()
+{
+  return issue(Driver::kRequestDfuAbort);
+}
+
+bool DFUDevice::leaveDFUMode()
+{
+  if (isOpen() && m_protocol == 1)
+    return true;
+  return issue(Driver::kRequestDfuLeave);
+}
+
+bool DFUDevice::reopenInDFUMode()
+{
+  if (isOpen() && m_protocol == 2)
+    return true;
+
+  const USBDeviceInfo saved = info();
+  const uint16_t base = saved.productId & kProductBaseMask;
+  const USBDeviceFilter* catalogued = findDeviceFilter(saved.vendorId, base, eFilterKindDfu);
+  if (!catalogued)
+    return false;
+  if (isOpen()) {
+    close();
+    Orbis::Clock::sleepFor(5s);
+  }
+
+  USBDeviceFilter filter = *catalogued;
+  filter.productId = base | kDfuModeBit;
+
+  USBDeviceFactory factory;
+  factory.setCallbacks(
+      [this, serial = saved.serialNumber](const USBDeviceOSHandle& handle, const USBDeviceFilter& matched) {
+        if (isOpen())
+          return;
+        if (serial.empty()) {
+          open(handle.path());
+          return;
+        }
+        USBDeviceInfo candidate;
+        if (readDeviceInfo(handle.path(), matched.kind, candidate, true) && candidate.serialNumber == serial)
+          open(handle.path());
+      },
+      nullptr);
+
+  for (int attempt = 0; attempt < kReopenAttempts; ++attempt) {
+    Orbis::Clock::sleepFor(1s);
+    factory.enumerate(filter, false);
+    factory.stop();
+    if (isOpen())
+      return true;
+  }
+  return false;
+}
+
+bool DFUDevice::pollAfterDownload(DFUStatus& status)
+{
+  while (true) {
+    if (!getStatus(status) || status.bStatus != eDFUOk)
+      return false;
+    switch (status.bState) {
+    case eDfuDnBusy:
+      // A busy device tells how long to wait; never more than a second between polls.
+      if (const uint32_t wait = std::min<uint32_t>(status.pollTimeout(), 1000); wait > 0)
+        Orbis::Clock::sleepFor(std::chrono::milliseconds(wait));
+      break;
+    case eDfuDnloadIdle:
+    case eDfuManifestSync:
+    case eDfuManifest:
+    case eDfuManifestWaitReset:
+      return true;
+    default:
+      return false;
+    }
+  }
+}
+
+bool DFUDevice::downloadBlock(const DFUBlock& block, DFUStatus& status)
+{
+  if (!issue(Driver::kRequestDfuDnload, &block, sizeof block))
+    return false;
+  return pollAfterDownload(status);
+}
+
+bool DFUDevice::mayContinueFromIdle(const DFUStatus& status) const
+{
+  return info().vendorId == Driver::kVendorId &&
+         (info().productId & kProductBaseMask) == kIdleAfterDownloadProductBase && status.bState == eDfuIdle;
+}
+
+bool DFUDevice::download(const uint8_t* image, uint32_t size, DFUStatus& status)
+{
+  status = DFUStatus{};
+  m_stopRequested = false;
+  if (image == nullptr || size == 0) {
+    status.bStatus = eDFUErrTarget;
+    return false;
+  }
+  if (m_protocol != 2) {
+    status.bStatus = eDFUErrWrite;
+    return false;
+  }
+  if (m_transferSize == 0 || m_transferSize > kLargestTransferSize) {
+    status.bStatus = eDFUErrUnknown;
+    if (Orbis::reportThreshold <= 2)
+      Orbis::reportMessage(2, "%s: Unsupported wTransferSize (%d)\n", "DFUDevice", int(m_transferSize));
+    return false;
+  }
+
+  // One block buffer for the whole image: the image itself is read in place, block by block.
+  auto block = std::make_unique<DFUBlock>();
+  const uint32_t transferSize = m_transferSize;
+  const uint32_t fullBlocks = size / transferSize;
+  const uint32_t rest = size % transferSize;
+
+  for (uint32_t i = 0; i < fullBlocks; ++i) {
+    if (m_stopRequested)
+      return false;
+    block->wBlockNum = uint16_t(i); // block numbers wrap at 65536
+    block->wLength = uint16_t(transferSize);
+    std::memcpy(block->data, image + size_t(i) * transferSize, transferSize);
+    if (!downloadBlock(*block, status))
+      return false;
+  }
+  if (rest > 0) {
+    if (m_stopRequested)
+      return false;
+    block->wBlockNum = uint16_t(fullBlocks);
+    block->wLength = uint16_t(rest);
+    std::memcpy(block->data, image + size_t(fullBlocks) * transferSize, rest);
+    if (!downloadBlock(*block, status))
+      return false;
+  }
+
+  // The empty block ends the download (DFU 1.1 §7.1.2); it keeps the last block's number.
+  block->wBlockNum = uint16_t(fullBlocks);
+  block->wLength = 0;
+  const bool sent = issue(Driver::kRequestDfuDnload, block.get(), sizeof *block);
+  if (!manifestationTolerant()) {
+    if (!sent) {
+      status.bStatus = eDFUErrUnknown;
+      return false;
+    }
+  } else if (!sent || !pollAfterDownload(status)) {
+    if (!mayContinueFromIdle(status))
+      return false;
+  }
+  return manifestationWait(status);
+}
+
+bool DFUDevice::manifestationWait(DFUStatus& status)
+{
+  uint8_t state = eDfuError;
+  issue(Driver::kRequestDfuGetState, nullptr, 0, &state, 1);
+
+  // The unit reboots into run-time mode after a manifestation it cannot survive on the bus:
+  // recognise it by its run-time product id and serial number, and reopen it there.
+  const uint16_t runTimeProductId = info().productId & kProductBaseMask;
+  const std::string serial = info().serialNumber;
+  USBDeviceFactory factory;
+  factory.setCallbacks(
+      [&](const USBDeviceOSHandle& handle, const USBDeviceFilter& matched) {
+        USBDeviceInfo candidate;
+        if (!readDeviceInfo(handle.path(), matched.kind, candidate, true))
+          return;
+        if (candidate.productId == runTimeProductId && candidate.serialNumber == serial) {
+          close();
+          open(handle.path());
+          state = eDfuManifestWaitReset;
+        }
+      },
+      nullptr);
+
+  const bool tolerant = manifestationTolerant();
+  const auto step = tolerant ? 1s : 10s;
+  const int stepSeconds = tolerant ? 1 : 10;
+  int elapsed = 0;
+  while (status.bStatus == eDFUOk) {
+    switch (state) {
+    case eAppIdle:
+    case eDfuManifestWaitReset:
+      status.bState = state;
+      status.bStatus = eDFUOk;
+      return true;
+    case eDfuIdle:
+      return getStatus(status) && status.bStatus == eDFUOk;
+    case eDfuManifestSync:
+      if (getStatus(status) && status.bStatus != eDFUOk)
+        return false;
+      state = eDfuManifest;
+      break;
+    case eDfuManifest:
+      Orbis::Clock::sleepFor(step);
+      if (!tolerant) {
+        if (elapsed > m_detachTimeout) {
+          status.bStatus = eDFUErrUnknown;
+        } else if (const USBDeviceFilter* filter = findDeviceFilter(runTimeProductId, eFilterKindDfu)) {
+          factory.enumerate(*filter, false);
+          factory.stop();
+        }
+      } else if (!getStatus(status)) {
+        status.bStatus = eDFUErrUnknown;
+      } else if (status.bStatus == eDFUOk) {
+        state = status.bState;
+      }
+      elapsed += stepSeconds;
+      break;
+    default:
+      status.bStatus = eDFUErrUnknown;
+      break;
+    }
+  }
+  return false;
+}
+
+} // namespace Kelo::Bridge2

@@ -1,0 +1,110 @@
+#pragma once
+// The controller as a DFU 1.1 device behind the maker's driver: reads its DFU information when
+// opened, detaches it into DFU mode, finds it again there by serial number, downloads an image
+// block by block with status polling, waits for manifestation, and sends it back to run-time mode.
+
+#include "bridge2/USBDevice.h"
+#include "bridge2/USBDeviceOSHandle.h"
+
+#include <atomic>
+#include <cstdint>
+
+namespace Kelo::Bridge2 {
+
+// DFU 1.1 §6.1.2: the GETSTATUS reply. `download` also writes its own failure reasons into
+// bStatus (errTARGET, errWRITE, errUNKNOWN).
+struct __attribute__((packed)) DFUStatus {
+  uint8_t bStatus = 0;
+  uint8_t bwPollTimeout[3] = {}; // milliseconds, little-endian
+  uint8_t bState = 0;
+  uint8_t iString = 0;
+
+  uint32_t pollTimeout() const { return bwPollTimeout[0] | bwPollTimeout[1] << 8 | bwPollTimeout[2] << 16; }
+};
+static_assert(sizeof(DFUStatus) == 6);
+
+// The driver's DNLOAD record: always sent whole, whatever wLength says.
+struct __attribute__((packed)) DFUBlock {
+  uint16_t wBlockNum = 0;
+  uint16_t wLength = 0; // valid bytes of data; 0 for the final empty block
+  uint8_t data[8192];
+};
+static_assert(sizeof(DFUBlock) == 8196);
+
+// DFU 1.1 §6.1.2 status codes that `download` writes itself.
+enum eDFUStatusCode : uint8_t { eDFUOk = 0, eDFUErrTarget = 1, eDFUErrWrite = 3, eDFUErrUnknown = 14 };
+
+// DFU 1.1 §6.1.2 state numbers.
+enum eDFUState : uint8_t {
+  eAppIdle = 0,
+  eDfuIdle = 2,
+  eDfuDnloadSync = 3,
+  eDfuDnBusy = 4,
+  eDfuDnloadIdle = 5,
+  eDfuManifestSync = 6,
+  eDfuManifest = 7,
+  eDfuManifestWaitReset = 8,
+  eDfuError = 10,
+};
+
+class DFUDevice : public USBDevice {
+public:
+  // The one product base of the maker allowed to go on to the manifestation wait when the empty
+  // block leaves it in dfuIDLE: an older keyboard whose firmware skips manifestation. Not a Vantor.
+  static constexpr uint16_t kIdleAfterDownloadProductBase = 0x4B00;
+
+  DFUDevice() = default;
+  ~DFUDevice() override;
+
+  // USBDevice::open, then true only when the driver reported a DFU interface protocol.
+  bool openForDFU(const USBDeviceOSHandle& handle);
+  // DFU 1.1 §5.1: DFU_DETACH. Does not wait and does not close the device.
+  bool detach();
+  // Closes the unit (waiting 5 s) and finds it again in DFU mode by its serial number, trying
+  // once a second up to 15 times. True when the object ends open on it.
+  bool reopenInDFUMode();
+  // DFU 1.1 §7.1: sends the image in blocks of transferSize, the final empty block, and waits for
+  // manifestation. False with the reason in status.bStatus.
+  bool download(const uint8_t* image, uint32_t size, DFUStatus& status);
+  // DFU 1.1 §6.1.1: one DNLOAD, then GETSTATUS until the device leaves dfuDNBUSY.
+  bool downloadBlock(const DFUBlock& block, DFUStatus& status);
+  // DFU 1.1 §6.1.2: GETSTATUS. True when the request succeeded, whatever the status says.
+  bool getStatus(DFUStatus& status);
+  // DFU 1.1 §6.1.4: DFU_ABORT.
+  bool abort();
+  // Back to run-time mode (a USB reset, DFU 1.1 §6.2); nothing to send when already there.
+  bool leaveDFUMode();
+
+  // Makes a download in progress stop at the next block boundary (from any thread); the flag
+  // holds until the next download starts.
+  void requestStop() { m_stopRequested = true; }
+
+  uint8_t protocol() const { return m_protocol; }
+  uint8_t attributes() const { return m_attributes; }
+  uint16_t detachTimeout() const { return m_detachTimeout; }
+  uint16_t transferSize() const { return m_transferSize; }
+  uint8_t extraAttribute() const { return m_extraAttribute; }
+  bool manifestationTolerant() const { return (m_attributes & 0x04) != 0; }
+
+protected:
+  void onOpened() override { queryDFUInfo(); }
+  // Reads the DFU information; on failure the fields keep their values.
+  void queryDFUInfo();
+
+private:
+  bool issue(uint32_t code, const void* input = nullptr, uint32_t inputSize = 0, void* output = nullptr,
+             uint32_t outputSize = 0);
+  // GETSTATUS until the device leaves dfuDNBUSY; true in dfuDNLOAD-IDLE or a manifestation state.
+  bool pollAfterDownload(DFUStatus& status);
+  bool manifestationWait(DFUStatus& status);
+  bool mayContinueFromIdle(const DFUStatus& status) const;
+
+  uint8_t m_protocol = 0;
+  uint8_t m_attributes = 0;
+  uint16_t m_detachTimeout = 0;
+  uint16_t m_transferSize = 0;
+  uint8_t m_extraAttribute = 0;
+  std::atomic<bool> m_stopRequested{false};
+};
+
+} // namespace Kelo::Bridge2

@@ -1,0 +1,248 @@
+// The upgrade logic against simulated controllers through the real driver code, in virtual time.
+#include "app/Payload.h"
+#include "app/RevisionText.h"
+#include "app/VTRUpdaterUpgradeLogic.h"
+#include "driver/VendorIds.h"
+#include "tests/app/AppSimFixture.h"
+#include "tests/driver/TestImages.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace Kelo::AppTests {
+namespace {
+
+using namespace std::chrono_literals;
+using Driver::Dfu::eRequest;
+
+class UpgradeLogic : public AppSimFixture {
+protected:
+  void SetUp() override
+  {
+    AppSimFixture::SetUp();
+    m_image = DriverTests::makeExt4Image(m_folder.path(), "1.8.7");
+    ASSERT_FALSE(m_image.empty());
+    m_logic = std::make_unique<VTRUpdaterUpgradeLogic>();
+    m_logic->setPayloadSource([this]() -> std::optional<tPayload> {
+      return tPayload{m_image.data(), uint32_t(m_image.size())};
+    });
+  }
+  void TearDown() override
+  {
+    m_logic.reset();
+    AppSimFixture::TearDown();
+  }
+
+  // Runs the worker to its end; the result it wrote.
+  int32_t runWorker()
+  {
+    VTRUpdaterUpgradeLogic::ResultCell result{99};
+    EXPECT_TRUE(m_logic->startUpdate(result));
+    EXPECT_EQ(result.load(), 0);
+    for (int i = 0; i < 2000 && result.load() == 0; ++i)
+      std::this_thread::sleep_for(5ms);
+    EXPECT_FALSE(m_logic->isUpdateRunning());
+    return result.load();
+  }
+
+  std::vector<uint8_t> m_image;
+  std::unique_ptr<VTRUpdaterUpgradeLogic> m_logic;
+};
+
+TEST(RevisionText, Table)
+{
+  EXPECT_EQ(revisionText(0x0187), "1.8.7");
+  EXPECT_EQ(revisionText(0x0210), "2.1.0");
+  EXPECT_EQ(revisionText(0x1A0F), "26.0.15");
+  EXPECT_EQ(revisionText(0xFFFF), "255.15.15");
+}
+
+TEST(FamilyProductIds, OnlyTheSixIdsOfTheThreeModels)
+{
+  for (const uint16_t id : {0x4C40, 0x4C42, 0x4C50, 0x4C52, 0x4C60, 0x4C62})
+    EXPECT_TRUE(VTRUpdaterUpgradeLogic::isFamilyProductId(id)) << std::hex << id;
+  for (const uint16_t id : {0x4C41, 0x4C44, 0x4C70, 0x4C72, 0x4B00, 0x0000})
+    EXPECT_FALSE(VTRUpdaterUpgradeLogic::isFamilyProductId(id)) << std::hex << id;
+}
+
+TEST_F(UpgradeLogic, NoControllerMeansNoScanResult)
+{
+  EXPECT_FALSE(m_logic->scanForDevice());
+  Bridge2::USBDeviceInfo info;
+  info.revision = 0x1234;
+  std::string installed = "untouched", updater;
+  bool available = true;
+  m_logic->getDeviceInfo(info, installed, updater, available);
+  EXPECT_EQ(info.revision, 0);
+  EXPECT_EQ(installed, "untouched");
+  EXPECT_EQ(updater, "1.8.7");
+  EXPECT_FALSE(available);
+  EXPECT_FALSE(m_logic->rebootIntoUpdateMode());
+  VTRUpdaterUpgradeLogic::ResultCell result{0};
+  EXPECT_FALSE(m_logic->startUpdate(result));
+  EXPECT_EQ(result.load(), -1);
+}
+
+TEST_F(UpgradeLogic, ReleaseDecidesWhetherAnUpdateIsOffered)
+{
+  struct tCase {
+    uint16_t release;
+    const char* installed;
+    bool available;
+  };
+  for (const tCase c : {tCase{0x0186, "1.8.6", true}, tCase{0x0187, "1.8.7", false}, tCase{0x0210, "2.1.0", false}}) {
+    const size_t index = plug(unit("VTR61-0100", c.release));
+    VTRUpdaterUpgradeLogic logic;
+    ASSERT_TRUE(logic.scanForDevice());
+    Bridge2::USBDeviceInfo info;
+    std::string installed, updater;
+    bool available = !c.available;
+    logic.getDeviceInfo(info, installed, updater, available);
+    EXPECT_EQ(installed, c.installed);
+    EXPECT_EQ(available, c.available) << c.installed;
+    EXPECT_EQ(info.serialNumber, "VTR61-0100");
+    EXPECT_EQ(info.vendorId, Driver::kVendorId);
+    m_server->stop();
+    std::string error;
+    ASSERT_TRUE(m_server->start(error)) << error;
+    (void)index;
+  }
+}
+
+TEST_F(UpgradeLogic, FullUpdateTakesTheUnitToTheNewRelease)
+{
+  const size_t index = plug(unit("VTR61-0001", 0x0180));
+  ASSERT_TRUE(m_logic->scanForDevice());
+  EXPECT_EQ(m_logic->device().protocol(), 1);
+  ASSERT_TRUE(m_logic->rebootIntoUpdateMode());
+  EXPECT_EQ(m_logic->device().protocol(), 2);
+  EXPECT_EQ(m_logic->device().info().serialNumber, "VTR61-0001");
+  EXPECT_EQ(m_logic->device().info().productId, Driver::kVantor61ProductId + Driver::kDfuModeOffset);
+  EXPECT_EQ(count(index, eRequest::eDetach), 1u);
+
+  const auto before = m_clock->slept();
+  EXPECT_EQ(runWorker(), 1);
+  EXPECT_GE(m_clock->slept() - before, 10s) << "the result comes after the hold";
+  EXPECT_FALSE(m_logic->device().isOpen());
+  EXPECT_EQ(m_server->unitStatus(index).bytesReceived, m_image.size());
+
+  m_server->synchronize();
+  ASSERT_TRUE(m_logic->scanForDevice());
+  Bridge2::USBDeviceInfo info;
+  std::string installed, updater;
+  bool available = true;
+  m_logic->getDeviceInfo(info, installed, updater, available);
+  EXPECT_EQ(installed, updater);
+  EXPECT_FALSE(available);
+}
+
+TEST_F(UpgradeLogic, UnitAlreadyInUpdateModeNeedsNoDetach)
+{
+  const size_t index = plug(unit("VTR49-0042", 0x0181, true));
+  ASSERT_TRUE(m_logic->scanForDevice());
+  Bridge2::USBDeviceInfo info;
+  std::string installed, updater;
+  bool available = false;
+  m_logic->getDeviceInfo(info, installed, updater, available);
+  EXPECT_EQ(installed, "1.8.1");
+  EXPECT_TRUE(available);
+  EXPECT_TRUE(m_logic->rebootIntoUpdateMode());
+  EXPECT_TRUE(m_logic->reopenInUpdateMode());
+  EXPECT_EQ(count(index, eRequest::eDetach), 0u);
+}
+
+TEST_F(UpgradeLogic, TheLastReportedControllerIsTheOneUsed)
+{
+  plug(unit("VTR61-0001", 0x0180));
+  plug(unit("VTR88-0002", 0x0181));
+  ASSERT_TRUE(m_logic->scanForDevice());
+  Driver::InterfaceRegistry registry;
+  const auto listed = registry.present(Driver::eInterfaceClass::eKeloDfu);
+  ASSERT_EQ(listed.size(), 2u);
+  Bridge2::USBDeviceInfo last;
+  ASSERT_TRUE(parseDevicePath(listed.back().path, last));
+  EXPECT_EQ(m_logic->device().info().productId, last.productId);
+}
+
+TEST_F(UpgradeLogic, FailuresToEnterUpdateMode)
+{
+  struct tCase {
+    const char* name;
+    std::function<void(DeviceSim::UnitConfig&)> fault;
+  };
+  const tCase cases[] = {
+      {"detach refused", [](DeviceSim::UnitConfig& c) { c.dfu.detachRefused = true; }},
+      {"never re-appears", [](DeviceSim::UnitConfig& c) { c.neverReappear = true; }},
+      {"transfer size 0", [](DeviceSim::UnitConfig& c) { c.dfu.transferSize = 0; }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    DeviceSim::UnitConfig config = unit("VTR61-0009", 0x0180);
+    c.fault(config);
+    plug(config);
+    VTRUpdaterUpgradeLogic logic;
+    ASSERT_TRUE(logic.scanForDevice());
+    EXPECT_FALSE(logic.rebootIntoUpdateMode());
+    m_server->stop();
+    std::string error;
+    ASSERT_TRUE(m_server->start(error)) << error;
+  }
+}
+
+TEST_F(UpgradeLogic, DownloadFailureAndMissingPayload)
+{
+  DeviceSim::UnitConfig failing = unit("VTR61-0003", 0x0180, true);
+  failing.dfu.errorAtBlock = 5;
+  failing.dfu.transferSize = 1024;
+  const size_t index = plug(failing);
+  ASSERT_TRUE(m_logic->scanForDevice());
+  EXPECT_EQ(runWorker(), -2);
+  EXPECT_EQ(count(index, eRequest::eAbort), 1u) << "a failed download is aborted";
+
+  m_server->synchronize();
+  ASSERT_TRUE(m_logic->scanForDevice());
+  m_logic->setPayloadSource([]() -> std::optional<tPayload> { return std::nullopt; });
+  const auto before = m_clock->slept();
+  EXPECT_EQ(runWorker(), -3);
+  EXPECT_GE(m_clock->slept() - before, 10s);
+}
+
+TEST_F(UpgradeLogic, StopUpdateInTheHoldEndsTheWorkerWithoutAResult)
+{
+  // Manual time: the worker waits in its hold until the test lets time pass.
+  Orbis::VirtualClock manual(Orbis::VirtualClock::eAdvance::eManual);
+  plug(unit("VTR61-0004", 0x0180, true));
+  ASSERT_TRUE(m_logic->scanForDevice());
+  m_logic->setPayloadSource([]() -> std::optional<tPayload> { return std::nullopt; });
+  Orbis::ScopedClock scope(manual);
+  VTRUpdaterUpgradeLogic::ResultCell result{99};
+  ASSERT_TRUE(m_logic->startUpdate(result));
+  for (int i = 0; i < 2000 && manual.sleepers() == 0; ++i)
+    std::this_thread::sleep_for(1ms);
+  ASSERT_EQ(manual.sleepers(), 1) << "the worker is in its hold";
+  EXPECT_TRUE(m_logic->isUpdateRunning());
+  m_logic->stopUpdate();
+  EXPECT_FALSE(m_logic->isUpdateRunning());
+  EXPECT_EQ(result.load(), 0) << "an interrupted worker writes nothing";
+}
+
+TEST_F(UpgradeLogic, DestroyingTheLogicMidTransferStopsAndJoinsTheWorker)
+{
+  DeviceSim::UnitConfig slow = unit("VTR61-0005", 0x0180, true);
+  slow.dfu.transferSize = 64; // many blocks, so the transfer is still running
+  const size_t index = plug(slow);
+  ASSERT_TRUE(m_logic->scanForDevice());
+  VTRUpdaterUpgradeLogic::ResultCell result{99};
+  ASSERT_TRUE(m_logic->startUpdate(result));
+  for (int i = 0; i < 2000 && m_server->unitStatus(index).blocksReceived < 10; ++i)
+    std::this_thread::sleep_for(1ms);
+  m_logic.reset(); // must not leave a thread behind that uses the destroyed device or cell
+  const auto status = m_server->unitStatus(index);
+  EXPECT_LT(status.bytesReceived, m_image.size());
+  EXPECT_EQ(count(index, eRequest::eAbort), 1u);
+  EXPECT_EQ(result.load(), 0);
+}
+
+} // namespace
+} // namespace Kelo::AppTests
