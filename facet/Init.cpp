@@ -61,6 +61,7 @@ void Exit()
     previousPresenter = nullptr;
     presenterInstalled = false;
   }
+  DETAIL::closeAllWindows();
   if (DETAIL::IPlatform* platform = DETAIL::platform())
     platform->setKeyboardLayoutChangedHandler({});
   DETAIL::setPlatform(nullptr);

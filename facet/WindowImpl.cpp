@@ -8,6 +8,7 @@
 #include "facet/WindowReachability.h"
 #include "orbis/Resources.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -20,6 +21,12 @@ bool creationUnderway = false;
 WindowImpl* modal = nullptr;
 // Windows of this program that are active now.
 int activeWindows = 0;
+// Every platform object alive, so that Exit can end their native windows before the display.
+std::vector<WindowImpl*>& liveImpls()
+{
+  static std::vector<WindowImpl*> impls;
+  return impls;
+}
 std::array<std::string, kWindowKindCount> classNames;
 
 int32_t scaled(int32_t value, float scale)
@@ -91,10 +98,15 @@ WindowImpl::BusyScope::~BusyScope()
   m_impl->deleteIfDone();
 }
 
-WindowImpl::WindowImpl(WindowBase& facade) : m_facade(&facade) {}
+WindowImpl::WindowImpl(WindowBase& facade) : m_facade(&facade)
+{
+  liveImpls().push_back(this);
+}
 
 WindowImpl::~WindowImpl()
 {
+  auto& impls = liveImpls();
+  impls.erase(std::remove(impls.begin(), impls.end(), this), impls.end());
   if (m_active)
     --activeWindows;
   if (modal == this)
@@ -254,6 +266,22 @@ void WindowImpl::nativeGone()
   if (modal == this)
     modal = nullptr;
   m_pendingDelete = true;
+}
+
+void closeAllWindows()
+{
+  const std::vector<WindowImpl*> impls = liveImpls();
+  for (WindowImpl* impl : impls) {
+    const auto& live = liveImpls();
+    if (std::find(live.begin(), live.end(), impl) != live.end())
+      impl->closeSilently();
+  }
+}
+
+void WindowImpl::closeSilently()
+{
+  nativeGone();
+  deleteIfDone();
 }
 
 void WindowImpl::facadeGone()

@@ -50,6 +50,8 @@ public:
 
   // The facade is going away: forget it and delete this object now or, while busy, later.
   void facadeGone();
+  // The display is going away: the native window ends without events, the facade loses it.
+  void closeSilently();
 
   void setTitle(std::string_view title);
   void setModified(bool modified);
@@ -154,6 +156,10 @@ void premultiply(const Picture& picture, std::vector<uint32_t>& pixels);
 // The picture scale for a DPI: with integral scaling the coordinate scale rounded up to a whole
 // number, else 1.
 float pictureScaleForDpi(uint32_t dpi, bool dpiAware, bool integral);
+
+// Ends every native window without events (Exit, before the platform goes); facades created
+// with deleteWithNativeWindow are deleted, the others stay without a platform object.
+void closeAllWindows();
 
 // The window that runs modally (a message box), or null.
 WindowImpl* modalWindow();

@@ -2,6 +2,7 @@
 // layered presentation, on the headless platform.
 #include "WindowTestSupport.h"
 
+#include "facet/Init.h"
 #include "facet/Picture.h"
 #include "facet/Platform.h"
 #include "facet/WindowImpl.h"
@@ -137,6 +138,26 @@ TEST_F(LifecycleTest, DeletingTheFacadeInsideItsOwnEventIsSafe)
   headless(*window)->injectKey(38, true);
   EXPECT_EQ(destructions, 1);
   EXPECT_EQ(DETAIL::HeadlessPlatform::current()->window(handle), nullptr);
+}
+
+TEST_F(LifecycleTest, ExitEndsTheWindowsThatAreStillOpen)
+{
+  int destructions = 0;
+  auto* owned = new CountedWindow(destructions);
+  owned->deleteWithNativeWindow = true;
+  ASSERT_TRUE(owned->createStandalone(updaterParameters()));
+  CountedWindow kept(destructions);
+  ASSERT_TRUE(kept.create(updaterParameters(), DETAIL::eNormalWindow));
+  AppModule::current()->detachApplication();
+  m_application = nullptr;
+  Exit();
+  EXPECT_EQ(destructions, 1);
+  EXPECT_EQ(kept.impl(), nullptr);
+  EXPECT_EQ(kept.ofType(EventType::WindowDestroyed).size(), 0u);
+  // The fixture's tear-down runs Exit again, which must be harmless; it needs Facet back.
+  ASSERT_TRUE(Init());
+  m_application = new TestApplication;
+  ASSERT_TRUE(AppModule::current()->attachApplication(m_application));
 }
 
 TEST_F(LifecycleTest, ModifiedMarkerPrefixesTheTitle)
