@@ -7,6 +7,14 @@
 #include <cstring>
 #include <vector>
 
+// The hot loops are built for the x86-64 baseline and again for AVX2; the dynamic loader picks
+// the one the processor runs.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define KELO_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define KELO_VECTOR_CLONES
+#endif
+
 namespace Kelo::Facet::DETAIL {
 
 namespace {
@@ -42,7 +50,7 @@ inline uint8_t divide255Small(uint16_t t)
   return static_cast<uint8_t>((t + 1 + (t >> 8)) >> 8);
 }
 
-void overOntoOpaque(uint32_t* destination, const uint32_t* source, size_t count)
+KELO_VECTOR_CLONES void overOntoOpaque(uint32_t* destination, const uint32_t* source, size_t count)
 {
   for (size_t i = 0; i < count; ++i) {
     const uint32_t s = source[i];
@@ -81,7 +89,7 @@ struct tSolidPattern {
   }
 };
 
-void solidOntoOpaque(uint32_t* destination, size_t count, const tSolidPattern& pattern)
+KELO_VECTOR_CLONES void solidOntoOpaque(uint32_t* destination, size_t count, const tSolidPattern& pattern)
 {
   auto* d = reinterpret_cast<uint8_t*>(destination);
   for (size_t i = 0; i < 4 * count; ++i)
@@ -120,9 +128,18 @@ uint32_t overGeneral(uint32_t d, uint32_t s)
 // chunk down.
 constexpr size_t kChunk = 64;
 
+// One destination row of the linear resize from two horizontally interpolated rows.
+KELO_VECTOR_CLONES void blendRows(uint8_t* out, const uint32_t* upper, const uint32_t* lower, size_t channels,
+                                  uint32_t lowerWeight)
+{
+  const uint32_t upperWeight = 256 - lowerWeight;
+  for (size_t i = 0; i < channels; ++i)
+    out[i] = static_cast<uint8_t>((upper[i] * upperWeight + lower[i] * lowerWeight + 32768) >> 16);
+}
+
 } // namespace
 
-void fill32(uint32_t* destination, size_t count, uint32_t value)
+KELO_VECTOR_CLONES void fill32(uint32_t* destination, size_t count, uint32_t value)
 {
   std::fill_n(destination, count, value);
 }
@@ -237,11 +254,8 @@ void resizeLinear(const uint32_t* source, uint32_t sourceWidth, uint32_t sourceH
       }
       lowerIndex = tap.second;
     }
-    uint8_t* out = reinterpret_cast<uint8_t*>(destination + size_t{y} * destinationWidth);
-    const uint32_t wUpper = 256 - tap.weight;
-    const uint32_t wLower = tap.weight;
-    for (size_t i = 0; i < channels; ++i)
-      out[i] = static_cast<uint8_t>((upper[i] * wUpper + lower[i] * wLower + 32768) >> 16);
+    blendRows(reinterpret_cast<uint8_t*>(destination + size_t{y} * destinationWidth), upper, lower, channels,
+              tap.weight);
   }
 }
 
