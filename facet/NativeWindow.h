@@ -102,6 +102,7 @@ public:
   // Shows without taking the focus, or hides.
   virtual void show(bool visible) = 0;
   virtual bool isVisible() const = 0;
+  // Brings it to the top of its siblings and reports windowRaised.
   virtual void raise() = 0;
   virtual void minimise() = 0;
   virtual void maximise() = 0;

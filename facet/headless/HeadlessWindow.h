@@ -28,7 +28,11 @@ public:
   void setCursor(int index) override { m_cursor = index; }
   void show(bool visible) override;
   bool isVisible() const override { return m_visible; }
-  void raise() override { ++m_raiseCount; }
+  void raise() override
+  {
+    ++m_raiseCount;
+    m_events.windowRaised();
+  }
   void minimise() override { m_state = 2; }
   void maximise() override;
   void restore() override { m_state = 0; }

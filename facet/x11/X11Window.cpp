@@ -236,6 +236,9 @@ void X11Window::raise()
 {
   XRaiseWindow(m_display, m_window);
   XFlush(m_display);
+  // Restacking by the window manager reaches only its frame, so the raise this program asks for
+  // is reported here.
+  m_events.windowRaised();
 }
 
 void X11Window::sendStateRequest(long action, const char* first, const char* second)

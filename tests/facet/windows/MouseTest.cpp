@@ -74,6 +74,7 @@ TEST_F(MouseTest, RightPressRaisesTheWindowAndReportsButtonTwo)
 {
   native().injectButton(5, 6, 2, true, 0);
   EXPECT_EQ(native().raiseCount(), 1);
+  EXPECT_EQ(m_window.ofType(EventType::WindowRaised).size(), 1u);
   EXPECT_EQ(m_window.ofType(EventType::MouseButton)[0].button.button, 2);
 }
 

@@ -108,6 +108,29 @@ TEST_F(X11Test, UpdaterWindowHasAFixedClientAreaWithoutResizeOrMaximise)
   EXPECT_NE(run("xprop -id " + id(window) + " _NET_WM_ICON").find("Icon (16 x 16)"), std::string::npos);
 }
 
+TEST_F(X11Test, LayeredWindowReceivesPremultipliedPixels)
+{
+  RecordingWindow window;
+  auto parameters = updaterParameters("Layered");
+  parameters.options |= WindowCreationParameters::eLayered;
+  parameters.flags |= WindowCreationParameters::ePositionGiven;
+  parameters.rect = Rect::fromSize(10, 10, 64, 32);
+  ASSERT_TRUE(window.createStandalone(parameters));
+  window.setVisible(true);
+  ASSERT_TRUE(pumpUntil([&] { return run("xwininfo -id " + id(window)).find("IsViewable") != std::string::npos; }));
+  Picture picture;
+  ASSERT_TRUE(picture.allocate(64, 32));
+  picture.fill(0x803264C8); // B 200, G 100, R 50, A 128
+  window.presentLayered(picture);
+  EXPECT_NE(run("xwininfo -id " + id(window)).find("Depth: 32"), std::string::npos);
+  const std::string path = std::string(SCREENSHOT_DIRECTORY) + "/x11-layered.png";
+  run("import -window " + id(window) + " " + path);
+  Picture shot;
+  ASSERT_TRUE(loadScreenshot(path, shot));
+  ASSERT_EQ(shot.width(), 64u);
+  EXPECT_EQ(shot.pixel(5, 5) & 0xFFFFFF, 0x193264u);
+}
+
 TEST_F(X11Test, FullScreenWithoutAWindowManagerCoversTheScreenAndComesBack)
 {
   RecordingWindow window;
