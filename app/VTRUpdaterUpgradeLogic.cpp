@@ -7,6 +7,7 @@
 #include "bridge2/USBDeviceFactory.h"
 #include "driver/VendorIds.h"
 #include "orbis/Clock.h"
+#include "orbis/MappedPages.h"
 
 #include <boost/chrono.hpp>
 
@@ -31,7 +32,13 @@ const Bridge2::USBDeviceFilter* familyFilter()
 }
 } // namespace
 
-VTRUpdaterUpgradeLogic::VTRUpdaterUpgradeLogic() : m_payloadSource(&locatePayload) {}
+VTRUpdaterUpgradeLogic::VTRUpdaterUpgradeLogic() : m_payloadSource(&locatePayload), m_payloadFromExecutable(true) {}
+
+void VTRUpdaterUpgradeLogic::setPayloadSource(PayloadSource source)
+{
+  m_payloadSource = std::move(source);
+  m_payloadFromExecutable = false;
+}
 
 VTRUpdaterUpgradeLogic::~VTRUpdaterUpgradeLogic()
 {
@@ -130,7 +137,13 @@ void VTRUpdaterUpgradeLogic::runUpdate(ResultCell& result)
   int32_t code = ePayloadMissing;
   if (const auto payload = m_payloadSource ? m_payloadSource() : std::nullopt) {
     Bridge2::DFUStatus status;
-    if (m_device.download(payload->data, payload->size, status)) {
+    // The executable's own payload is a file mapping: pages already sent can go, so the
+    // process never holds the whole image in memory.
+    if (m_payloadFromExecutable)
+      m_device.setSentBytesHandler(&Orbis::releaseMappedPages);
+    const bool downloaded = m_device.download(payload->data, payload->size, status);
+    m_device.setSentBytesHandler(nullptr);
+    if (downloaded) {
       code = eTransferred;
     } else {
       m_device.abort();

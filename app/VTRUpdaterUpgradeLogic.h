@@ -70,7 +70,7 @@ public:
   void runUpdate(ResultCell& result);
 
   Bridge2::DFUDevice& device() { return m_device; }
-  void setPayloadSource(PayloadSource source) { m_payloadSource = std::move(source); }
+  void setPayloadSource(PayloadSource source);
 
   // True for the run-time and update-mode product ids of the three models.
   static bool isFamilyProductId(uint16_t productId);
@@ -79,6 +79,7 @@ private:
   Bridge2::DFUDevice m_device;
   boost::thread m_worker;
   PayloadSource m_payloadSource;
+  bool m_payloadFromExecutable;
 };
 
 } // namespace Kelo

@@ -22,6 +22,7 @@ constexpr uint32_t kLargestTransferSize = 8191;
 constexpr int kReopenAttempts = 15;
 constexpr uint16_t kProductBaseMask = 0xFFF0;
 constexpr uint16_t kDfuModeBit = 0x02;
+constexpr size_t kSentBytesStretch = 1 << 20;
 } // namespace
 
 DFUDevice::~DFUDevice()
@@ -177,6 +178,7 @@ bool DFUDevice::download(const uint8_t* image, uint32_t size, DFUStatus& status)
   const uint32_t fullBlocks = size / transferSize;
   const uint32_t rest = size % transferSize;
 
+  size_t reported = 0;
   for (uint32_t i = 0; i < fullBlocks; ++i) {
     if (m_stopRequested)
       return false;
@@ -185,6 +187,11 @@ bool DFUDevice::download(const uint8_t* image, uint32_t size, DFUStatus& status)
     std::memcpy(block->data, image + size_t(i) * transferSize, transferSize);
     if (!downloadBlock(*block, status))
       return false;
+    const size_t sent = size_t(i + 1) * transferSize;
+    if (m_sentBytesHandler && sent - reported >= kSentBytesStretch) {
+      m_sentBytesHandler(image + reported, sent - reported);
+      reported = sent;
+    }
   }
   if (rest > 0) {
     if (m_stopRequested)

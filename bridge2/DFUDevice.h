@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 
 namespace Kelo::Bridge2 {
 
@@ -79,6 +80,11 @@ public:
   // holds until the next download starts.
   void requestStop() { m_stopRequested = true; }
 
+  // Called during a download with each stretch of the image already sent (about a megabyte at a
+  // time), so that a caller whose image is a file mapping can let those pages go.
+  using SentBytesHandler = std::function<void(const uint8_t* begin, size_t length)>;
+  void setSentBytesHandler(SentBytesHandler handler) { m_sentBytesHandler = std::move(handler); }
+
   uint8_t protocol() const { return m_protocol; }
   uint8_t attributes() const { return m_attributes; }
   uint16_t detachTimeout() const { return m_detachTimeout; }
@@ -105,6 +111,7 @@ private:
   uint16_t m_transferSize = 0;
   uint8_t m_extraAttribute = 0;
   std::atomic<bool> m_stopRequested{false};
+  SentBytesHandler m_sentBytesHandler;
 };
 
 } // namespace Kelo::Bridge2
