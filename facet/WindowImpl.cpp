@@ -63,30 +63,6 @@ const std::string& windowClassName(int kind)
   return classNames[size_t(kind >= 0 && kind < kWindowKindCount ? kind : 0)];
 }
 
-float pictureScaleForDpi(uint32_t dpi, bool dpiAware, bool integral)
-{
-  if (!integral)
-    return 1.0f;
-  const float coordinate = dpiAware ? float(dpi) / 96.0f : 1.0f;
-  return std::ceil(coordinate);
-}
-
-void premultiply(const Picture& picture, std::vector<uint32_t>& pixels)
-{
-  pixels.resize(size_t(picture.width()) * picture.height());
-  if (!picture.hasPixels())
-    return;
-  const uint32_t* in = picture.pixels();
-  for (size_t i = 0; i < pixels.size(); ++i) {
-    const uint32_t p = in[i];
-    const uint32_t a = p >> 24;
-    const uint32_t r = ((p >> 16) & 0xFF) * a / 255;
-    const uint32_t g = ((p >> 8) & 0xFF) * a / 255;
-    const uint32_t b = (p & 0xFF) * a / 255;
-    pixels[i] = (a << 24) | (r << 16) | (g << 8) | b;
-  }
-}
-
 WindowImpl::BusyScope::BusyScope(WindowImpl* impl) : m_impl(impl)
 {
   ++m_impl->m_busy;
@@ -407,54 +383,6 @@ bool WindowImpl::isZoomed() const
   const Rect client = m_native->frame(true);
   return client.width() == scaled(zoom.width, coordinateScale()) &&
          client.height() == scaled(zoom.height, coordinateScale());
-}
-
-void WindowImpl::invalidate(const Rect& logical)
-{
-  if (!m_native)
-    return;
-  const float s = coordinateScale();
-  m_native->invalidate({scaled(logical.left, s), scaled(logical.top, s), scaled(logical.right, s),
-                        scaled(logical.bottom, s)});
-}
-
-void WindowImpl::invalidateAll()
-{
-  if (!m_native)
-    return;
-  const Rect client = m_native->frame(true);
-  m_native->invalidate({0, 0, client.width(), client.height()});
-}
-
-void WindowImpl::presentLayered(const Picture& picture)
-{
-  if (!m_native || !picture.hasPixels())
-    return;
-  std::vector<uint32_t> pixels;
-  premultiply(picture, pixels);
-  m_native->presentLayered(pixels.data(), picture.width(), picture.height());
-}
-
-void WindowImpl::windowExposed(const Rect& area, bool last)
-{
-  BusyScope busy(this);
-  if (!area.isEmpty()) {
-    m_dirty = m_dirty.isEmpty() ? area
-                                : Rect{std::min(m_dirty.left, area.left), std::min(m_dirty.top, area.top),
-                                       std::max(m_dirty.right, area.right), std::max(m_dirty.bottom, area.bottom)};
-  }
-  if (!last || m_dirty.isEmpty() || !m_context)
-    return;
-  const Rect dirty = m_dirty;
-  m_dirty = {};
-  // Layered windows are shown through presentLayered only.
-  if (m_facade && m_facade->layered())
-    return;
-  m_context->beginPaint(dirty, pictureScale(), coordinateScale());
-  tPaintData paint{m_context.get(), dirty};
-  sendEvent(EventType::WindowPaint, &paint, false);
-  if (m_context)
-    m_context->endPaint();
 }
 
 void WindowImpl::windowResized(int32_t, int32_t, int state)
