@@ -27,9 +27,9 @@ struct tVantorFilters {
 constexpr tVantorFilters vantorFilters(uint16_t productId)
 {
   return {
-    {eFilterKindHid, kVendorId, productId, kHidGuidMagic, kHidClassName},
-    {eFilterKindDfu, kVendorId, productId, kKeloDfuGuidMagic, kUsbClassName},
-    {eFilterKindGuidKey, kVendorId, productId, kVantorGuidKey, kUsbClassName},
+      {eFilterKindHid, kVendorId, productId, kHidGuidMagic, kHidClassName},
+      {eFilterKindDfu, kVendorId, productId, kKeloDfuGuidMagic, kUsbClassName},
+      {eFilterKindGuidKey, kVendorId, productId, kVantorGuidKey, kUsbClassName},
   };
 }
 
@@ -39,14 +39,14 @@ constexpr tVantorFilters vantor88Filters = vantorFilters(Driver::kVantor88Produc
 
 // The three models differ only in the item after "O-82".
 constexpr const char* kVantor49Layout =
-  "I-1 b28 n2 I-2 b8 WC b10 I-3 b8 W3 W2 B1 I-AA W19 O-80 B2A O-81 B1E O-82 B31 O-A0 BE O-A1 BC8 W1 B1 O-A2 B2C "
-  "O-A3 B90 O-A4 B80 O-AF B2 O-F3 B1 O-F4 B20 F-D0 D1 B1C F-D8 D2 W4 B10 F-D9 B20 F-F8 W2 B6 ";
+    "I-1 b28 n2 I-2 b8 WC b10 I-3 b8 W3 W2 B1 I-AA W19 O-80 B2A O-81 B1E O-82 B31 O-A0 BE O-A1 BC8 W1 B1 O-A2 B2C "
+    "O-A3 B90 O-A4 B80 O-AF B2 O-F3 B1 O-F4 B20 F-D0 D1 B1C F-D8 D2 W4 B10 F-D9 B20 F-F8 W2 B6 ";
 constexpr const char* kVantor61Layout =
-  "I-1 b28 n2 I-2 b8 WC b10 I-3 b8 W3 W2 B1 I-AA W19 O-80 B2A O-81 B1E O-82 B3D O-A0 BE O-A1 BC8 W1 B1 O-A2 B2C "
-  "O-A3 B90 O-A4 B80 O-AF B2 O-F3 B1 O-F4 B20 F-D0 D1 B1C F-D8 D2 W4 B10 F-D9 B20 F-F8 W2 B6 ";
+    "I-1 b28 n2 I-2 b8 WC b10 I-3 b8 W3 W2 B1 I-AA W19 O-80 B2A O-81 B1E O-82 B3D O-A0 BE O-A1 BC8 W1 B1 O-A2 B2C "
+    "O-A3 B90 O-A4 B80 O-AF B2 O-F3 B1 O-F4 B20 F-D0 D1 B1C F-D8 D2 W4 B10 F-D9 B20 F-F8 W2 B6 ";
 constexpr const char* kVantor88Layout =
-  "I-1 b28 n2 I-2 b8 WC b10 I-3 b8 W3 W2 B1 I-AA W19 O-80 B2A O-81 B1E O-82 B58 O-A0 BE O-A1 BC8 W1 B1 O-A2 B2C "
-  "O-A3 B90 O-A4 B80 O-AF B2 O-F3 B1 O-F4 B20 F-D0 D1 B1C F-D8 D2 W4 B10 F-D9 B20 F-F8 W2 B6 ";
+    "I-1 b28 n2 I-2 b8 WC b10 I-3 b8 W3 W2 B1 I-AA W19 O-80 B2A O-81 B1E O-82 B58 O-A0 BE O-A1 BC8 W1 B1 O-A2 B2C "
+    "O-A3 B90 O-A4 B80 O-AF B2 O-F3 B1 O-F4 B20 F-D0 D1 B1C F-D8 D2 W4 B10 F-D9 B20 F-F8 W2 B6 ";
 
 DeviceCatalogEntry catchAll(const char* name, const char* code, const USBDeviceFilter& filter)
 {
@@ -57,7 +57,7 @@ DeviceCatalogEntry catchAll(const char* name, const char* code, const USBDeviceF
 }
 
 DeviceCatalogEntry vantor(const char* name, const char* code, uint16_t productId, const tVantorFilters& filters,
-  const char* layout)
+                          const char* layout)
 {
   DeviceCatalogEntry entry;
   entry.names = {name, code};
@@ -71,8 +71,7 @@ DeviceCatalogEntry vantor(const char* name, const char* code, uint16_t productId
   return entry;
 }
 
-template <typename Accept>
-const USBDeviceFilter* findFilter(uint16_t productId, uint32_t kind, Accept accept)
+template <typename Accept> const USBDeviceFilter* findFilter(uint16_t productId, uint32_t kind, Accept accept)
 {
   if (productId == 0)
     return nullptr;
@@ -94,13 +93,13 @@ const std::vector<DeviceCatalogEntry>& deviceCatalog()
 {
   // The maker's other products are not carried: only the Vantor family is ever looked up.
   static const std::vector<DeviceCatalogEntry> catalog{
-    catchAll("USB Devices", "USB", usbFilter),
-    catchAll("HID Devices", "HID", hidFilter),
-    catchAll("Kelo USB Devices", "KeloUSB", keloUsbFilter),
-    catchAll("Kelo HID Devices", "KeloHID", keloHidFilter),
-    vantor("Vantor 49", "vtrs-49", Driver::kVantor49ProductId, vantor49Filters, kVantor49Layout),
-    vantor("Vantor 61", "vtrs-61", Driver::kVantor61ProductId, vantor61Filters, kVantor61Layout),
-    vantor("Vantor 88", "vtrs-88", Driver::kVantor88ProductId, vantor88Filters, kVantor88Layout),
+      catchAll("USB Devices", "USB", usbFilter),
+      catchAll("HID Devices", "HID", hidFilter),
+      catchAll("Kelo USB Devices", "KeloUSB", keloUsbFilter),
+      catchAll("Kelo HID Devices", "KeloHID", keloHidFilter),
+      vantor("Vantor 49", "vtrs-49", Driver::kVantor49ProductId, vantor49Filters, kVantor49Layout),
+      vantor("Vantor 61", "vtrs-61", Driver::kVantor61ProductId, vantor61Filters, kVantor61Layout),
+      vantor("Vantor 88", "vtrs-88", Driver::kVantor88ProductId, vantor88Filters, kVantor88Layout),
   };
   return catalog;
 }
@@ -109,8 +108,9 @@ const USBDeviceFilter* findDeviceFilter(uint16_t vendorId, uint16_t productId, u
 {
   if (vendorId == 0)
     return nullptr;
-  return findFilter(productId, kind,
-    [vendorId](const DeviceCatalogEntry& entry) { return entry.filters.front()->vendorId == vendorId; });
+  return findFilter(productId, kind, [vendorId](const DeviceCatalogEntry& entry) {
+    return entry.filters.front()->vendorId == vendorId;
+  });
 }
 
 const USBDeviceFilter* findDeviceFilter(uint16_t productId, uint32_t kind)

@@ -13,8 +13,7 @@
 namespace Kelo::Bridge2 {
 
 // `Size` bytes follow the length byte, so at most Size - 1 characters fit before the zero byte.
-template <size_t Size>
-class FixedString {
+template <size_t Size> class FixedString {
   static_assert(Size >= 2 && Size <= 256);
 
 public:

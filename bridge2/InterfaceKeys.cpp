@@ -13,11 +13,11 @@ struct tMagicKey {
 };
 
 constexpr std::array kMagicKeys{
-  tMagicKey{kUsbGuidMagic, Driver::eInterfaceClass::eUsbDevice},
-  tMagicKey{kHidGuidMagic, Driver::eInterfaceClass::eHid},
-  tMagicKey{kKeloDfuGuidMagic, Driver::eInterfaceClass::eKeloDfu},
-  tMagicKey{kKeloIapGuidMagic, Driver::eInterfaceClass::eKeloIap},
-  tMagicKey{kKeloBdGuidMagic, Driver::eInterfaceClass::eKeloBd},
+    tMagicKey{kUsbGuidMagic, Driver::eInterfaceClass::eUsbDevice},
+    tMagicKey{kHidGuidMagic, Driver::eInterfaceClass::eHid},
+    tMagicKey{kKeloDfuGuidMagic, Driver::eInterfaceClass::eKeloDfu},
+    tMagicKey{kKeloIapGuidMagic, Driver::eInterfaceClass::eKeloIap},
+    tMagicKey{kKeloBdGuidMagic, Driver::eInterfaceClass::eKeloBd},
 };
 
 } // namespace

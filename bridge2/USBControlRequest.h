@@ -11,8 +11,8 @@ struct USBControlRequest {
   uint16_t wValue = 0;
   uint16_t wIndex = 0;
   uint16_t wLength = 0;
-  void* data = nullptr;      // wLength bytes: OUT data, or room for the IN data; may be null
-  uint32_t transferred = 0;  // written by the call: IN bytes received
+  void* data = nullptr;     // wLength bytes: OUT data, or room for the IN data; may be null
+  uint32_t transferred = 0; // written by the call: IN bytes received
 };
 
 } // namespace Kelo::Bridge2

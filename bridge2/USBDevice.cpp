@@ -41,7 +41,7 @@ bool USBDevice::queryVersion(uint32_t& version)
 }
 
 uint32_t USBDevice::deviceIoControl(uint32_t code, const void* input, uint32_t inputSize, void* output,
-  uint32_t outputSize, uint32_t* returned, uint32_t timeoutMs)
+                                    uint32_t outputSize, uint32_t* returned, uint32_t timeoutMs)
 {
   return m_impl->deviceIoControl(code, input, inputSize, output, outputSize, returned, timeoutMs);
 }
@@ -61,7 +61,7 @@ uint32_t USBDevice::controlTransfer(USBControlRequest& request)
   const bool withData = request.data != nullptr && request.wLength > 0;
   if (withData && header.direction == 1)
     return deviceIoControl(Driver::kRequestControlTransfer, &header, sizeof header, request.data, request.wLength,
-      &request.transferred);
+                           &request.transferred);
   if (withData) {
     const size_t size = sizeof header + request.wLength;
     std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[size]);

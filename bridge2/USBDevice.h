@@ -46,7 +46,7 @@ protected:
 
   // Carries one driver request; timeoutMs 0 means the 500 ms default. A Windows error code.
   uint32_t deviceIoControl(uint32_t code, const void* input, uint32_t inputSize, void* output, uint32_t outputSize,
-    uint32_t* returned = nullptr, uint32_t timeoutMs = 0);
+                           uint32_t* returned = nullptr, uint32_t timeoutMs = 0);
 
   OSImpl& impl() { return *m_impl; }
 

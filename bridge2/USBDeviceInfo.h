@@ -7,10 +7,10 @@
 namespace Kelo::Bridge2 {
 
 struct USBDeviceInfo {
-  uint16_t vendorId = 0;     // idVendor
-  uint16_t productId = 0;    // idProduct
-  uint16_t revision = 0;     // bcdDevice (HID: the version number)
-  std::string manufacturer;  // UTF-8; empty when the device has none
+  uint16_t vendorId = 0;    // idVendor
+  uint16_t productId = 0;   // idProduct
+  uint16_t revision = 0;    // bcdDevice (HID: the version number)
+  std::string manufacturer; // UTF-8; empty when the device has none
   std::string product;
   std::string serialNumber;
 

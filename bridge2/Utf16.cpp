@@ -23,8 +23,14 @@ void appendUtf8(std::string& text, uint32_t code)
   }
 }
 
-bool isHighSurrogate(uint16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
-bool isLowSurrogate(uint16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
+bool isHighSurrogate(uint16_t unit)
+{
+  return unit >= 0xD800 && unit <= 0xDBFF;
+}
+bool isLowSurrogate(uint16_t unit)
+{
+  return unit >= 0xDC00 && unit <= 0xDFFF;
+}
 
 } // namespace
 

@@ -26,8 +26,7 @@ int listenerEvent(uint32_t message)
 
 // Calls `call` on each listener in list order, reading the list afresh at every step so that a
 // callback may change it.
-template <typename Call>
-void forEachListener(Call call)
+template <typename Call> void forEachListener(Call call)
 {
   for (size_t i = 0; i < listeners.size(); ++i)
     call(listeners[i]);
@@ -50,7 +49,7 @@ const std::string& deviceNotificationSourceName()
   static const std::string name = [] {
     char text[64];
     std::snprintf(text, sizeof text, "Kelo-%zx-DeviceNotificationWindow",
-      static_cast<size_t>(fnv1a64(applicationName())));
+                  static_cast<size_t>(fnv1a64(applicationName())));
     return std::string(text);
   }();
   return name;

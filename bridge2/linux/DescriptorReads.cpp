@@ -15,7 +15,7 @@ namespace {
 constexpr auto kDirectLimit = std::chrono::milliseconds(Driver::kLongestRequestMs);
 
 uint32_t readDescriptor(Driver::DeviceHandle& handle, uint8_t type, uint8_t index, uint16_t language, uint8_t* reply,
-  uint32_t size, uint32_t& returned)
+                        uint32_t size, uint32_t& returned)
 {
   Driver::tDescriptorRequest request;
   request.type = type;
@@ -32,9 +32,9 @@ bool readDeviceDescriptor(Driver::DeviceHandle* handle, USBDeviceInfo& info, boo
     return false;
   uint8_t descriptor[Driver::Usb::kDeviceDescriptorLength] = {};
   uint32_t returned = 0;
-  if (readDescriptor(*handle, Driver::Usb::kDeviceDescriptor, 0, 0, descriptor, sizeof descriptor, returned)
-      != Driver::kErrorSuccess
-    || returned < sizeof descriptor)
+  if (readDescriptor(*handle, Driver::Usb::kDeviceDescriptor, 0, 0, descriptor, sizeof descriptor, returned) !=
+          Driver::kErrorSuccess ||
+      returned < sizeof descriptor)
     return false;
   info.vendorId = static_cast<uint16_t>(descriptor[8] | descriptor[9] << 8);
   info.productId = static_cast<uint16_t>(descriptor[10] | descriptor[11] << 8);
@@ -59,9 +59,8 @@ bool readStringDescriptor(Driver::DeviceHandle* handle, uint8_t index, std::stri
   uint8_t reply[kStringDescriptorBufferSize] = {};
   uint32_t returned = 0;
   if (readDescriptor(*handle, Driver::Usb::kStringDescriptor, index, Driver::Usb::kLanguageEnglishUS, reply,
-        sizeof reply, returned)
-      != Driver::kErrorSuccess
-    || returned < 4)
+                     sizeof reply, returned) != Driver::kErrorSuccess ||
+      returned < 4)
     return false;
   text = stringDescriptorText(std::span<const uint8_t>(reply, std::min<size_t>(returned, sizeof reply)));
   return true;

@@ -44,7 +44,7 @@ std::vector<Orbis::tDeviceBroadcast> broadcastsOf(const std::vector<Driver::tInt
   for (const auto& change : changes) {
     Orbis::tDeviceBroadcast broadcast;
     broadcast.message = change.event == Driver::tInterfaceChange::eEvent::eArrival ? Orbis::kDeviceArrival
-                                                                                     : Orbis::kDeviceRemoveComplete;
+                                                                                   : Orbis::kDeviceRemoveComplete;
     broadcast.deviceType = Orbis::kDeviceTypeInterface;
     broadcast.deviceInterface.classGuid = guidBytes(Driver::classGuid(change.interface.interfaceClass));
     broadcast.deviceInterface.name = change.interface.path;

@@ -63,8 +63,8 @@ bool USBDeviceFactory::OSImpl::matches(std::string_view path) const
   USBDeviceInfo info;
   if (!readDeviceInfo(path, m_filter.kind, info, false))
     return false;
-  return (m_filter.vendorId == 0 || m_filter.vendorId == info.vendorId)
-    && acceptsProductId(m_filter.productId, info.productId);
+  return (m_filter.vendorId == 0 || m_filter.vendorId == info.vendorId) &&
+         acceptsProductId(m_filter.productId, info.productId);
 }
 
 void USBDeviceFactory::OSImpl::examinePath(std::string_view path)

@@ -53,8 +53,8 @@ bool USBDevice::OSImpl::queryVersion(uint32_t& version)
       return false;
     uint8_t reply[sizeof(Driver::tDriverVersion)] = {};
     uint32_t returned = 0;
-    const uint32_t error = m_handle->ioControl(Driver::kRequestDriverVersion, nullptr, 0, reply, sizeof reply,
-      returned, std::chrono::milliseconds(Driver::kLongestRequestMs));
+    const uint32_t error = m_handle->ioControl(Driver::kRequestDriverVersion, nullptr, 0, reply, sizeof reply, returned,
+                                               std::chrono::milliseconds(Driver::kLongestRequestMs));
     if (error != Driver::kErrorSuccess || returned < sizeof reply)
       return false;
     uint32_t build = 0;
@@ -88,7 +88,7 @@ size_t USBDevice::OSImpl::threadContextCount()
 }
 
 uint32_t USBDevice::OSImpl::deviceIoControl(uint32_t code, const void* input, uint32_t inputSize, void* output,
-  uint32_t outputSize, uint32_t* returned, uint32_t timeoutMs)
+                                            uint32_t outputSize, uint32_t* returned, uint32_t timeoutMs)
 {
   if (timeoutMs == 0)
     timeoutMs = kDefaultTimeoutMs;
@@ -99,7 +99,7 @@ uint32_t USBDevice::OSImpl::deviceIoControl(uint32_t code, const void* input, ui
     return Driver::kErrorInvalidHandle;
 
   context.result = m_handle->ioControl(code, input, inputSize, output, outputSize, context.returned,
-    std::chrono::milliseconds(timeoutMs));
+                                       std::chrono::milliseconds(timeoutMs));
   if (returned)
     *returned = context.returned;
 

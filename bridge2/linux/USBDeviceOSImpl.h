@@ -43,7 +43,7 @@ public:
   // Carries one request with the limit (0: the 500 ms default). 0 success; 31 is success for the
   // reserved request 0x80892040; 258 when it was not answered in time; 6 when closed.
   uint32_t deviceIoControl(uint32_t code, const void* input, uint32_t inputSize, void* output, uint32_t outputSize,
-    uint32_t* returned, uint32_t timeoutMs);
+                           uint32_t* returned, uint32_t timeoutMs);
 
   Driver::DeviceHandle* handle() const { return m_handle.get(); }
   // How many threads have issued requests on this object.

@@ -25,7 +25,8 @@ public:
   std::vector<uint8_t> m_device;
   std::map<uint8_t, std::vector<uint8_t>> m_strings;
 
-  tTransferResult controlTransfer(const Driver::Usb::tSetupPacket& setup, uint8_t* data, std::chrono::milliseconds) override
+  tTransferResult controlTransfer(const Driver::Usb::tSetupPacket& setup, uint8_t* data,
+                                  std::chrono::milliseconds) override
   {
     if (setup.bRequest != Driver::Usb::kGetDescriptor)
       return {eTransferStatus::eStalled, 0};
@@ -74,18 +75,28 @@ TEST(DescriptorReads, EachStringStandsOnItsOwn)
   std::vector<uint8_t> shortDescriptor = deviceDescriptor();
   shortDescriptor.pop_back();
   const tCase cases[] = {
-    {"all strings", deviceDescriptor(),
-      {{1, stringDescriptor("Kelo")}, {2, stringDescriptor("Vantor 61")}, {3, stringDescriptor("VTR61-0001")}}, true,
-      {0xCE1A, 0x4C50, 0x0180, "Kelo", "Vantor 61", "VTR61-0001"}},
-    {"failed manufacturer string", deviceDescriptor(),
-      {{2, stringDescriptor("Vantor 61")}, {3, stringDescriptor("VTR61-0001")}}, true,
-      {0xCE1A, 0x4C50, 0x0180, "", "Vantor 61", "VTR61-0001"}},
-    {"index 0 means no string", deviceDescriptor(0, 2, 0), {{2, stringDescriptor("Vantor 61")}}, true,
-      {0xCE1A, 0x4C50, 0x0180, "", "Vantor 61", ""}},
-    {"reply under 4 bytes", deviceDescriptor(), {{1, {2, 3}}, {2, stringDescriptor("Vantor 61")}}, true,
-      {0xCE1A, 0x4C50, 0x0180, "", "Vantor 61", ""}},
-    {"short device descriptor", shortDescriptor, {}, false, {0, 0, 0, "old", "old", "old"}},
-    {"no device descriptor", {}, {}, false, {0, 0, 0, "old", "old", "old"}},
+      {"all strings",
+       deviceDescriptor(),
+       {{1, stringDescriptor("Kelo")}, {2, stringDescriptor("Vantor 61")}, {3, stringDescriptor("VTR61-0001")}},
+       true,
+       {0xCE1A, 0x4C50, 0x0180, "Kelo", "Vantor 61", "VTR61-0001"}},
+      {"failed manufacturer string",
+       deviceDescriptor(),
+       {{2, stringDescriptor("Vantor 61")}, {3, stringDescriptor("VTR61-0001")}},
+       true,
+       {0xCE1A, 0x4C50, 0x0180, "", "Vantor 61", "VTR61-0001"}},
+      {"index 0 means no string",
+       deviceDescriptor(0, 2, 0),
+       {{2, stringDescriptor("Vantor 61")}},
+       true,
+       {0xCE1A, 0x4C50, 0x0180, "", "Vantor 61", ""}},
+      {"reply under 4 bytes",
+       deviceDescriptor(),
+       {{1, {2, 3}}, {2, stringDescriptor("Vantor 61")}},
+       true,
+       {0xCE1A, 0x4C50, 0x0180, "", "Vantor 61", ""}},
+      {"short device descriptor", shortDescriptor, {}, false, {0, 0, 0, "old", "old", "old"}},
+      {"no device descriptor", {}, {}, false, {0, 0, 0, "old", "old", "old"}},
   };
   for (const auto& c : cases) {
     auto device = std::make_unique<ScriptedDevice>();

@@ -21,8 +21,8 @@ TEST(DeviceCatalog, HoldsTheCatchAllEntriesThenTheVantorModels)
 {
   const auto& catalog = deviceCatalog();
   ASSERT_EQ(catalog.size(), 7u);
-  const char* const names[] = {"USB Devices", "HID Devices", "Kelo USB Devices", "Kelo HID Devices", "Vantor 49",
-    "Vantor 61", "Vantor 88"};
+  const char* const names[] = {"USB Devices", "HID Devices", "Kelo USB Devices", "Kelo HID Devices",
+                               "Vantor 49",   "Vantor 61",   "Vantor 88"};
   const char* const codes[] = {"USB", "HID", "KeloUSB", "KeloHID", "vtrs-49", "vtrs-61", "vtrs-88"};
   for (size_t i = 0; i < catalog.size(); ++i) {
     ASSERT_EQ(catalog[i].names.size(), 2u);
@@ -37,15 +37,17 @@ TEST(DeviceCatalog, HoldsTheCatchAllEntriesThenTheVantorModels)
     const char* key;
     const char* className;
   };
-  const tCatchAll catchAll[] = {{0, 0, "usb-guid-magic", "IOUSBDevice"}, {2, 0, "hid-guid-magic", "IOHIDDevice"},
-    {0, kVendorId, "usb-guid-magic", "IOUSBDevice"}, {2, kVendorId, "hid-guid-magic", "IOHIDDevice"}};
+  const tCatchAll catchAll[] = {{0, 0, "usb-guid-magic", "IOUSBDevice"},
+                                {2, 0, "hid-guid-magic", "IOHIDDevice"},
+                                {0, kVendorId, "usb-guid-magic", "IOUSBDevice"},
+                                {2, kVendorId, "hid-guid-magic", "IOHIDDevice"}};
   for (size_t i = 0; i < 4; ++i) {
     const auto& entry = catalog[i];
     EXPECT_EQ(entry.productId, 0);
     EXPECT_EQ(entry.reportLayout, nullptr);
     ASSERT_EQ(entry.filters.size(), 1u);
-    EXPECT_EQ(*entry.filters[0], (USBDeviceFilter{catchAll[i].kind, catchAll[i].vendorId, 0, catchAll[i].key,
-                                   catchAll[i].className}));
+    EXPECT_EQ(*entry.filters[0],
+              (USBDeviceFilter{catchAll[i].kind, catchAll[i].vendorId, 0, catchAll[i].key, catchAll[i].className}));
   }
 
   const uint16_t productIds[] = {kVantor49ProductId, kVantor61ProductId, kVantor88ProductId};
@@ -94,21 +96,21 @@ TEST(DeviceCatalog, FindsFiltersByProductAndKind)
     const USBDeviceFilter* expected;
   };
   const tCase cases[] = {
-    {"DFU filter of the 61-key model", kVendorId, kVantor61ProductId, 3, vantor61.filters[1]},
-    {"same without the vendor", 0, kVantor61ProductId, 3, vantor61.filters[1]},
-    {"DFU-mode id is not a catalogue id", kVendorId, Driver::dfuModeProductId(kVantor61ProductId), 3, nullptr},
-    {"DFU-mode id without the vendor", 0, Driver::dfuModeProductId(kVantor61ProductId), 3, nullptr},
-    {"kind 0 gives the first filter", kVendorId, kVantor61ProductId, 0, vantor61.filters[0]},
-    {"kind 4", 0, kVantor88ProductId, 4, vantor88.filters[2]},
-    {"another vendor", 0x1234, kVantor61ProductId, 3, nullptr},
-    {"product id 0 with the vendor", kVendorId, 0, 0, nullptr},
-    {"product id 0 without it", 0, 0, 0, nullptr},
-    {"a kind the entry lacks", kVendorId, kVantor61ProductId, 1, nullptr},
-    {"unknown product", kVendorId, 0x4C70, 3, nullptr},
+      {"DFU filter of the 61-key model", kVendorId, kVantor61ProductId, 3, vantor61.filters[1]},
+      {"same without the vendor", 0, kVantor61ProductId, 3, vantor61.filters[1]},
+      {"DFU-mode id is not a catalogue id", kVendorId, Driver::dfuModeProductId(kVantor61ProductId), 3, nullptr},
+      {"DFU-mode id without the vendor", 0, Driver::dfuModeProductId(kVantor61ProductId), 3, nullptr},
+      {"kind 0 gives the first filter", kVendorId, kVantor61ProductId, 0, vantor61.filters[0]},
+      {"kind 4", 0, kVantor88ProductId, 4, vantor88.filters[2]},
+      {"another vendor", 0x1234, kVantor61ProductId, 3, nullptr},
+      {"product id 0 with the vendor", kVendorId, 0, 0, nullptr},
+      {"product id 0 without it", 0, 0, 0, nullptr},
+      {"a kind the entry lacks", kVendorId, kVantor61ProductId, 1, nullptr},
+      {"unknown product", kVendorId, 0x4C70, 3, nullptr},
   };
   for (const auto& c : cases) {
     const USBDeviceFilter* found =
-      c.vendorId ? findDeviceFilter(c.vendorId, c.productId, c.kind) : findDeviceFilter(c.productId, c.kind);
+        c.vendorId ? findDeviceFilter(c.vendorId, c.productId, c.kind) : findDeviceFilter(c.productId, c.kind);
     EXPECT_EQ(found, c.expected) << c.name;
   }
 }

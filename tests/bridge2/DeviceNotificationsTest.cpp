@@ -76,14 +76,14 @@ TEST_F(DeviceNotifications, ListenerRemovingItselfDuringAnInterfaceBroadcast)
   addDeviceNotificationListener(&m_third);
   m_first.m_removeSelfOnChange = true;
   deliverDeviceBroadcast(interfaceBroadcast(kDeviceArrival, "p"));
-  const std::vector<std::string> expected{"first change 0", "second change 0", "second interface 0 p",
-    "third change 0", "third interface 0 p"};
+  const std::vector<std::string> expected{"first change 0", "second change 0", "second interface 0 p", "third change 0",
+                                          "third interface 0 p"};
   EXPECT_EQ(m_journal, expected);
 
   m_journal.clear();
   deliverDeviceBroadcast(interfaceBroadcast(kDeviceRemoveComplete, "p"));
   const std::vector<std::string> after{"second change 1", "second interface 1 p", "third change 1",
-    "third interface 1 p"};
+                                       "third interface 1 p"};
   EXPECT_EQ(m_journal, after) << "the removed listener is gone for good";
 }
 
@@ -179,7 +179,7 @@ TEST(DeviceNotificationSource, NameHashesTheApplicationName)
   EXPECT_EQ(fnv1a64("a"), 0xaf63dc4c8601ec8cull);
   char expected[64];
   std::snprintf(expected, sizeof expected, "Kelo-%zx-DeviceNotificationWindow",
-    static_cast<size_t>(fnv1a64(applicationName())));
+                static_cast<size_t>(fnv1a64(applicationName())));
   EXPECT_EQ(deviceNotificationSourceName(), expected);
 }
 

@@ -18,14 +18,14 @@ TEST(DevicePath, IdsComeFromTheirMarkers)
     uint16_t vendorId, productId, revision;
   };
   const tCase cases[] = {
-    {R"(\\?\usb#vid_ce1a&pid_4c50&rev_0180#sim.vtr61-0001.1-1#{6e2b41c7-0f53-4d7a-9b28-3c1a5e07d4b9})", 0xCE1A,
-      0x4C50, 0x0180},
-    // Two characters after "&rev_": too close to the end, while the other markers still count.
-    {R"(\\?\usb#vid_ce1a&pid_4c52&rev_01)", 0xCE1A, 0x4C52, 0},
-    {R"(\\?\usb#vid_ce1a&pid_4c52&rev_0187)", 0xCE1A, 0x4C52, 0x0187},
-    {R"(\\?\usb&pid_4c50&rev_0180#x)", 0, 0x4C50, 0x0180},
-    {"", 0, 0, 0},
-    {"#vid_ffff&pid_0000&rev_abcd", 0xFFFF, 0, 0xABCD},
+      {R"(\\?\usb#vid_ce1a&pid_4c50&rev_0180#sim.vtr61-0001.1-1#{6e2b41c7-0f53-4d7a-9b28-3c1a5e07d4b9})", 0xCE1A,
+       0x4C50, 0x0180},
+      // Two characters after "&rev_": too close to the end, while the other markers still count.
+      {R"(\\?\usb#vid_ce1a&pid_4c52&rev_01)", 0xCE1A, 0x4C52, 0},
+      {R"(\\?\usb#vid_ce1a&pid_4c52&rev_0187)", 0xCE1A, 0x4C52, 0x0187},
+      {R"(\\?\usb&pid_4c50&rev_0180#x)", 0, 0x4C50, 0x0180},
+      {"", 0, 0, 0},
+      {"#vid_ffff&pid_0000&rev_abcd", 0xFFFF, 0, 0xABCD},
   };
   for (const auto& c : cases) {
     USBDeviceInfo info;
@@ -61,7 +61,8 @@ TEST(FixedString, KeepsItsTerminatorAndCutsLongText)
 
 TEST(USBDeviceOSHandle, KeepsTheLowerCasePath)
 {
-  const USBDeviceOSHandle handle(R"(\\?\USB#VID_CE1A&PID_4C50&REV_0180#Sim.Vtr61#{6E2B41C7-0F53-4D7A-9B28-3C1A5E07D4B9})");
+  const USBDeviceOSHandle handle(
+      R"(\\?\USB#VID_CE1A&PID_4C50&REV_0180#Sim.Vtr61#{6E2B41C7-0F53-4D7A-9B28-3C1A5E07D4B9})");
   EXPECT_EQ(handle.path(), R"(\\?\usb#vid_ce1a&pid_4c50&rev_0180#sim.vtr61#{6e2b41c7-0f53-4d7a-9b28-3c1a5e07d4b9})");
 }
 

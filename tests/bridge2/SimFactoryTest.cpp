@@ -33,10 +33,12 @@ class Reports {
 public:
   explicit Reports(USBDeviceFactory& factory)
   {
-    factory.setCallbacks([this](const USBDeviceOSHandle& handle, const USBDeviceFilter& filter) {
-      m_arrivals.push_back(handle.path());
-      m_filter = filter;
-    }, [this](const USBDeviceOSHandle& handle, const USBDeviceFilter&) { m_removals.push_back(handle.path()); });
+    factory.setCallbacks(
+        [this](const USBDeviceOSHandle& handle, const USBDeviceFilter& filter) {
+          m_arrivals.push_back(handle.path());
+          m_filter = filter;
+        },
+        [this](const USBDeviceOSHandle& handle, const USBDeviceFilter&) { m_removals.push_back(handle.path()); });
   }
   std::vector<std::string> m_arrivals;
   std::vector<std::string> m_removals;
@@ -82,11 +84,13 @@ TEST_F(SimFactory, CatalogueFiltersSelectTheirModel)
     std::vector<std::string> expected;
   };
   const tCase cases[] = {
-    {"DFU filter of the 61", findDeviceFilter(kVendorId, Driver::kVantor61ProductId, eFilterKindDfu),
-      {pathOf(unit61, eInterfaceClass::eKeloDfu)}},
-    {"HID filter of the 49", findDeviceFilter(Driver::kVantor49ProductId, eFilterKindHid),
-      {pathOf(unit49, eInterfaceClass::eHid)}},
-    {"GUID-key filter of the 88", findDeviceFilter(Driver::kVantor88ProductId, eFilterKindGuidKey), {}},
+      {"DFU filter of the 61",
+       findDeviceFilter(kVendorId, Driver::kVantor61ProductId, eFilterKindDfu),
+       {pathOf(unit61, eInterfaceClass::eKeloDfu)}},
+      {"HID filter of the 49",
+       findDeviceFilter(Driver::kVantor49ProductId, eFilterKindHid),
+       {pathOf(unit49, eInterfaceClass::eHid)}},
+      {"GUID-key filter of the 88", findDeviceFilter(Driver::kVantor88ProductId, eFilterKindGuidKey), {}},
   };
   for (const auto& c : cases) {
     ASSERT_NE(c.filter, nullptr) << c.name;
@@ -116,19 +120,19 @@ TEST_F(SimFactory, WhenIdsAreChecked)
     size_t matches;
   };
   const tCase cases[] = {
-    // Ids 0 with a magic key: no identity read, so even a kind that cannot read one matches.
-    {"magic key, ids 0, unknown kind", {99, 0, 0, "kelodfu-guid-magic", ""}, 1},
-    {"magic key, vendor set, unknown kind", {99, kVendorId, 0, "kelodfu-guid-magic", ""}, 0},
-    {"magic key, right ids", {3, kVendorId, kPid, "kelodfu-guid-magic", ""}, 1},
-    {"magic key, wrong product", {3, kVendorId, kOther, "kelodfu-guid-magic", ""}, 0},
-    {"magic key, wrong vendor", {0, 0x1234, 0, "usb-guid-magic", ""}, 0},
-    // A GUID key other than the two: ids are ignored unless the kind is 4.
-    {"GUID key, kind 3, wrong product", {3, kVendorId, kOther, dfuKey, ""}, 1},
-    {"GUID key, kind 4, wrong product", {4, kVendorId, kOther, dfuKey, ""}, 0},
-    {"GUID key, kind 4, right product", {4, kVendorId, kPid, dfuKey, ""}, 1},
-    {"id-checking GUID key, wrong product", {3, kVendorId, kOther, iapKey, ""}, 0},
-    {"id-checking GUID key, right product", {3, kVendorId, kPid, iapKey, ""}, 1},
-    {"key that names no class", {0, 0, 0, "no-such-key", ""}, 0},
+      // Ids 0 with a magic key: no identity read, so even a kind that cannot read one matches.
+      {"magic key, ids 0, unknown kind", {99, 0, 0, "kelodfu-guid-magic", ""}, 1},
+      {"magic key, vendor set, unknown kind", {99, kVendorId, 0, "kelodfu-guid-magic", ""}, 0},
+      {"magic key, right ids", {3, kVendorId, kPid, "kelodfu-guid-magic", ""}, 1},
+      {"magic key, wrong product", {3, kVendorId, kOther, "kelodfu-guid-magic", ""}, 0},
+      {"magic key, wrong vendor", {0, 0x1234, 0, "usb-guid-magic", ""}, 0},
+      // A GUID key other than the two: ids are ignored unless the kind is 4.
+      {"GUID key, kind 3, wrong product", {3, kVendorId, kOther, dfuKey, ""}, 1},
+      {"GUID key, kind 4, wrong product", {4, kVendorId, kOther, dfuKey, ""}, 0},
+      {"GUID key, kind 4, right product", {4, kVendorId, kPid, dfuKey, ""}, 1},
+      {"id-checking GUID key, wrong product", {3, kVendorId, kOther, iapKey, ""}, 0},
+      {"id-checking GUID key, right product", {3, kVendorId, kPid, iapKey, ""}, 1},
+      {"key that names no class", {0, 0, 0, "no-such-key", ""}, 0},
   };
   for (const auto& c : cases) {
     USBDeviceFactory factory;
@@ -147,8 +151,9 @@ TEST_F(SimFactory, IdentityReadsByKind)
     uint32_t kind;
     eInterfaceClass interfaceClass;
   };
-  for (const auto& c : {tCase{0, eInterfaceClass::eUsbDevice}, tCase{1, eInterfaceClass::eKeloDfu},
-         tCase{2, eInterfaceClass::eHid}, tCase{3, eInterfaceClass::eKeloDfu}, tCase{4, eInterfaceClass::eKeloDfu}}) {
+  for (const auto& c :
+       {tCase{0, eInterfaceClass::eUsbDevice}, tCase{1, eInterfaceClass::eKeloDfu}, tCase{2, eInterfaceClass::eHid},
+        tCase{3, eInterfaceClass::eKeloDfu}, tCase{4, eInterfaceClass::eKeloDfu}}) {
     USBDeviceInfo info;
     ASSERT_TRUE(readDeviceInfo(pathOf(unit, c.interfaceClass), c.kind, info, true)) << c.kind;
     EXPECT_EQ(info.productId, Driver::kVantor61ProductId) << c.kind;

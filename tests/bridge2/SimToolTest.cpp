@@ -33,8 +33,8 @@ TEST_F(SimTool, FactoryListingShowsEachInterfaceWithItsIdentity)
   const size_t unit = plug(config);
   const std::string output = run(std::string(KELO_DEVICES) + " --factory --class kelodfu");
   EXPECT_NE(output.find("+ kelodfu-guid-magic   ce1a:4c60  release 1.8.0  serial \"VTR88-0003\"  " + pathOf(unit)),
-    std::string::npos)
-    << output;
+            std::string::npos)
+      << output;
   EXPECT_EQ(output.find("hid-guid-magic"), std::string::npos) << "only the class asked for";
 }
 
@@ -45,7 +45,8 @@ TEST_F(SimTool, FactoryWatchReportsAUnitThatArrives)
   plug(first);
   // The shell tells its process id, then becomes the tool, which watches until it is told to stop
   // (or for ten seconds, so that a missing arrival fails the test instead of hanging it).
-  FILE* pipe = popen(("echo $$; exec " + std::string(KELO_DEVICES) + " --factory --class kelodfu --watch 10").c_str(), "r");
+  FILE* pipe =
+      popen(("echo $$; exec " + std::string(KELO_DEVICES) + " --factory --class kelodfu --watch 10").c_str(), "r");
   ASSERT_NE(pipe, nullptr);
   char line[512];
   ASSERT_NE(fgets(line, sizeof line, pipe), nullptr);

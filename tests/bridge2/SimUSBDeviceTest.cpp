@@ -90,19 +90,19 @@ TEST_F(SimUSBDevice, ControlTransfersCarryTheirHeaderAndData)
 
   // Host to device with data: header and block in one input.
   std::vector<uint8_t> block(64, 0x5A);
-  USBControlRequest download{kClassOut, static_cast<uint8_t>(Dfu::eRequest::eDnload), 0, kDfuInterface, 64,
-    block.data(), 0};
+  USBControlRequest download{
+      kClassOut, static_cast<uint8_t>(Dfu::eRequest::eDnload), 0, kDfuInterface, 64, block.data(), 0};
   EXPECT_EQ(device.controlTransfer(download), kErrorSuccess);
 
   // Device to host: the reply lands in the caller's buffer and its length in transferred.
   uint8_t status[6] = {};
-  USBControlRequest getStatus{kClassIn, static_cast<uint8_t>(Dfu::eRequest::eGetStatus), 0, kDfuInterface, 6,
-    status, 0};
+  USBControlRequest getStatus{kClassIn, static_cast<uint8_t>(Dfu::eRequest::eGetStatus), 0, kDfuInterface, 6, status,
+                              0};
   EXPECT_EQ(device.controlTransfer(getStatus), kErrorSuccess);
   EXPECT_EQ(getStatus.transferred, 6u);
-  EXPECT_TRUE(status[4] == static_cast<uint8_t>(Dfu::eState::eDfuDnbusy)
-    || status[4] == static_cast<uint8_t>(Dfu::eState::eDfuDnloadIdle))
-    << "the block was taken: " << int(status[4]);
+  EXPECT_TRUE(status[4] == static_cast<uint8_t>(Dfu::eState::eDfuDnbusy) ||
+              status[4] == static_cast<uint8_t>(Dfu::eState::eDfuDnloadIdle))
+      << "the block was taken: " << int(status[4]);
 
   const auto log = m_server->requestLog(unit);
   ASSERT_EQ(log.size(), 3u);
@@ -130,8 +130,8 @@ TEST_F(SimUSBDevice, GeneralFailureIsSuccessOnlyForTheReservedRequest)
 
   uint32_t version = 0;
   ASSERT_TRUE(device.queryVersion(version));
-  EXPECT_EQ(version, uint32_t{kDriverVersionMajor} << 24 | uint32_t{kDriverVersionMinor} << 16
-                       | kDriverVersionBuild << 8);
+  EXPECT_EQ(version,
+            uint32_t{kDriverVersionMajor} << 24 | uint32_t{kDriverVersionMinor} << 16 | kDriverVersionBuild << 8);
 }
 
 TEST_F(SimUSBDevice, UnansweredRequestTimesOutIsCancelledAndReported)
@@ -172,8 +172,9 @@ TEST_F(SimUSBDevice, EachThreadGetsOneContext)
   EXPECT_EQ(device.deviceIoControl(kRequestDfuGetState, nullptr, 0, &state, 1), kErrorSuccess);
   EXPECT_EQ(device.deviceIoControl(kRequestDfuGetState, nullptr, 0, &state, 1), kErrorSuccess);
   EXPECT_EQ(device.contexts(), 1u) << "the second request reuses the thread's context";
-  std::thread([&] { EXPECT_EQ(device.deviceIoControl(kRequestDfuGetState, nullptr, 0, &state, 1), kErrorSuccess); })
-    .join();
+  std::thread([&] {
+    EXPECT_EQ(device.deviceIoControl(kRequestDfuGetState, nullptr, 0, &state, 1), kErrorSuccess);
+  }).join();
   EXPECT_EQ(device.contexts(), 2u);
   device.close();
   ASSERT_TRUE(device.open(pathOf(0)));
@@ -193,8 +194,8 @@ TEST_F(SimUSBDevice, SeveralThreadsIssueRequestsOnOneDevice)
       for (int i = 0; i < kRequests; ++i) {
         uint8_t status[6] = {};
         uint32_t returned = 0;
-        if (device.deviceIoControl(kRequestDfuGetStatus, nullptr, 0, status, 6, &returned) != kErrorSuccess
-          || returned != 6 || status[4] != static_cast<uint8_t>(Dfu::eState::eAppIdle))
+        if (device.deviceIoControl(kRequestDfuGetStatus, nullptr, 0, status, 6, &returned) != kErrorSuccess ||
+            returned != 6 || status[4] != static_cast<uint8_t>(Dfu::eState::eAppIdle))
           ++failures;
       }
     });

@@ -29,11 +29,11 @@ struct tClassFilter {
 const std::vector<tClassFilter>& classFilters()
 {
   static const std::vector<tClassFilter> filters{
-    {Driver::eInterfaceClass::eUsbDevice, {eFilterKindUsb, 0, 0, "usb-guid-magic", "IOUSBDevice"}},
-    {Driver::eInterfaceClass::eHid, {eFilterKindHid, 0, 0, "hid-guid-magic", "IOHIDDevice"}},
-    {Driver::eInterfaceClass::eKeloDfu, {eFilterKindDfu, 0, 0, "kelodfu-guid-magic", "IOUSBDevice"}},
-    {Driver::eInterfaceClass::eKeloIap, {eFilterKindDfu, 0, 0, "keloiap-guid-magic", "IOUSBDevice"}},
-    {Driver::eInterfaceClass::eKeloBd, {eFilterKindDfu, 0, 0, "kelobd-guid-magic", "IOUSBDevice"}},
+      {Driver::eInterfaceClass::eUsbDevice, {eFilterKindUsb, 0, 0, "usb-guid-magic", "IOUSBDevice"}},
+      {Driver::eInterfaceClass::eHid, {eFilterKindHid, 0, 0, "hid-guid-magic", "IOHIDDevice"}},
+      {Driver::eInterfaceClass::eKeloDfu, {eFilterKindDfu, 0, 0, "kelodfu-guid-magic", "IOUSBDevice"}},
+      {Driver::eInterfaceClass::eKeloIap, {eFilterKindDfu, 0, 0, "keloiap-guid-magic", "IOUSBDevice"}},
+      {Driver::eInterfaceClass::eKeloBd, {eFilterKindDfu, 0, 0, "kelobd-guid-magic", "IOUSBDevice"}},
   };
   return filters;
 }
@@ -50,8 +50,8 @@ void printFound(const char* event, const USBDeviceOSHandle& handle, const USBDev
   USBDeviceInfo info;
   if (readDeviceInfo(handle.path(), filter.kind, info, true))
     std::printf("%s %-20s %04x:%04x  release %s  serial \"%s\"  %s\n", event, filter.interfaceKey.c_str(),
-      info.vendorId, info.productId, releaseText(info.revision).c_str(), info.serialNumber.c_str(),
-      handle.path().c_str());
+                info.vendorId, info.productId, releaseText(info.revision).c_str(), info.serialNumber.c_str(),
+                handle.path().c_str());
   else
     std::printf("%s %-20s %s\n", event, filter.interfaceKey.c_str(), handle.path().c_str());
   std::fflush(stdout);
@@ -72,11 +72,11 @@ int runFactoryListing(std::optional<Driver::eInterfaceClass> only, int watchSeco
       continue;
     auto factory = std::make_unique<USBDeviceFactory>();
     factory->setCallbacks(
-      [](const USBDeviceOSHandle& handle, const USBDeviceFilter& filter) { printFound("+", handle, filter); },
-      [](const USBDeviceOSHandle& handle, const USBDeviceFilter& filter) {
-        std::printf("- %-20s %s\n", filter.interfaceKey.c_str(), handle.path().c_str());
-        std::fflush(stdout);
-      });
+        [](const USBDeviceOSHandle& handle, const USBDeviceFilter& filter) { printFound("+", handle, filter); },
+        [](const USBDeviceOSHandle& handle, const USBDeviceFilter& filter) {
+          std::printf("- %-20s %s\n", filter.interfaceKey.c_str(), handle.path().c_str());
+          std::fflush(stdout);
+        });
     if (!factory->enumerate(entry.filter, watch))
       std::fprintf(stderr, "vtr-devices: the interfaces of %s cannot be listed\n", entry.filter.interfaceKey.c_str());
     factories.push_back(std::move(factory));
