@@ -32,11 +32,30 @@ struct tHostRun {
   std::string output;
 };
 
-// Runs a program with the process's environment (LD_LIBRARY_PATH names the front, KELO_USB_SIM_DIR
-// the private bus), its output to a file; killed when it runs longer than the limit.
+// The process's environment (LD_LIBRARY_PATH names the front, KELO_USB_SIM_DIR the private bus),
+// plus the sanitizer runtime of a sanitized front: the host program itself has none.
+std::vector<std::string> hostEnvironment()
+{
+  std::vector<std::string> variables;
+  for (char** variable = environ; *variable; ++variable)
+    variables.emplace_back(*variable);
+  if (*KELO_FRONT_PRELOAD) {
+    variables.emplace_back(std::string("LD_PRELOAD=") + KELO_FRONT_PRELOAD);
+    variables.emplace_back("ASAN_OPTIONS=detect_leaks=0"); // the host's own leaks are not ours to judge
+  }
+  return variables;
+}
+
+// Runs a program with hostEnvironment(), its output to a file; killed when it runs longer than
+// the limit.
 tHostRun runHost(const std::vector<std::string>& arguments, const std::filesystem::path& outputFile)
 {
   tHostRun run;
+  const auto environment = hostEnvironment();
+  std::vector<char*> envp;
+  for (const auto& variable : environment)
+    envp.push_back(const_cast<char*>(variable.c_str()));
+  envp.push_back(nullptr);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 1, outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -46,7 +65,7 @@ tHostRun runHost(const std::vector<std::string>& arguments, const std::filesyste
     argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
   pid_t pid = -1;
-  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   if (spawned != 0)
     return run;

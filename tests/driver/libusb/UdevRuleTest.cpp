@@ -7,7 +7,6 @@
 
 #include <cstdio>
 #include <fstream>
-#include <regex>
 #include <set>
 #include <string>
 
@@ -22,7 +21,8 @@ TEST(UdevRule, GrantsTheSeatUserEveryVantorInBothModes)
   ASSERT_TRUE(file) << KELO_UDEV_RULE;
   std::set<uint16_t> granted;
   std::string vendorLine;
-  const std::regex product(R"rule(^ATTR\{idProduct\}=="([0-9a-f]{4})", TAG\+="uaccess"$)rule");
+  const std::string productStart = R"rule(ATTR{idProduct}==")rule";
+  const std::string productEnd = R"rule(", TAG+="uaccess")rule";
   for (std::string line; std::getline(file, line);) {
     if (line.empty() || line[0] == '#')
       continue;
@@ -30,9 +30,13 @@ TEST(UdevRule, GrantsTheSeatUserEveryVantorInBothModes)
     EXPECT_EQ(line.find("GROUP"), std::string::npos) << line;
     if (line.find("idVendor") != std::string::npos)
       vendorLine = line;
-    std::smatch match;
-    if (std::regex_match(line, match, product))
-      granted.insert(static_cast<uint16_t>(std::stoul(match[1].str(), nullptr, 16)));
+    // ATTR{idProduct}=="<four lower-case hex digits>", TAG+="uaccess"
+    if (line.size() == productStart.size() + 4 + productEnd.size() && line.starts_with(productStart)
+        && line.ends_with(productEnd)) {
+      const std::string id = line.substr(productStart.size(), 4);
+      if (id.find_first_not_of("0123456789abcdef") == std::string::npos)
+        granted.insert(static_cast<uint16_t>(std::stoul(id, nullptr, 16)));
+    }
   }
   char vendor[8];
   std::snprintf(vendor, sizeof vendor, "%04x", kVendorId);
