@@ -72,6 +72,17 @@ void BM_PresentDirty40x40PutImage(benchmark::State& state)
 {
   presentRepeatedly(state, false, Rect::fromSize(300, 150, 40, 40));
 }
+// Square dirty rectangles of the side given, to find where shared memory starts to pay.
+void BM_PresentSquareShm(benchmark::State& state)
+{
+  presentRepeatedly(state, true, Rect::fromSize(0, 0, int32_t(state.range(0)), int32_t(state.range(0))));
+}
+void BM_PresentSquarePutImage(benchmark::State& state)
+{
+  presentRepeatedly(state, false, Rect::fromSize(0, 0, int32_t(state.range(0)), int32_t(state.range(0))));
+}
+BENCHMARK(BM_PresentSquareShm)->Arg(64)->Arg(96)->Arg(128)->Arg(192)->Arg(256)->UseRealTime();
+BENCHMARK(BM_PresentSquarePutImage)->Arg(64)->Arg(96)->Arg(128)->Arg(192)->Arg(256)->UseRealTime();
 BENCHMARK(BM_PresentFullCanvasShm)->UseRealTime();
 BENCHMARK(BM_PresentFullCanvasPutImage)->UseRealTime();
 BENCHMARK(BM_PresentDirty40x40Shm)->UseRealTime();
