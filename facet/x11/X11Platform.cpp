@@ -204,8 +204,9 @@ bool X11Platform::setRawMotionWindow(X11Window* window, X11Window* caller)
     return false;
   if (m_xinputOpcode < 0)
     return false;
-  int major = 2, minor = 0;
-  if (XIQueryVersion(m_display, &major, &minor) != Success)
+  // From version 2.1 on, raw events come even while the pointer is grabbed, as it is here.
+  int major = 2, minor = 2;
+  if (XIQueryVersion(m_display, &major, &minor) != Success || (major == 2 && minor < 1))
     return false;
   unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
   if (window)

@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -146,6 +147,25 @@ TEST_F(X11Test, FullScreenWithoutAWindowManagerCoversTheScreenAndComesBack)
   EXPECT_FALSE(window.isFullScreen());
   ASSERT_TRUE(pumpUntil([&] { return window.getSize(GeometryFlag::Client) == Size{627, 335}; }));
   EXPECT_EQ(window.getPosition(GeometryFlag::Client), (Point{40, 30}));
+}
+
+TEST_F(X11Test, RawMotionComesFromXInput)
+{
+  RecordingWindow window;
+  showAndWaitForPaint(window, updaterParameters("Raw"));
+  run("xdotool mousemove --window " + id(window) + " 100 100");
+  window.beginRawMouse();
+  run("xdotool mousemove_relative 6 4");
+  ASSERT_TRUE(pumpUntil([&] { return !window.ofType(EventType::RawMouseMotion).empty(); }));
+  window.endRawMouse();
+  double dx = 0, dy = 0;
+  for (const auto& record : window.ofType(EventType::RawMouseMotion)) {
+    dx += record.raw.dx;
+    dy += record.raw.dy;
+  }
+  const double factor = std::pow(10.0, 1.747) * 0.019;
+  EXPECT_NEAR(dx, 6 * factor, 1e-6);
+  EXPECT_NEAR(dy, 4 * factor, 1e-6);
 }
 
 TEST_F(X11Test, XftDpiChangeReachesAwareWindowsAsAPictureScale)
