@@ -187,6 +187,8 @@ TEST_F(X11Test, XftDpiChangeReachesAwareWindowsAsAPictureScale)
 
 TEST_F(X11Test, XdotoolKeysAndClicksArriveAsFacetEvents)
 {
+  // The pointer starts outside the window, so its arrival is seen.
+  run("xdotool mousemove 1270 1010");
   RecordingWindow window;
   showAndWaitForPaint(window, updaterParameters("Input"));
   window.focus();
