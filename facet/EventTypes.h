@@ -193,7 +193,7 @@ struct tRawMouseData {
 struct tKeyDownData {
   uint32_t keyCode; // key value, Keypad and modifiers
   int32_t physicalKey;
-  bool firstPress;  // false for an auto-repeat
+  bool firstPress; // false for an auto-repeat
 };
 
 // KeyUp.

@@ -16,7 +16,7 @@ namespace {
 bool initialisedMark = false;
 bool presenterInstalled = false;
 Orbis::MessageBoxPresenter previousPresenter;
-}
+} // namespace
 
 bool Init()
 {

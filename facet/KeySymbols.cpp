@@ -26,19 +26,19 @@ uint32_t toCodePoint(uint32_t symbol)
 uint32_t deadKeyCharacter(uint32_t symbol)
 {
   switch (symbol) {
-  case 0xFE50: return '`';    // dead_grave
-  case 0xFE51: return 0xB4;   // dead_acute
-  case 0xFE52: return '^';    // dead_circumflex
-  case 0xFE53: return '~';    // dead_tilde
-  case 0xFE54: return 0xAF;   // dead_macron
-  case 0xFE55: return 0x2D8;  // dead_breve
-  case 0xFE56: return 0x2D9;  // dead_abovedot
-  case 0xFE57: return 0xA8;   // dead_diaeresis
-  case 0xFE58: return 0xB0;   // dead_abovering
-  case 0xFE59: return 0x2DD;  // dead_doubleacute
-  case 0xFE5A: return 0x2C7;  // dead_caron
-  case 0xFE5B: return 0xB8;   // dead_cedilla
-  case 0xFE5C: return 0x2DB;  // dead_ogonek
+  case 0xFE50: return '`';   // dead_grave
+  case 0xFE51: return 0xB4;  // dead_acute
+  case 0xFE52: return '^';   // dead_circumflex
+  case 0xFE53: return '~';   // dead_tilde
+  case 0xFE54: return 0xAF;  // dead_macron
+  case 0xFE55: return 0x2D8; // dead_breve
+  case 0xFE56: return 0x2D9; // dead_abovedot
+  case 0xFE57: return 0xA8;  // dead_diaeresis
+  case 0xFE58: return 0xB0;  // dead_abovering
+  case 0xFE59: return 0x2DD; // dead_doubleacute
+  case 0xFE5A: return 0x2C7; // dead_caron
+  case 0xFE5B: return 0xB8;  // dead_cedilla
+  case 0xFE5C: return 0x2DB; // dead_ogonek
   default: return 0;
   }
 }

@@ -42,9 +42,9 @@ constexpr uint32_t KeypadSeparator = 0xFFAC;
 constexpr uint32_t KeypadSubtract = 0xFFAD;
 constexpr uint32_t KeypadDecimal = 0xFFAE;
 constexpr uint32_t KeypadDivide = 0xFFAF;
-constexpr uint32_t Keypad0 = 0xFFB0; // to Keypad9 = 0xFFB9
-constexpr uint32_t KeypadLast = 0xFFBD;  // KP_Equal
-constexpr uint32_t F1 = 0xFFBE;          // to F12 = 0xFFC9
+constexpr uint32_t Keypad0 = 0xFFB0;    // to Keypad9 = 0xFFB9
+constexpr uint32_t KeypadLast = 0xFFBD; // KP_Equal
+constexpr uint32_t F1 = 0xFFBE;         // to F12 = 0xFFC9
 constexpr uint32_t ShiftLeft = 0xFFE1;
 constexpr uint32_t ShiftRight = 0xFFE2;
 constexpr uint32_t ControlLeft = 0xFFE3;

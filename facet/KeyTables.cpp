@@ -55,9 +55,8 @@ void writePhysicalKeys(std::array<int32_t, 256>& keys)
   const struct {
     int index;
     char value;
-  } keypad[] = {{0xB5, '/'}, {0xB7, '*'}, {0xC7, '7'}, {0xC8, '8'}, {0xC9, '9'}, {0xCA, '-'},
-                {0xCB, '4'}, {0xCC, '5'}, {0xCD, '6'}, {0xCE, '+'}, {0xCF, '1'}, {0xD0, '2'},
-                {0xD1, '3'}, {0xD2, '0'}, {0xD3, ','}};
+  } keypad[] = {{0xB5, '/'}, {0xB7, '*'}, {0xC7, '7'}, {0xC8, '8'}, {0xC9, '9'}, {0xCA, '-'}, {0xCB, '4'}, {0xCC, '5'},
+                {0xCD, '6'}, {0xCE, '+'}, {0xCF, '1'}, {0xD0, '2'}, {0xD1, '3'}, {0xD2, '0'}, {0xD3, ','}};
   for (const auto& entry : keypad)
     keys[entry.index] = Key::Keypad | entry.value;
   keys[0xC5] = Key::NumLock;

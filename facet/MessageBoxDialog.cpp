@@ -79,8 +79,7 @@ std::thread::id& userInterfaceThread()
 }
 } // namespace
 
-MessageBoxDialog::MessageBoxDialog(const Orbis::tMessageBoxRequest& request)
-    : m_request(request), m_font(dialogFont())
+MessageBoxDialog::MessageBoxDialog(const Orbis::tMessageBoxRequest& request) : m_request(request), m_font(dialogFont())
 {
   if (m_request.buttons.empty())
     m_request.buttons.push_back(Orbis::eOK);
@@ -185,9 +184,7 @@ int MessageBoxDialog::run()
 bool MessageBoxDialog::onEvent(uint32_t type, void* data, void* /*source*/)
 {
   switch (type) {
-  case EventType::WindowPaint:
-    paint(static_cast<tPaintData*>(data)->context);
-    return true;
+  case EventType::WindowPaint: paint(static_cast<tPaintData*>(data)->context); return true;
   case EventType::WindowCloseRequest:
     static_cast<tCloseRequestData*>(data)->allow = false;
     answer(escapeAnswer() >= 0 ? escapeAnswer() : m_request.buttons[m_focused]);
@@ -237,8 +234,14 @@ void MessageBoxDialog::drawIcon(int32_t x, int32_t y)
   uint32_t colour = 0xFF1E6FD9;
   const char* glyph = "i";
   switch (m_request.icon) {
-  case Orbis::eIconError: colour = 0xFFD83B2D; glyph = "\xC3\x97"; break;
-  case Orbis::eIconWarning: colour = 0xFFE8A317; glyph = "!"; break;
+  case Orbis::eIconError:
+    colour = 0xFFD83B2D;
+    glyph = "\xC3\x97";
+    break;
+  case Orbis::eIconWarning:
+    colour = 0xFFE8A317;
+    glyph = "!";
+    break;
   case Orbis::eIconQuestion: glyph = "?"; break;
   default: break;
   }
@@ -263,8 +266,8 @@ void MessageBoxDialog::draw()
   }
   const int32_t lineHeight = std::max(m_font->lineHeight(), 1);
   for (size_t i = 0; i < m_lines.size(); ++i) {
-    const Rect line = Rect::fromSize(textLeft, kMargin + int32_t(i) * lineHeight, m_client.width - textLeft - kMargin,
-                                     lineHeight);
+    const Rect line =
+        Rect::fromSize(textLeft, kMargin + int32_t(i) * lineHeight, m_client.width - textLeft - kMargin, lineHeight);
     m_font->drawText(m_canvas, line, m_lines[i], kTextColour, Font::eAlignLeft | Font::eAlignTop, 0);
   }
   for (size_t i = 0; i < m_request.buttons.size(); ++i) {

@@ -20,8 +20,13 @@ namespace Kelo::Facet::DETAIL {
 class INativeWindow;
 
 // Window kinds; each has a class name (WM_CLASS on X11) formed at Init.
-enum eWindowKind : int { eNormalWindow = 0, eFramelessWindow = 1, eChildWindow = 2, ePlugInChildWindow = 3,
-                         eOverlayWindow = 4 };
+enum eWindowKind : int {
+  eNormalWindow = 0,
+  eFramelessWindow = 1,
+  eChildWindow = 2,
+  ePlugInChildWindow = 3,
+  eOverlayWindow = 4
+};
 constexpr int kWindowKindCount = 5;
 
 struct tNativeWindowParameters {
@@ -31,11 +36,11 @@ struct tNativeWindowParameters {
   bool positionGiven = false; // else the window manager places it
   std::string title;          // UTF-8
   bool hasBackground = false;
-  uint32_t background = 0;    // 0x00RRGGBB
+  uint32_t background = 0; // 0x00RRGGBB
   INativeWindow* parent = nullptr;
-  bool fixedSize = false;     // no resizing, no maximise
-  bool layered = false;       // per-pixel alpha, premultiplied
-  std::string className;      // the kind's class name
+  bool fixedSize = false; // no resizing, no maximise
+  bool layered = false;   // per-pixel alpha, premultiplied
+  std::string className;  // the kind's class name
 };
 
 // One keyboard event as the platform sees it.
@@ -50,10 +55,10 @@ struct tKeyStroke {
 
 // One pointer button or wheel event.
 struct tPointerButton {
-  int32_t x = 0, y = 0;   // client pixels
-  int button = 1;         // 1 left, 2 right, 4 middle
+  int32_t x = 0, y = 0; // client pixels
+  int button = 1;       // 1 left, 2 right, 4 middle
   bool pressed = true;
-  uint32_t time = 0;      // milliseconds, the platform's clock (wraps)
+  uint32_t time = 0; // milliseconds, the platform's clock (wraps)
   uint32_t modifiers = 0;
 };
 

@@ -27,9 +27,23 @@ struct tKeyStroke;
 
 // Indices of the standard cursor table.
 enum eCursor : int {
-  eCursorArrow = 0, eCursorCross = 1, eCursorHand = 2, eCursorIBeam = 3, eCursorNo = 4, eCursorSizeAll = 5,
-  eCursorSizeNESW = 6, eCursorSizeNS = 7, eCursorSizeNWSE = 8, eCursorSizeWE = 9, eCursorUpArrow = 10,
-  eCursorWait = 11, eCursorNone = 12, eCursorHand2 = 13, eCursorHand3 = 14, eCursorArrow2 = 15, eCursorArrow3 = 16,
+  eCursorArrow = 0,
+  eCursorCross = 1,
+  eCursorHand = 2,
+  eCursorIBeam = 3,
+  eCursorNo = 4,
+  eCursorSizeAll = 5,
+  eCursorSizeNESW = 6,
+  eCursorSizeNS = 7,
+  eCursorSizeNWSE = 8,
+  eCursorSizeWE = 9,
+  eCursorUpArrow = 10,
+  eCursorWait = 11,
+  eCursorNone = 12,
+  eCursorHand2 = 13,
+  eCursorHand3 = 14,
+  eCursorArrow2 = 15,
+  eCursorArrow3 = 16,
 };
 constexpr int kCursorCount = 17;
 

@@ -39,8 +39,8 @@ struct WindowCreationParameters {
   bool mixedDpiHosting = false;
   bool inheritParentDpi = false;
   bool integralPictureScale = false;
-  Rect rect;                    // logical pixels unless flags say otherwise
-  std::vector<char> title;      // UTF-8 with a terminating zero
+  Rect rect;                     // logical pixels unless flags say otherwise
+  std::vector<char> title;       // UTF-8 with a terminating zero
   uint32_t backgroundColour = 0; // 0x00RRGGBB; 0 the system window colour
   WindowBase* parent = nullptr;
 

@@ -31,7 +31,7 @@ struct tWindowPlacement {
   Size clientSize;       // of the normal rectangle; negative means not given
   bool hasMinimisedPosition = false;
   Point minimisedPosition;
-  int32_t layer = 0;     // 3 MDI child, 4 topmost, 5 tool window, 10 tool window not activated, 0 other
+  int32_t layer = 0; // 3 MDI child, 4 topmost, 5 tool window, 10 tool window not activated, 0 other
   int32_t windowsAbove = 0;
 };
 

@@ -51,14 +51,14 @@ void WindowImpl::windowKey(const tKeyStroke& stroke)
   KeyTables& tables = KeyTables::instance();
   if (stroke.pressed) {
     checkModifiers(stroke.modifiers);
-    const tTranslatedKey key = tables.translate(stroke.keyCode, stroke.keySymbol, stroke.scanCode,
-                                                stroke.modifiers & Modifier::Mask, false);
+    const tTranslatedKey key =
+        tables.translate(stroke.keyCode, stroke.keySymbol, stroke.scanCode, stroke.modifiers & Modifier::Mask, false);
     m_lastKeyCode = key.keyCode;
     tKeyDownData data{key.keyCode, key.physicalKey, !stroke.repeat};
     sendEvent(EventType::KeyDown, &data, true);
   } else {
-    const tTranslatedKey key = tables.translate(stroke.keyCode, stroke.keySymbol, stroke.scanCode,
-                                                stroke.modifiers & Modifier::Mask, true);
+    const tTranslatedKey key =
+        tables.translate(stroke.keyCode, stroke.keySymbol, stroke.scanCode, stroke.modifiers & Modifier::Mask, true);
     tKeyUpData data{key.keyCode, key.physicalKey};
     sendEvent(EventType::KeyUp, &data, true);
     checkModifiers(stroke.modifiers);

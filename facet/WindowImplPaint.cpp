@@ -45,8 +45,8 @@ void WindowImpl::invalidate(const Rect& logical)
   if (!m_native)
     return;
   const float s = coordinateScale();
-  m_native->invalidate({scaled(logical.left, s), scaled(logical.top, s), scaled(logical.right, s),
-                        scaled(logical.bottom, s)});
+  m_native->invalidate(
+      {scaled(logical.left, s), scaled(logical.top, s), scaled(logical.right, s), scaled(logical.bottom, s)});
 }
 
 void WindowImpl::invalidateAll()

@@ -65,10 +65,23 @@ void X11Platform::loadCursors()
 {
   // The standard table: arrow, cross, hand, I-beam, no, size all, size NE-SW, N-S, NW-SE, W-E,
   // up arrow, wait, none, hand, hand, arrow, arrow.
-  static const unsigned int shapes[17] = {XC_left_ptr, XC_crosshair, XC_hand2, XC_xterm, XC_X_cursor, XC_fleur,
-                                          XC_bottom_left_corner, XC_sb_v_double_arrow, XC_bottom_right_corner,
-                                          XC_sb_h_double_arrow, XC_sb_up_arrow, XC_watch, 0, XC_hand2, XC_hand2,
-                                          XC_left_ptr, XC_left_ptr};
+  static const unsigned int shapes[17] = {XC_left_ptr,
+                                          XC_crosshair,
+                                          XC_hand2,
+                                          XC_xterm,
+                                          XC_X_cursor,
+                                          XC_fleur,
+                                          XC_bottom_left_corner,
+                                          XC_sb_v_double_arrow,
+                                          XC_bottom_right_corner,
+                                          XC_sb_h_double_arrow,
+                                          XC_sb_up_arrow,
+                                          XC_watch,
+                                          0,
+                                          XC_hand2,
+                                          XC_hand2,
+                                          XC_left_ptr,
+                                          XC_left_ptr};
   for (size_t i = 0; i < m_cursors.size(); ++i) {
     if (i == 12) {
       // An empty 1 x 1 bitmap hides the pointer.
@@ -124,8 +137,8 @@ uint32_t X11Platform::dpi()
   int format = 0;
   unsigned long count = 0, after = 0;
   unsigned char* data = nullptr;
-  if (XGetWindowProperty(m_display, DefaultRootWindow(m_display), XA_RESOURCE_MANAGER, 0, 1 << 20, False,
-                         XA_STRING, &type, &format, &count, &after, &data) == Success &&
+  if (XGetWindowProperty(m_display, DefaultRootWindow(m_display), XA_RESOURCE_MANAGER, 0, 1 << 20, False, XA_STRING,
+                         &type, &format, &count, &after, &data) == Success &&
       data) {
     const std::string resources(reinterpret_cast<const char*>(data), count);
     XFree(data);

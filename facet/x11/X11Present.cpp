@@ -58,8 +58,7 @@ bool X11Present::ensureSharedImage(uint32_t width, uint32_t height)
   if (m_sharedImage && uint32_t(m_sharedImage->width) >= width && uint32_t(m_sharedImage->height) >= height)
     return true;
   releaseSharedImage();
-  XImage* image = XShmCreateImage(m_display, m_visual, unsigned(m_depth), ZPixmap, nullptr, &m_segment, width,
-                                  height);
+  XImage* image = XShmCreateImage(m_display, m_visual, unsigned(m_depth), ZPixmap, nullptr, &m_segment, width, height);
   if (!image)
     return false;
   const size_t bytes = size_t(image->bytes_per_line) * image->height;
@@ -101,16 +100,16 @@ void X11Present::put(const uint32_t* pixels, uint32_t width, uint32_t height, ui
       std::memcpy(m_sharedImage->data + size_t(row) * m_sharedImage->bytes_per_line,
                   pixels + size_t(area.top + row) * stride + area.left, size_t(area.width()) * 4);
     }
-    XShmPutImage(m_display, m_window, m_gc, m_sharedImage, 0, 0, x, y, unsigned(area.width()),
-                 unsigned(area.height()), False);
+    XShmPutImage(m_display, m_window, m_gc, m_sharedImage, 0, 0, x, y, unsigned(area.width()), unsigned(area.height()),
+                 False);
     // The segment is reused by the next call: the server must be done with it.
     XSync(m_display, False);
     return;
   }
   m_sharedMemory = false;
-  XImage* image = XCreateImage(m_display, m_visual, unsigned(m_depth), ZPixmap, 0,
-                               reinterpret_cast<char*>(const_cast<uint32_t*>(pixels)), width, height, 32,
-                               int(stride * 4));
+  XImage* image =
+      XCreateImage(m_display, m_visual, unsigned(m_depth), ZPixmap, 0,
+                   reinterpret_cast<char*>(const_cast<uint32_t*>(pixels)), width, height, 32, int(stride * 4));
   if (!image)
     return;
   image->byte_order = LSBFirst; // the pixels are in this machine's order, bytes B, G, R, A

@@ -66,8 +66,8 @@ X11Window::X11Window(X11Platform& platform, const tNativeWindowParameters& param
     attributes.background_pixel = 0;
     mask = (mask & ~CWBackPixmap) | CWColormap | CWBorderPixel | CWBackPixel;
   }
-  m_window = XCreateWindow(m_display, parent, m_position.left, m_position.top, unsigned(m_width), unsigned(m_height),
-                           0, depth, InputOutput, visual, mask, &attributes);
+  m_window = XCreateWindow(m_display, parent, m_position.left, m_position.top, unsigned(m_width), unsigned(m_height), 0,
+                           depth, InputOutput, visual, mask, &attributes);
   if (!m_window)
     return;
   m_platform.registerWindow(this);
@@ -93,8 +93,8 @@ X11Window::X11Window(X11Platform& platform, const tNativeWindowParameters& param
     const long pid = long(getpid());
     XChangeProperty(m_display, m_window, m_platform.atom("_NET_WM_PID"), XA_CARDINAL, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(&pid), 1);
-    const Atom type = m_platform.atom(m_kind == eOverlayWindow ? "_NET_WM_WINDOW_TYPE_UTILITY"
-                                                               : "_NET_WM_WINDOW_TYPE_NORMAL");
+    const Atom type =
+        m_platform.atom(m_kind == eOverlayWindow ? "_NET_WM_WINDOW_TYPE_UTILITY" : "_NET_WM_WINDOW_TYPE_NORMAL");
     XChangeProperty(m_display, m_window, m_platform.atom("_NET_WM_WINDOW_TYPE"), XA_ATOM, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(&type), 1);
     setMotifHints(m_fixedSize, m_kind == eFramelessWindow || m_kind == eOverlayWindow);
@@ -181,8 +181,7 @@ void X11Window::setTitle(std::string_view utf8)
   const Atom utf8String = m_platform.atom("UTF8_STRING");
   XChangeProperty(m_display, m_window, m_platform.atom("_NET_WM_NAME"), utf8String, 8, PropModeReplace,
                   reinterpret_cast<const unsigned char*>(m_title.data()), int(m_title.size()));
-  Xutf8SetWMProperties(m_display, m_window, m_title.c_str(), m_title.c_str(), nullptr, 0, nullptr, nullptr,
-                       nullptr);
+  Xutf8SetWMProperties(m_display, m_window, m_title.c_str(), m_title.c_str(), nullptr, 0, nullptr, nullptr, nullptr);
   XFlush(m_display);
 }
 
@@ -252,8 +251,7 @@ void X11Window::sendStateRequest(long action, const char* first, const char* sec
   event.xclient.data.l[1] = long(m_platform.atom(first));
   event.xclient.data.l[2] = second ? long(m_platform.atom(second)) : 0;
   event.xclient.data.l[3] = 1;
-  XSendEvent(m_display, DefaultRootWindow(m_display), False, SubstructureRedirectMask | SubstructureNotifyMask,
-             &event);
+  XSendEvent(m_display, DefaultRootWindow(m_display), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
   XFlush(m_display);
 }
 

@@ -60,7 +60,8 @@ void X11Window::handle(XEvent& event)
     break;
   case PropertyNotify:
     // Window managers announce minimising and maximising through these properties.
-    if (event.xproperty.atom == m_platform.atom("_NET_WM_STATE") || event.xproperty.atom == m_platform.atom("WM_STATE")) {
+    if (event.xproperty.atom == m_platform.atom("_NET_WM_STATE") ||
+        event.xproperty.atom == m_platform.atom("WM_STATE")) {
       const int state = isMinimised() ? 2 : isMaximised() ? 1 : 0;
       if (state != m_state) {
         m_state = state;

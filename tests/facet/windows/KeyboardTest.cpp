@@ -136,9 +136,9 @@ TEST_F(KeyboardTest, HeldKeyRepeatsItsPressThenReleasesOnce)
   press(kKeyA);
   press(kKeyA);
   release(kKeyA);
-  EXPECT_EQ(m_window.types(), (std::vector<uint32_t>{EventType::KeyDown, EventType::Text, EventType::KeyDown,
-                                                     EventType::Text, EventType::KeyDown, EventType::Text,
-                                                     EventType::KeyUp}));
+  EXPECT_EQ(m_window.types(),
+            (std::vector<uint32_t>{EventType::KeyDown, EventType::Text, EventType::KeyDown, EventType::Text,
+                                   EventType::KeyDown, EventType::Text, EventType::KeyUp}));
   const auto downs = m_window.ofType(EventType::KeyDown);
   EXPECT_TRUE(downs[0].keyDown.firstPress);
   EXPECT_FALSE(downs[1].keyDown.firstPress);
@@ -168,8 +168,7 @@ TEST_F(KeyboardTest, UnhandledKeyboardEventsBubbleToTheApplication)
 {
   m_window.handleKeys = false;
   tap(kKeyA);
-  EXPECT_EQ(application().bubbled,
-            (std::vector<uint32_t>{EventType::KeyDown, EventType::Text, EventType::KeyUp}));
+  EXPECT_EQ(application().bubbled, (std::vector<uint32_t>{EventType::KeyDown, EventType::Text, EventType::KeyUp}));
 }
 
 TEST_F(KeyboardTest, ModalWindowTakesTheKeysOfOtherWindows)

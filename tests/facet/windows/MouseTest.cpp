@@ -88,11 +88,11 @@ TEST_F(MouseTest, MovesHoverUntilAButtonIsHeldThenDrag)
   native().injectMotion(26, 31);
   native().injectLeave();
   native().injectMotion(1, 2);
-  EXPECT_EQ(m_window.types(),
-            (std::vector<uint32_t>{EventType::MouseEnter, EventType::MouseMove, EventType::MouseMove,
-                                   EventType::MouseButton, EventType::MouseDrag, EventType::MouseButton,
-                                   EventType::MouseMove, EventType::MouseLeave, EventType::MouseEnter,
-                                   EventType::MouseMove}));
+  EXPECT_EQ(
+      m_window.types(),
+      (std::vector<uint32_t>{EventType::MouseEnter, EventType::MouseMove, EventType::MouseMove, EventType::MouseButton,
+                             EventType::MouseDrag, EventType::MouseButton, EventType::MouseMove, EventType::MouseLeave,
+                             EventType::MouseEnter, EventType::MouseMove}));
   const auto drags = m_window.ofType(EventType::MouseDrag);
   EXPECT_EQ(drags[0].position.x, 25);
   EXPECT_EQ(drags[0].position.y, 31);

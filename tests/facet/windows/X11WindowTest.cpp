@@ -266,8 +266,8 @@ TEST_P(X11PresentTest, PresentedPictureShowsOnScreenPixelForPixel)
   showAndWaitForPaint(window, updaterParameters("Present"));
   ::unsetenv("KELO_FACET_XSHM");
 
-  const std::string path = std::string(SCREENSHOT_DIRECTORY) + "/x11-present-" +
-                           (sharedMemory ? "shm" : "putimage") + ".png";
+  const std::string path =
+      std::string(SCREENSHOT_DIRECTORY) + "/x11-present-" + (sharedMemory ? "shm" : "putimage") + ".png";
   run("import -window " + id(window) + " " + path);
   Picture shot;
   ASSERT_TRUE(loadScreenshot(path, shot)) << path;
