@@ -19,8 +19,8 @@ constexpr auto kCancelGrace = std::chrono::seconds(2);
 
 bool readsConfiguration(const Usb::tSetupPacket& setup)
 {
-  return setup.bmRequestType == (Usb::kDirectionIn | Usb::kTypeStandard | Usb::kRecipientDevice)
-         && setup.bRequest == Usb::kGetDescriptor && setup.wValue >> 8 == Usb::kConfigurationDescriptor;
+  return setup.bmRequestType == (Usb::kDirectionIn | Usb::kTypeStandard | Usb::kRecipientDevice) &&
+         setup.bRequest == Usb::kGetDescriptor && setup.wValue >> 8 == Usb::kConfigurationDescriptor;
 }
 
 } // namespace
@@ -34,7 +34,7 @@ struct LibusbDevice::tPending {
 };
 
 LibusbDevice::LibusbDevice(std::shared_ptr<LibusbContext> context, libusb_device_handle* handle)
-  : m_context(std::move(context)), m_handle(handle)
+    : m_context(std::move(context)), m_handle(handle)
 {
 }
 
@@ -83,7 +83,8 @@ void LibusbDevice::cancelAll()
   m_changed.notify_all();
 }
 
-tTransferResult LibusbDevice::controlTransfer(const Usb::tSetupPacket& setup, uint8_t* data, std::chrono::milliseconds limit)
+tTransferResult LibusbDevice::controlTransfer(const Usb::tSetupPacket& setup, uint8_t* data,
+                                              std::chrono::milliseconds limit)
 {
   const auto deadline = std::chrono::steady_clock::now() + limit;
   const uint64_t generation = m_cancelGeneration.load();
@@ -93,7 +94,7 @@ tTransferResult LibusbDevice::controlTransfer(const Usb::tSetupPacket& setup, ui
   auto pending = std::make_unique<tPending>();
   pending->buffer.assign(LIBUSB_CONTROL_SETUP_SIZE + setup.wLength, 0);
   libusb_fill_control_setup(pending->buffer.data(), setup.bmRequestType, setup.bRequest, setup.wValue, setup.wIndex,
-    setup.wLength);
+                            setup.wLength);
   if (!setup.deviceToHost() && setup.wLength > 0)
     std::memcpy(pending->buffer.data() + LIBUSB_CONTROL_SETUP_SIZE, data, setup.wLength);
   libusb_transfer* transfer = libusb_alloc_transfer(0);
@@ -107,7 +108,8 @@ tTransferResult LibusbDevice::controlTransfer(const Usb::tSetupPacket& setup, ui
   m_context->startEvents();
   {
     std::lock_guard lock(m_mutex);
-    const int submitted = m_cancelGeneration.load() != generation ? LIBUSB_ERROR_INTERRUPTED : libusb_submit_transfer(transfer);
+    const int submitted =
+        m_cancelGeneration.load() != generation ? LIBUSB_ERROR_INTERRUPTED : libusb_submit_transfer(transfer);
     if (submitted != LIBUSB_SUCCESS) {
       libusb_free_transfer(transfer);
       m_pipeBusy = false;
@@ -150,8 +152,8 @@ tTransferResult LibusbDevice::controlTransfer(const Usb::tSetupPacket& setup, ui
   result.status = LibusbErrors::transferStatus(transfer->status, !timedOut);
   if (result.status == eTransferStatus::eCompleted) {
     result.length = setup.deviceToHost()
-                      ? std::min<uint32_t>(static_cast<uint32_t>(std::max(transfer->actual_length, 0)), setup.wLength)
-                      : setup.wLength;
+                        ? std::min<uint32_t>(static_cast<uint32_t>(std::max(transfer->actual_length, 0)), setup.wLength)
+                        : setup.wLength;
     if (setup.deviceToHost() && result.length > 0) {
       std::memcpy(data, pending->buffer.data() + LIBUSB_CONTROL_SETUP_SIZE, result.length);
       if (readsConfiguration(setup))

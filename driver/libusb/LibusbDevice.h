@@ -23,7 +23,8 @@ public:
   LibusbDevice(const LibusbDevice&) = delete;
   LibusbDevice& operator=(const LibusbDevice&) = delete;
 
-  tTransferResult controlTransfer(const Usb::tSetupPacket& setup, uint8_t* data, std::chrono::milliseconds limit) override;
+  tTransferResult controlTransfer(const Usb::tSetupPacket& setup, uint8_t* data,
+                                  std::chrono::milliseconds limit) override;
   // libusb_reset_device() blocks for as long as the kernel's reset takes (the kernel bounds it);
   // the limit bounds only the wait for the pipe.
   eTransferStatus resetPort(std::chrono::milliseconds limit) override;

@@ -23,7 +23,8 @@ constexpr std::string_view kInstancePrefix = "libusb.";
 std::string instanceOf(libusb_device* device)
 {
   char text[32];
-  std::snprintf(text, sizeof text, "libusb.%03u-%03u", libusb_get_bus_number(device), libusb_get_device_address(device));
+  std::snprintf(text, sizeof text, "libusb.%03u-%03u", libusb_get_bus_number(device),
+                libusb_get_device_address(device));
   return text;
 }
 
@@ -44,7 +45,8 @@ std::vector<uint8_t> deviceDescriptorBytes(const libusb_device_descriptor& devic
 {
   std::vector<uint8_t> bytes{Usb::kDeviceDescriptorLength, Usb::kDeviceDescriptor};
   put16(bytes, device.bcdUSB);
-  bytes.insert(bytes.end(), {device.bDeviceClass, device.bDeviceSubClass, device.bDeviceProtocol, device.bMaxPacketSize0});
+  bytes.insert(bytes.end(),
+               {device.bDeviceClass, device.bDeviceSubClass, device.bDeviceProtocol, device.bMaxPacketSize0});
   put16(bytes, device.idVendor);
   put16(bytes, device.idProduct);
   put16(bytes, device.bcdDevice);
@@ -58,16 +60,23 @@ std::vector<uint8_t> deviceDescriptorBytes(const libusb_device_descriptor& devic
 // followed.
 std::vector<uint8_t> configurationBytes(const libusb_config_descriptor& config)
 {
-  std::vector<uint8_t> bytes{9, Usb::kConfigurationDescriptor, 0, 0, config.bNumInterfaces, config.bConfigurationValue,
-    config.iConfiguration, config.bmAttributes, config.MaxPower};
+  std::vector<uint8_t> bytes{9,
+                             Usb::kConfigurationDescriptor,
+                             0,
+                             0,
+                             config.bNumInterfaces,
+                             config.bConfigurationValue,
+                             config.iConfiguration,
+                             config.bmAttributes,
+                             config.MaxPower};
   putExtra(bytes, config.extra, config.extra_length);
   for (int i = 0; i < config.bNumInterfaces; ++i) {
     const libusb_interface& interface = config.interface[i];
     for (int a = 0; a < interface.num_altsetting; ++a) {
       const libusb_interface_descriptor& setting = interface.altsetting[a];
       bytes.insert(bytes.end(), {9, Usb::kInterfaceDescriptor, setting.bInterfaceNumber, setting.bAlternateSetting,
-        setting.bNumEndpoints, setting.bInterfaceClass, setting.bInterfaceSubClass, setting.bInterfaceProtocol,
-        setting.iInterface});
+                                 setting.bNumEndpoints, setting.bInterfaceClass, setting.bInterfaceSubClass,
+                                 setting.bInterfaceProtocol, setting.iInterface});
       putExtra(bytes, setting.extra, setting.extra_length);
       for (int e = 0; e < setting.bNumEndpoints; ++e) {
         const libusb_endpoint_descriptor& endpoint = setting.endpoint[e];
@@ -94,8 +103,7 @@ int LIBUSB_CALL hotplugArrivedOrLeft(libusb_context*, libusb_device*, libusb_hot
 
 } // namespace
 
-LibusbTransport::LibusbTransport()
-  : m_context(LibusbContext::create()), m_watches(std::make_shared<LibusbWatchList>())
+LibusbTransport::LibusbTransport() : m_context(LibusbContext::create()), m_watches(std::make_shared<LibusbWatchList>())
 {
 }
 
@@ -120,8 +128,8 @@ std::vector<tTransportDeviceEntry> LibusbTransport::listDevices()
     if (libusb_get_device_descriptor(list[i], &descriptor) != LIBUSB_SUCCESS || descriptor.idVendor != kVendorId)
       continue;
     libusb_config_descriptor* config = nullptr;
-    if (libusb_get_active_config_descriptor(list[i], &config) != LIBUSB_SUCCESS
-        && libusb_get_config_descriptor(list[i], 0, &config) != LIBUSB_SUCCESS)
+    if (libusb_get_active_config_descriptor(list[i], &config) != LIBUSB_SUCCESS &&
+        libusb_get_config_descriptor(list[i], 0, &config) != LIBUSB_SUCCESS)
       continue;
     tTransportDeviceEntry entry;
     entry.instance = instanceOf(list[i]);
@@ -133,7 +141,7 @@ std::vector<tTransportDeviceEntry> LibusbTransport::listDevices()
   }
   libusb_free_device_list(list, 1);
   std::sort(devices.begin(), devices.end(),
-    [](const tTransportDeviceEntry& a, const tTransportDeviceEntry& b) { return a.instance < b.instance; });
+            [](const tTransportDeviceEntry& a, const tTransportDeviceEntry& b) { return a.instance < b.instance; });
   return devices;
 }
 
@@ -167,11 +175,11 @@ std::unique_ptr<ITransportWatch> LibusbTransport::openWatch()
     std::lock_guard lock(m_mutex);
     if (!m_hotplugTried && libusb_has_capability(LIBUSB_CAP_HAS_HOTPLUG)) {
       libusb_hotplug_callback_handle handle = 0;
-      m_hotplugRegistered = libusb_hotplug_register_callback(m_context->get(),
-                              LIBUSB_HOTPLUG_EVENT_DEVICE_ARRIVED | LIBUSB_HOTPLUG_EVENT_DEVICE_LEFT, 0, kVendorId,
-                              LIBUSB_HOTPLUG_MATCH_ANY, LIBUSB_HOTPLUG_MATCH_ANY, &hotplugArrivedOrLeft,
-                              m_watches.get(), &handle)
-                            == LIBUSB_SUCCESS;
+      m_hotplugRegistered =
+          libusb_hotplug_register_callback(m_context->get(),
+                                           LIBUSB_HOTPLUG_EVENT_DEVICE_ARRIVED | LIBUSB_HOTPLUG_EVENT_DEVICE_LEFT, 0,
+                                           kVendorId, LIBUSB_HOTPLUG_MATCH_ANY, LIBUSB_HOTPLUG_MATCH_ANY,
+                                           &hotplugArrivedOrLeft, m_watches.get(), &handle) == LIBUSB_SUCCESS;
       m_hotplugHandle = handle;
       if (m_hotplugRegistered)
         m_context->startEvents();

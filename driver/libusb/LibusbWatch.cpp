@@ -51,7 +51,7 @@ std::unique_ptr<LibusbWatch> LibusbWatch::create(std::shared_ptr<LibusbWatchList
 }
 
 LibusbWatch::LibusbWatch(std::shared_ptr<LibusbWatchList> list, int epoll, int event)
-  : m_list(std::move(list)), m_epoll(epoll), m_event(event)
+    : m_list(std::move(list)), m_epoll(epoll), m_event(event)
 {
 }
 

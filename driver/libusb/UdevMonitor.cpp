@@ -12,8 +12,8 @@ std::unique_ptr<UdevMonitor> UdevMonitor::create()
   // "udev" rather than "kernel": the announcement comes once udev has applied its rules, so the
   // device node already has the permissions the rule gives.
   udev_monitor* monitor = udev_monitor_new_from_netlink(context, "udev");
-  if (!monitor || udev_monitor_filter_add_match_subsystem_devtype(monitor, "usb", "usb_device") < 0
-      || udev_monitor_enable_receiving(monitor) < 0 || udev_monitor_get_fd(monitor) < 0) {
+  if (!monitor || udev_monitor_filter_add_match_subsystem_devtype(monitor, "usb", "usb_device") < 0 ||
+      udev_monitor_enable_receiving(monitor) < 0 || udev_monitor_get_fd(monitor) < 0) {
     if (monitor)
       udev_monitor_unref(monitor);
     udev_unref(context);

@@ -33,7 +33,7 @@ struct tConfigStorage {
   std::vector<uint8_t> extra;
   std::vector<tInterface> interfaces;
   std::vector<libusb_interface> interfaceRecords;
-  std::vector<std::vector<libusb_interface_descriptor>> settingRecords;  // one array per interface
+  std::vector<std::vector<libusb_interface_descriptor>> settingRecords; // one array per interface
   std::vector<std::vector<libusb_endpoint_descriptor>> endpointRecords; // one array per setting
 };
 
@@ -80,8 +80,8 @@ void link(tConfigStorage& storage)
 int makeConfigDescriptor(const std::vector<uint8_t>& bytes, libusb_config_descriptor** config)
 {
   namespace Usb = Driver::Usb;
-  if (bytes.size() < 9 || bytes[0] < 9 || bytes[1] != Usb::kConfigurationDescriptor || word(bytes, 2) > bytes.size()
-      || word(bytes, 2) < bytes[0])
+  if (bytes.size() < 9 || bytes[0] < 9 || bytes[1] != Usb::kConfigurationDescriptor || word(bytes, 2) > bytes.size() ||
+      word(bytes, 2) < bytes[0])
     return LIBUSB_ERROR_IO;
   const size_t total = word(bytes, 2);
   auto storage = std::make_unique<tConfigStorage>();
@@ -139,7 +139,7 @@ int makeConfigDescriptor(const std::vector<uint8_t>& bytes, libusb_config_descri
       extra = &endpoint.extra;
     } else {
       extra->insert(extra->end(), bytes.begin() + static_cast<std::ptrdiff_t>(at),
-        bytes.begin() + static_cast<std::ptrdiff_t>(at + length));
+                    bytes.begin() + static_cast<std::ptrdiff_t>(at + length));
     }
     at += length;
   }

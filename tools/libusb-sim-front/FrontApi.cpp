@@ -210,7 +210,8 @@ int libusb_get_active_config_descriptor(libusb_device* device, struct libusb_con
   return libusb_get_config_descriptor(device, 0, config);
 }
 
-int libusb_get_config_descriptor_by_value(libusb_device* device, uint8_t value, struct libusb_config_descriptor** config)
+int libusb_get_config_descriptor_by_value(libusb_device* device, uint8_t value,
+                                          struct libusb_config_descriptor** config)
 {
   const auto& bytes = device->configuration();
   if (bytes.size() < 9 || bytes[5] != value)
@@ -366,7 +367,7 @@ int libusb_set_auto_detach_kernel_driver(libusb_device_handle*, int)
 // Transfers.
 
 int libusb_control_transfer(libusb_device_handle* handle, uint8_t requestType, uint8_t request, uint16_t value,
-  uint16_t index, unsigned char* data, uint16_t length, unsigned int timeout)
+                            uint16_t index, unsigned char* data, uint16_t length, unsigned int timeout)
 {
   return handle->controlTransfer(requestType, request, value, index, data, length, timeout);
 }
@@ -387,12 +388,13 @@ int libusb_get_string_descriptor_ascii(libusb_device_handle* handle, uint8_t ind
     return LIBUSB_ERROR_INVALID_PARAM;
   unsigned char buffer[255];
   int result = handle->controlTransfer(LIBUSB_ENDPOINT_IN, LIBUSB_REQUEST_GET_DESCRIPTOR, LIBUSB_DT_STRING << 8, 0,
-    buffer, sizeof buffer, 1000);
+                                       buffer, sizeof buffer, 1000);
   if (result < 4)
     return result < 0 ? result : LIBUSB_ERROR_IO;
   const uint16_t language = static_cast<uint16_t>(buffer[2] | buffer[3] << 8);
   result = handle->controlTransfer(LIBUSB_ENDPOINT_IN, LIBUSB_REQUEST_GET_DESCRIPTOR,
-    static_cast<uint16_t>(LIBUSB_DT_STRING << 8 | index), language, buffer, sizeof buffer, 1000);
+                                   static_cast<uint16_t>(LIBUSB_DT_STRING << 8 | index), language, buffer,
+                                   sizeof buffer, 1000);
   if (result < 0)
     return result;
   if (result < 2 || buffer[1] != LIBUSB_DT_STRING || buffer[0] > result)
@@ -469,7 +471,8 @@ void libusb_interrupt_event_handler(libusb_context* context)
 }
 
 int libusb_hotplug_register_callback(libusb_context* context, int events, int flags, int vendorId, int productId,
-  int deviceClass, libusb_hotplug_callback_fn callback, void* userData, libusb_hotplug_callback_handle* handle)
+                                     int deviceClass, libusb_hotplug_callback_fn callback, void* userData,
+                                     libusb_hotplug_callback_handle* handle)
 {
   context = contextOf(context);
   if (!context)

@@ -125,14 +125,15 @@ int Context::handleEvents(const timeval* limit, int* completed)
 
 bool Context::matches(const tHotplug& hotplug, libusb_device* device, libusb_hotplug_event event)
 {
-  return (hotplug.events & event) != 0
-         && (hotplug.vendorId == LIBUSB_HOTPLUG_MATCH_ANY || hotplug.vendorId == device->vendorId())
-         && (hotplug.productId == LIBUSB_HOTPLUG_MATCH_ANY || hotplug.productId == device->productId())
-         && (hotplug.deviceClass == LIBUSB_HOTPLUG_MATCH_ANY || hotplug.deviceClass == device->deviceClass());
+  return (hotplug.events & event) != 0 &&
+         (hotplug.vendorId == LIBUSB_HOTPLUG_MATCH_ANY || hotplug.vendorId == device->vendorId()) &&
+         (hotplug.productId == LIBUSB_HOTPLUG_MATCH_ANY || hotplug.productId == device->productId()) &&
+         (hotplug.deviceClass == LIBUSB_HOTPLUG_MATCH_ANY || hotplug.deviceClass == device->deviceClass());
 }
 
 int Context::registerHotplug(int events, int flags, int vendorId, int productId, int deviceClass,
-  libusb_hotplug_callback_fn callback, void* userData, libusb_hotplug_callback_handle* handle)
+                             libusb_hotplug_callback_fn callback, void* userData,
+                             libusb_hotplug_callback_handle* handle)
 {
   if (!callback || (events & ~(LIBUSB_HOTPLUG_EVENT_DEVICE_ARRIVED | LIBUSB_HOTPLUG_EVENT_DEVICE_LEFT)) || !events)
     return LIBUSB_ERROR_INVALID_PARAM;
@@ -154,8 +155,10 @@ int Context::registerHotplug(int events, int flags, int vendorId, int productId,
     *handle = hotplug.handle;
   bool finished = false;
   for (libusb_device* device : present) {
-    if (!finished && (flags & LIBUSB_HOTPLUG_ENUMERATE) && matches(hotplug, device, LIBUSB_HOTPLUG_EVENT_DEVICE_ARRIVED))
-      finished = hotplug.callback(static_cast<libusb_context*>(this), device, LIBUSB_HOTPLUG_EVENT_DEVICE_ARRIVED, hotplug.userData) != 0;
+    if (!finished && (flags & LIBUSB_HOTPLUG_ENUMERATE) &&
+        matches(hotplug, device, LIBUSB_HOTPLUG_EVENT_DEVICE_ARRIVED))
+      finished = hotplug.callback(static_cast<libusb_context*>(this), device, LIBUSB_HOTPLUG_EVENT_DEVICE_ARRIVED,
+                                  hotplug.userData) != 0;
     device->unref();
   }
   if (finished)
@@ -197,9 +200,9 @@ void Context::dispatchHotplug()
   std::vector<libusb_hotplug_callback_handle> finished;
   for (auto& [device, event] : events) {
     for (const auto& hotplug : hotplugs)
-      if (matches(hotplug, device, event)
-          && std::find(finished.begin(), finished.end(), hotplug.handle) == finished.end()
-          && hotplug.callback(static_cast<libusb_context*>(this), device, event, hotplug.userData) != 0)
+      if (matches(hotplug, device, event) &&
+          std::find(finished.begin(), finished.end(), hotplug.handle) == finished.end() &&
+          hotplug.callback(static_cast<libusb_context*>(this), device, event, hotplug.userData) != 0)
         finished.push_back(hotplug.handle);
     device->unref();
   }

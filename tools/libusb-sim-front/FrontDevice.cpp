@@ -3,8 +3,8 @@
 namespace Kelo::SimFront {
 
 Device::Device(Context& context, const Driver::tTransportDeviceEntry& entry, uint8_t address, uint8_t port)
-  : m_context(context), m_instance(entry.instance), m_deviceDescriptor(entry.deviceDescriptor),
-    m_configuration(entry.configurationDescriptor), m_address(address), m_port(port)
+    : m_context(context), m_instance(entry.instance), m_deviceDescriptor(entry.deviceDescriptor),
+      m_configuration(entry.configurationDescriptor), m_address(address), m_port(port)
 {
 }
 

@@ -51,13 +51,13 @@ libusb_transfer_status transferStatusOf(eTransferStatus status)
 Driver::Usb::tSetupPacket setupOf(const unsigned char* bytes)
 {
   return {bytes[0], bytes[1], static_cast<uint16_t>(bytes[2] | bytes[3] << 8),
-    static_cast<uint16_t>(bytes[4] | bytes[5] << 8), static_cast<uint16_t>(bytes[6] | bytes[7] << 8)};
+          static_cast<uint16_t>(bytes[4] | bytes[5] << 8), static_cast<uint16_t>(bytes[6] | bytes[7] << 8)};
 }
 
 } // namespace
 
 Handle::Handle(libusb_device* device, std::unique_ptr<Driver::ITransportDevice> connection)
-  : m_device(device), m_connection(std::move(connection))
+    : m_device(device), m_connection(std::move(connection))
 {
   m_device->ref();
 }
@@ -144,7 +144,7 @@ int Handle::setAltSetting(int interface, int alternate)
     return LIBUSB_ERROR_NOT_FOUND;
   // USB 2.0 §9.4.10 SET_INTERFACE: wValue = alternate setting, wIndex = interface.
   const Driver::Usb::tSetupPacket setup{Driver::Usb::kTypeStandard | Driver::Usb::kRecipientInterface, kSetInterface,
-    static_cast<uint16_t>(alternate), static_cast<uint16_t>(interface), 0};
+                                        static_cast<uint16_t>(alternate), static_cast<uint16_t>(interface), 0};
   const auto result = m_connection->controlTransfer(setup, nullptr, kStandardRequestLimit);
   // Devices with a single setting may stall SET_INTERFACE; Linux takes that as success.
   if (result.status == eTransferStatus::eStalled && alternates == 1)
@@ -152,8 +152,8 @@ int Handle::setAltSetting(int interface, int alternate)
   return errorOf(result.status);
 }
 
-int Handle::controlTransfer(uint8_t requestType, uint8_t request, uint16_t value, uint16_t index,
-  unsigned char* data, uint16_t length, unsigned int timeout)
+int Handle::controlTransfer(uint8_t requestType, uint8_t request, uint16_t value, uint16_t index, unsigned char* data,
+                            uint16_t length, unsigned int timeout)
 {
   if (length > kLargestControlData)
     return LIBUSB_ERROR_INVALID_PARAM;
@@ -175,7 +175,7 @@ int Handle::reset()
   // or came back as another device is "not found", as libusb reports re-enumerated devices.
   std::vector<uint8_t> descriptor(Driver::Usb::kDeviceDescriptorLength);
   const Driver::Usb::tSetupPacket setup{Driver::Usb::kDirectionIn, Driver::Usb::kGetDescriptor,
-    Driver::Usb::kDeviceDescriptor << 8, 0, Driver::Usb::kDeviceDescriptorLength};
+                                        Driver::Usb::kDeviceDescriptor << 8, 0, Driver::Usb::kDeviceDescriptorLength};
   const auto result = m_connection->controlTransfer(setup, descriptor.data(), kStandardRequestLimit);
   if (result.status != eTransferStatus::eCompleted || descriptor != m_device->deviceDescriptor())
     return LIBUSB_ERROR_NOT_FOUND;
@@ -248,8 +248,8 @@ void Handle::work()
 void Handle::carry(libusb_transfer* transfer)
 {
   const auto setup = setupOf(transfer->buffer);
-  const auto result
-    = m_connection->controlTransfer(setup, transfer->buffer + LIBUSB_CONTROL_SETUP_SIZE, limitOf(transfer->timeout));
+  const auto result =
+      m_connection->controlTransfer(setup, transfer->buffer + LIBUSB_CONTROL_SETUP_SIZE, limitOf(transfer->timeout));
   transfer->status = transferStatusOf(result.status);
   transfer->actual_length = result.status == eTransferStatus::eCompleted ? static_cast<int>(result.length) : 0;
 }

@@ -72,7 +72,7 @@ public:
   int release(int interface);
   int setAltSetting(int interface, int alternate);
   int controlTransfer(uint8_t requestType, uint8_t request, uint16_t value, uint16_t index, unsigned char* data,
-    uint16_t length, unsigned int timeout);
+                      uint16_t length, unsigned int timeout);
   int reset();
 
   // Asynchronous control transfers: carried one at a time by the handle's worker, completed
@@ -113,7 +113,7 @@ public:
   void interrupt();
 
   int registerHotplug(int events, int flags, int vendorId, int productId, int deviceClass,
-    libusb_hotplug_callback_fn callback, void* userData, libusb_hotplug_callback_handle* handle);
+                      libusb_hotplug_callback_fn callback, void* userData, libusb_hotplug_callback_handle* handle);
   void deregisterHotplug(libusb_hotplug_callback_handle handle);
 
 private:
@@ -132,7 +132,7 @@ private:
   static bool matches(const tHotplug& hotplug, libusb_device* device, libusb_hotplug_event event);
 
   Driver::SimTransport m_bus;
-  std::mutex m_mutex; // guards everything below
+  std::mutex m_mutex;                              // guards everything below
   std::map<std::string, libusb_device*> m_present; // by instance; each holds one reference
   std::map<std::string, uint8_t> m_ports;          // by unit: the port a unit keeps across plugs
   uint8_t m_nextAddress = 1;

@@ -117,13 +117,13 @@ TEST(DfuUtilThroughFront, FlashesASimulatedController)
   const auto image = makeExt4Image(bus.folder(), "1.9.2", 256, 1024);
   ASSERT_EQ(image.size(), 262144u);
   const auto imageFile = bus.folder() / "firmware.ext4";
-  std::ofstream(imageFile, std::ios::binary).write(reinterpret_cast<const char*>(image.data()),
-    static_cast<std::streamsize>(image.size()));
+  std::ofstream(imageFile, std::ios::binary)
+      .write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
 
   // -E 1: look for the unit in DFU mode one second after DETACH (it comes back after 200 ms).
-  const auto run = runHost({KELO_DFU_UTIL, "-d", "ce1a:4c50,ce1a:4c52", "-S", "VTR61-0042", "-E", "1", "-D",
-                             imageFile.string(), "-R"},
-    bus.folder() / "dfu-util.txt");
+  const auto run = runHost(
+      {KELO_DFU_UTIL, "-d", "ce1a:4c50,ce1a:4c52", "-S", "VTR61-0042", "-E", "1", "-D", imageFile.string(), "-R"},
+      bus.folder() / "dfu-util.txt");
   SCOPED_TRACE(run.output);
   EXPECT_NE(run.output.find("Download done."), std::string::npos);
   // The host's last reset makes the unit re-enumerate in run-time mode, which libusb (and so the
@@ -160,12 +160,13 @@ TEST(DfuUtilThroughFront, FlashesASimulatedController)
     }
   }
   EXPECT_TRUE(std::any_of(log.begin(), log.end(), [](const auto& record) { return record.pollTimeout == 200; }))
-    << "the manifestation's bwPollTimeout was asked for";
+      << "the manifestation's bwPollTimeout was asked for";
 
   // DETACH in run-time mode, the host's reset, then after the download a reset that ends
   // dfuMANIFEST-WAIT-RESET and reboots the unit into the new release.
   EXPECT_EQ(log.front().request, eRequest::eGetStatus);
-  const auto detach = std::find_if(log.begin(), log.end(), [](const auto& r) { return r.request == eRequest::eDetach; });
+  const auto detach =
+      std::find_if(log.begin(), log.end(), [](const auto& r) { return r.request == eRequest::eDetach; });
   ASSERT_NE(detach, log.end());
   EXPECT_EQ(detach->after, eState::eAppDetach);
   EXPECT_EQ(log.back().after, eState::eDfuManifestWaitReset);

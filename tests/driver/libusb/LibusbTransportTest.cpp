@@ -1,11 +1,11 @@
 // The libusb transport's view of the bus through the libusb-compatible front: listing without
 // opening, hotplug into the interface registry, paths that open through the driver.
 
+#include "driver/libusb/LibusbTransport.h"
 #include "driver/DeviceHandle.h"
 #include "driver/ErrorCodes.h"
 #include "driver/InterfaceRegistry.h"
 #include "driver/RequestCodes.h"
-#include "driver/libusb/LibusbTransport.h"
 #include "tests/driver/libusb/PrivateBus.h"
 
 #include <gtest/gtest.h>
@@ -29,11 +29,11 @@ std::vector<tInterfaceChange> awaitChanges(InterfaceRegistry& registry)
 }
 
 bool hasChange(const std::vector<tInterfaceChange>& changes, tInterfaceChange::eEvent event,
-  eInterfaceClass interfaceClass, uint16_t productId)
+               eInterfaceClass interfaceClass, uint16_t productId)
 {
   return std::any_of(changes.begin(), changes.end(), [&](const tInterfaceChange& change) {
-    return change.event == event && change.interface.interfaceClass == interfaceClass
-           && change.interface.productId == productId && change.interface.transport == "libusb";
+    return change.event == event && change.interface.interfaceClass == interfaceClass &&
+           change.interface.productId == productId && change.interface.transport == "libusb";
   });
 }
 
@@ -55,8 +55,9 @@ TEST(LibusbTransport, HotplugReachesTheInterfaceRegistry)
 
   auto changes = awaitChanges(registry);
   ASSERT_TRUE(hasChange(changes, tInterfaceChange::eEvent::eArrival, eInterfaceClass::eKeloIap, 0x4C60));
-  const auto iap = std::find_if(changes.begin(), changes.end(),
-    [](const auto& change) { return change.interface.interfaceClass == eInterfaceClass::eKeloIap; });
+  const auto iap = std::find_if(changes.begin(), changes.end(), [](const auto& change) {
+    return change.interface.interfaceClass == eInterfaceClass::eKeloIap;
+  });
   EXPECT_EQ(iap->interface.release, 0x0185);
   EXPECT_EQ(iap->interface.instance.rfind("libusb.001-", 0), 0u) << iap->interface.instance;
   EXPECT_TRUE(hasChange(changes, tInterfaceChange::eEvent::eArrival, eInterfaceClass::eHid, 0x4C60));
@@ -72,8 +73,8 @@ TEST(LibusbTransport, HotplugReachesTheInterfaceRegistry)
   // DETACH: the run-time unit leaves, the DFU-mode unit arrives under a new instance.
   std::vector<tInterfaceChange> seen;
   const auto deadline = std::chrono::steady_clock::now() + 3s;
-  while (!hasChange(seen, tInterfaceChange::eEvent::eArrival, eInterfaceClass::eKeloBd, 0x4C62)
-         && std::chrono::steady_clock::now() < deadline) {
+  while (!hasChange(seen, tInterfaceChange::eEvent::eArrival, eInterfaceClass::eKeloBd, 0x4C62) &&
+         std::chrono::steady_clock::now() < deadline) {
     auto more = awaitChanges(registry);
     seen.insert(seen.end(), more.begin(), more.end());
   }

@@ -25,9 +25,9 @@ enum class eTransportKind { eSim, eLibusb };
 
 struct tStep {
   enum class eKind {
-    eRequest,           // carry `code`; expect `error` and, when given, exactly `reply`
+    eRequest,            // carry `code`; expect `error` and, when given, exactly `reply`
     eCancelWhileWaiting, // carry `code` to a unit that does not answer; cancel it once the unit has it
-    eAwaitProduct,      // the unit re-enumerates with `productId` and the same serial number
+    eAwaitProduct,       // the unit re-enumerates with `productId` and the same serial number
   };
   eKind kind = eKind::eRequest;
   uint32_t code = 0;
@@ -89,11 +89,13 @@ Bytes descriptorRequest(uint8_t type, uint8_t index, uint16_t language = 0)
 }
 
 // The 16-byte header of the control transfer request.
+// clang-format off
 Bytes controlHeader(uint8_t direction, uint8_t type, uint8_t recipient, uint8_t bRequest, uint16_t wLength)
 {
   return {direction, type, 0, 0, 0, recipient, 0, 0, 0, bRequest, 0, 0, 0, 0,
     static_cast<uint8_t>(wLength), static_cast<uint8_t>(wLength >> 8)};
 }
+// clang-format on
 
 Bytes dnloadBlock(uint16_t blockNumber, uint16_t length)
 {
@@ -110,6 +112,7 @@ Bytes dnloadBlock(uint16_t blockNumber, uint16_t length)
 // "VTR61-0001" as a USB string descriptor.
 const Bytes kSerialDescriptor{22, 3, 'V', 0, 'T', 0, 'R', 0, '6', 0, '1', 0, '-', 0, '0', 0, '0', 0, '0', 0, '1', 0};
 
+// clang-format off
 const std::vector<tCase>& cases()
 {
   static const std::vector<tCase> table{
@@ -205,6 +208,7 @@ const std::vector<tCase>& cases()
   };
   return table;
 }
+// clang-format on
 
 std::shared_ptr<ITransport> makeTransport(eTransportKind kind)
 {
@@ -273,9 +277,9 @@ TEST_P(DriverRequests, BehaveAsOnTheSimTransport)
     case tStep::eKind::eRequest: {
       Bytes output(step.outputSize, 0);
       uint32_t returned = 0;
-      EXPECT_EQ(handle->ioControl(step.code, step.input.data(), static_cast<uint32_t>(step.input.size()),
-                  output.data(), step.outputSize, returned),
-        error);
+      EXPECT_EQ(handle->ioControl(step.code, step.input.data(), static_cast<uint32_t>(step.input.size()), output.data(),
+                                  step.outputSize, returned),
+                error);
       output.resize(returned);
       if (reply) {
         EXPECT_EQ(output, *reply);
@@ -286,9 +290,8 @@ TEST_P(DriverRequests, BehaveAsOnTheSimTransport)
       Bytes output(step.outputSize, 0);
       uint32_t returned = 0;
       uint32_t result = kErrorIoPending;
-      std::thread waiting([&] {
-        result = handle->ioControl(step.code, nullptr, 0, output.data(), step.outputSize, returned, 5000ms);
-      });
+      std::thread waiting(
+          [&] { result = handle->ioControl(step.code, nullptr, 0, output.data(), step.outputSize, returned, 5000ms); });
       const bool unanswered = bus.server().waitForEvent("outcome=no-answer", 2s);
       handle->cancelIo();
       waiting.join();
@@ -321,9 +324,9 @@ std::string caseName(const ::testing::TestParamInfo<std::tuple<size_t, eTranspor
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, DriverRequests,
-  ::testing::Combine(::testing::Range(size_t{0}, cases().size()),
-    ::testing::Values(eTransportKind::eSim, eTransportKind::eLibusb)),
-  caseName);
+                         ::testing::Combine(::testing::Range(size_t{0}, cases().size()),
+                                            ::testing::Values(eTransportKind::eSim, eTransportKind::eLibusb)),
+                         caseName);
 
 } // namespace
 } // namespace Kelo::DriverTests

@@ -31,8 +31,8 @@ TEST(UdevRule, GrantsTheSeatUserEveryVantorInBothModes)
     if (line.find("idVendor") != std::string::npos)
       vendorLine = line;
     // ATTR{idProduct}=="<four lower-case hex digits>", TAG+="uaccess"
-    if (line.size() == productStart.size() + 4 + productEnd.size() && line.starts_with(productStart)
-        && line.ends_with(productEnd)) {
+    if (line.size() == productStart.size() + 4 + productEnd.size() && line.starts_with(productStart) &&
+        line.ends_with(productEnd)) {
       const std::string id = line.substr(productStart.size(), 4);
       if (id.find_first_not_of("0123456789abcdef") == std::string::npos)
         granted.insert(static_cast<uint16_t>(std::stoul(id, nullptr, 16)));
