@@ -8,8 +8,9 @@
 #include <vector>
 
 // The hot loops are built for the x86-64 baseline and again for AVX2; the dynamic loader picks
-// the one the processor runs.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+// the one the processor runs. Not under the thread sanitizer: the loader runs the picking code
+// before the sanitizer's runtime is up, and its instrumentation then crashes.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__)
 #define KELO_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
 #else
 #define KELO_VECTOR_CLONES
