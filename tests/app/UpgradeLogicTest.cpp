@@ -38,8 +38,9 @@ protected:
   int32_t runWorker()
   {
     VTRUpdaterUpgradeLogic::ResultCell result{99};
+    // The cell is 0 when the worker starts, but a quick worker may already have written its
+    // result by the time this thread looks, so only the end result is checked.
     EXPECT_TRUE(m_logic->startUpdate(result));
-    EXPECT_EQ(result.load(), 0);
     for (int i = 0; i < 2000 && result.load() == 0; ++i)
       std::this_thread::sleep_for(5ms);
     EXPECT_FALSE(m_logic->isUpdateRunning());
