@@ -43,6 +43,32 @@ std::set<std::string> parseMountPoints(std::string_view mountinfo)
   return points;
 }
 
+std::vector<tMountEntry> parseMounts(std::string_view mountinfo)
+{
+  std::vector<tMountEntry> entries;
+  while (!mountinfo.empty()) {
+    const size_t end = mountinfo.find('\n');
+    const std::string_view line = mountinfo.substr(0, end);
+    mountinfo = end == std::string_view::npos ? std::string_view() : mountinfo.substr(end + 1);
+    // Fields: mount id, parent id, major:minor, root, mount point, options, optional fields,
+    // "-", file-system type, source, super options.
+    std::vector<std::string_view> fields;
+    for (size_t start = 0; start < line.size();) {
+      size_t blank = line.find(' ', start);
+      if (blank == std::string_view::npos)
+        blank = line.size();
+      fields.push_back(line.substr(start, blank - start));
+      start = blank + 1;
+    }
+    const auto separator = std::find(fields.begin(), fields.end(), std::string_view("-"));
+    if (fields.size() < 5 || separator == fields.end() || fields.end() - separator < 3 ||
+        separator - fields.begin() < 6)
+      continue;
+    entries.push_back({unescape(fields[4]), unescape(separator[1]), unescape(separator[2])});
+  }
+  return entries;
+}
+
 std::vector<tDeviceBroadcast> mountChanges(const std::set<std::string>& before, const std::set<std::string>& after)
 {
   std::vector<tDeviceBroadcast> broadcasts;

@@ -1,0 +1,17 @@
+#pragma once
+// The user's well-known folders. Both routines throw std::filesystem::filesystem_error when the
+// folder cannot be found out.
+
+#include <filesystem>
+
+namespace Kelo::Orbis {
+
+enum class eKnownFolder { eDocuments, eMusic, ePictures, eCommonProgramFiles };
+
+// The user's folder of that kind: the XDG user folder when one is configured, otherwise the usual
+// folder under the home folder; for shared program files the system's folder for them.
+std::filesystem::path knownFolderPath(eKnownFolder folder);
+// $HOME, otherwise the home folder of the user's account entry.
+std::filesystem::path homeFolder();
+
+} // namespace Kelo::Orbis
