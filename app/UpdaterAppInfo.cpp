@@ -1,0 +1,33 @@
+#include "app/UpdaterAppInfo.h"
+
+#include "app/VTRUpdaterUpgradeLogic.h"
+#include "app/VersionResource.h"
+
+#include <boost/bind/bind.hpp>
+
+namespace Kelo {
+
+namespace {
+void ignoreWindowCreated(Facet::WindowBase*) {}
+} // namespace
+
+UpdaterAppInfo::UpdaterAppInfo(VTRUpdaterUpgradeLogic& logic)
+{
+  using namespace boost::placeholders;
+  // The version resource of the module that holds this code, not of whatever loaded it.
+  static const char kAnchor = 0;
+  if (auto fileVersion = readVersionString(Orbis::moduleOfAddress(&kAnchor), "FileVersion"))
+    version = *fileVersion;
+  windowTitle = appName;
+
+  scan = boost::bind(&VTRUpdaterUpgradeLogic::scanForDevice, &logic);
+  rebootIntoUpdateMode = boost::bind(&VTRUpdaterUpgradeLogic::rebootIntoUpdateMode, &logic);
+  reopenInUpdateMode = boost::bind(&VTRUpdaterUpgradeLogic::reopenInUpdateMode, &logic);
+  startUpdate = boost::bind(&VTRUpdaterUpgradeLogic::startUpdate, &logic, _1);
+  getDeviceInfo = boost::bind(&VTRUpdaterUpgradeLogic::getDeviceInfo, &logic, _1, _2, _3, _4);
+  isUpdateRunning = boost::bind(&VTRUpdaterUpgradeLogic::isUpdateRunning, &logic);
+  windowCreated = &ignoreWindowCreated;
+  stopUpdate = boost::bind(&VTRUpdaterUpgradeLogic::stopUpdate, &logic);
+}
+
+} // namespace Kelo
