@@ -17,9 +17,10 @@ using namespace std::chrono_literals;
 
 namespace {
 const boost::chrono::milliseconds kJoinWait(500);
+} // namespace
 
 // The kind-3 filter of the 49-key model's catalogue entry: the family's DFU interface class.
-const Bridge2::USBDeviceFilter* familyFilter()
+const Bridge2::USBDeviceFilter* VTRUpdaterUpgradeLogic::familyFilter()
 {
   for (const auto& entry : Bridge2::deviceCatalog()) {
     if (entry.productId != Driver::kFamilyBaseProductId)
@@ -30,7 +31,6 @@ const Bridge2::USBDeviceFilter* familyFilter()
   }
   return nullptr;
 }
-} // namespace
 
 VTRUpdaterUpgradeLogic::VTRUpdaterUpgradeLogic() : m_payloadSource(&locatePayload), m_payloadFromExecutable(true) {}
 
@@ -44,10 +44,19 @@ VTRUpdaterUpgradeLogic::~VTRUpdaterUpgradeLogic()
 {
   if (m_worker.joinable()) {
     // The worker uses the device and the caller's cell: end it before either goes away.
-    m_device.requestStop();
-    m_worker.interrupt();
+    requestStop();
     m_worker.join();
   }
+}
+
+void VTRUpdaterUpgradeLogic::requestStop()
+{
+  if (!m_worker.joinable())
+    return;
+  m_stopRequested = true;
+  m_device.requestStop();
+  // The hold is the worker's only interruption point: the interruption waits there.
+  m_worker.interrupt();
 }
 
 bool VTRUpdaterUpgradeLogic::isFamilyProductId(uint16_t productId)
@@ -73,8 +82,12 @@ bool VTRUpdaterUpgradeLogic::scanForDevice()
 void VTRUpdaterUpgradeLogic::onDeviceFound(const Bridge2::USBDeviceOSHandle& handle,
                                            const Bridge2::USBDeviceFilter& filter)
 {
+  // The serial number is a string descriptor: read strings only when a unit was asked for.
+  const bool preferred = !m_preferredSerialNumber.empty();
   Bridge2::USBDeviceInfo info;
-  if (!Bridge2::readDeviceInfo(handle.path(), filter.kind, info, false))
+  if (!Bridge2::readDeviceInfo(handle.path(), filter.kind, info, preferred))
+    return;
+  if (preferred && info.serialNumber != m_preferredSerialNumber)
     return;
   // With several units connected, the one reported last is the one the logic works with.
   if (isFamilyProductId(info.productId))
@@ -121,6 +134,7 @@ bool VTRUpdaterUpgradeLogic::startUpdate(ResultCell& result)
     return false;
   }
   result = eRunning;
+  m_stopRequested = false;
   boost::thread worker([this, &result] { runUpdate(result); });
   if (m_worker.joinable())
     m_worker.detach();
@@ -137,13 +151,26 @@ void VTRUpdaterUpgradeLogic::runUpdate(ResultCell& result)
   int32_t code = ePayloadMissing;
   if (const auto payload = m_payloadSource ? m_payloadSource() : std::nullopt) {
     Bridge2::DFUStatus status;
+    const uint64_t total = payload->size;
+    uint64_t sent = 0;
     // The executable's own payload is a file mapping: pages already sent can go, so the
     // process never holds the whole image in memory.
-    if (m_payloadFromExecutable)
-      m_device.setSentBytesHandler(&Orbis::releaseMappedPages);
-    const bool downloaded = m_device.download(payload->data, payload->size, status);
+    const bool releasePages = m_payloadFromExecutable;
+    m_device.setSentBytesHandler([this, releasePages, total, &sent](const uint8_t* begin, size_t length) {
+      if (releasePages)
+        Orbis::releaseMappedPages(begin, length);
+      // The device forgets a stop asked for before its download began: ask again.
+      if (m_stopRequested)
+        m_device.requestStop();
+      sent += length;
+      if (m_progressHandler)
+        m_progressHandler(sent, total);
+    });
+    const bool downloaded = !m_stopRequested && m_device.download(payload->data, payload->size, status);
     m_device.setSentBytesHandler(nullptr);
     if (downloaded) {
+      if (m_progressHandler)
+        m_progressHandler(total, total);
       code = eTransferred;
     } else {
       m_device.abort();

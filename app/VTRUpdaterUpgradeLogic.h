@@ -38,6 +38,10 @@ public:
   };
 
   using ResultCell = std::atomic<int32_t>;
+  // Progress of the worker's download: payload bytes sent so far and the payload's size. Called on
+  // the worker thread about once a megabyte, and once with sent == total when the download ended
+  // without error.
+  using ProgressHandler = std::function<void(uint64_t sent, uint64_t total)>;
   // Where the worker finds the image; the executable's own payload unless a test says otherwise.
   using PayloadSource = std::function<std::optional<tPayload>()>;
 
@@ -65,12 +69,24 @@ public:
   // Waits up to 500 ms for the worker, then interrupts it: the worker's final hold ends at once
   // and the worker ends without writing its result.
   void stopUpdate();
+  // Returns at once; a running worker stops at the next block boundary as on destruction: the
+  // download is aborted, the unit is told to leave update mode and closed, and the worker ends
+  // without its hold and without writing its result. isUpdateRunning tells when it has ended.
+  void requestStop();
   void onDeviceFound(const Bridge2::USBDeviceOSHandle& handle, const Bridge2::USBDeviceFilter& filter);
   // The worker's body.
   void runUpdate(ResultCell& result);
 
   Bridge2::DFUDevice& device() { return m_device; }
   void setPayloadSource(PayloadSource source);
+  // Set before startUpdate; the worker calls it.
+  void setProgressHandler(ProgressHandler handler) { m_progressHandler = std::move(handler); }
+  // With a serial number, scans open only the family unit that reports it (and nothing when it is
+  // absent); empty restores the default, the unit reported last.
+  void setPreferredSerialNumber(std::string serialNumber) { m_preferredSerialNumber = std::move(serialNumber); }
+
+  // The catalogue's filter for the family's DFU interface class; null when the catalogue has none.
+  static const Bridge2::USBDeviceFilter* familyFilter();
 
   // True for the run-time and update-mode product ids of the three models.
   static bool isFamilyProductId(uint16_t productId);
@@ -80,6 +96,9 @@ private:
   boost::thread m_worker;
   PayloadSource m_payloadSource;
   bool m_payloadFromExecutable;
+  ProgressHandler m_progressHandler;
+  std::string m_preferredSerialNumber;
+  std::atomic<bool> m_stopRequested{false};
 };
 
 } // namespace Kelo

@@ -6,8 +6,10 @@
 #include "driver/InterfaceRegistry.h"
 #include "driver/RequestCodes.h"
 #include "driver/sim/SimBusFolder.h"
+#include "tools/cli-support/JsonWriter.h"
 #include "tools/vtr-devices/FactoryListing.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -85,6 +87,58 @@ void printTsv(const tDeviceInterface& interface, const tIdentity& identity, cons
     modeText(interface.dfuProtocol), interface.transport.c_str());
 }
 
+std::string hex4(uint16_t value)
+{
+  char text[8];
+  std::snprintf(text, sizeof text, "%04x", value);
+  return text;
+}
+
+// One array element per device, with its interfaces; identity strings are null when the device
+// could not be asked (another user's device, or one that went away).
+void listJson(InterfaceRegistry& registry, std::optional<eInterfaceClass> only)
+{
+  const auto interfaces = registry.present(only);
+  std::map<std::string, std::vector<tDeviceInterface>> byDevice;
+  for (const auto& interface : interfaces)
+    byDevice[interface.instance].push_back(interface);
+  Kelo::CliSupport::JsonWriter json;
+  json.beginArray();
+  for (const auto& [instance, group] : byDevice) {
+    const tIdentity identity = identify(group.front().path);
+    const auto& first = group.front();
+    const auto known = [&identity](const std::string& text) {
+      return identity.read ? std::optional<std::string>(text) : std::nullopt;
+    };
+    json.beginObject();
+    json.key("instance").value(instance);
+    json.key("vendor_id").value(hex4(first.vendorId));
+    json.key("product_id").value(hex4(first.productId));
+    json.key("release").value(releaseText(first.release));
+    json.key("serial").value(known(identity.serial));
+    json.key("manufacturer").value(known(identity.manufacturer));
+    json.key("product").value(known(identity.product));
+    // The mode is a property of the DFU interface; the device's other interfaces have none.
+    uint8_t protocol = 0;
+    for (const auto& interface : group)
+      protocol = std::max(protocol, interface.dfuProtocol);
+    json.key("mode");
+    if (protocol == 1 || protocol == 2)
+      json.value(modeText(protocol));
+    else
+      json.null();
+    json.key("transport").value(first.transport);
+    json.key("interfaces").beginArray();
+    for (const auto& interface : group)
+      json.beginObject().key("class").value(className(interface.interfaceClass)).key("path").value(interface.path).endObject();
+    json.endArray();
+    json.endObject();
+  }
+  json.endArray();
+  std::printf("%s\n", json.text().c_str());
+  std::fflush(stdout);
+}
+
 void list(InterfaceRegistry& registry, std::optional<eInterfaceClass> only, bool tsv)
 {
   const auto interfaces = registry.present(only);
@@ -137,11 +191,13 @@ void watch(InterfaceRegistry& registry, std::optional<eInterfaceClass> only, boo
   }
 }
 
-const char* kUsage = "usage: vtr-devices [--class KEY] [--tsv] [--factory] [--watch SECONDS]\n"
+const char* kUsage = "usage: vtr-devices [--class KEY] [--tsv | --json] [--factory] [--watch SECONDS]\n"
                      "  --class KEY      only interfaces of one class: usb, hid, kelodfu, keloiap, kelobd,\n"
                      "                   a \"...-guid-magic\" key or a braced GUID\n"
                      "  --tsv            one interface per line: path, class, vendor id, product id, release,\n"
                      "                   serial, mode, transport (tab-separated)\n"
+                     "  --json           the list as one JSON array of devices, each with its interfaces\n"
+                     "                   (not with --tsv, --watch or --factory)\n"
                      "  --watch SECONDS  after the list, report arrivals (+) and removals (-) for that long\n"
                      "  --factory        list and watch through the device library's enumeration (a\n"
                      "                   negative --watch watches until interrupted)\n";
@@ -152,12 +208,15 @@ int main(int argc, char** argv)
 {
   std::optional<eInterfaceClass> only;
   bool tsv = false;
+  bool json = false;
   int watchSeconds = 0;
   bool factory = false;
   for (int at = 1; at < argc; ++at) {
     const std::string option = argv[at];
     if (option == "--tsv") {
       tsv = true;
+    } else if (option == "--json") {
+      json = true;
     } else if (option == "--factory") {
       factory = true;
     } else if (option == "--class" && at + 1 < argc) {
@@ -172,6 +231,15 @@ int main(int argc, char** argv)
       std::fputs(kUsage, option == "--help" || option == "-h" ? stdout : stderr);
       return option == "--help" || option == "-h" ? 0 : 2;
     }
+  }
+  if (json && (tsv || factory || watchSeconds != 0)) {
+    std::fprintf(stderr, "vtr-devices: --json lists once, without --tsv, --watch or --factory\n");
+    return 2;
+  }
+  if (json) {
+    InterfaceRegistry registry;
+    listJson(registry, only);
+    return 0;
   }
   if (factory)
     return Kelo::DeviceTools::runFactoryListing(only, watchSeconds);

@@ -1,136 +1,75 @@
 // vtr-flash: updates a Vantor controller from the command line, step by step as the updater's
-// window does: scan, identity and revisions, switch to update mode, the worker's download, the
-// result, then one-second rescans until the unit is back with the new release.
-//
-// Exit codes: 0 updated (or already up to date), 1 the unit came back with another release or
-// did not come back, 2 no controller, 3 could not enter update mode, 4 the update failed (the
-// printed code is the updater's: -1 not in update mode, -2 download failed, -3 payload missing).
+// window does, for people who look after many units and script the update. The exit codes are in
+// ExitCodes.h, the README and the manual page.
 #include "app/RevisionText.h"
 #include "app/VTRUpdaterUpgradeLogic.h"
-#include "orbis/Clock.h"
 #include "orbis/MessageBox.h"
+#include "tools/vtr-flash/ExitCodes.h"
+#include "tools/vtr-flash/FlashOptions.h"
+#include "tools/vtr-flash/FlashSession.h"
+#include "tools/vtr-flash/InterruptSignal.h"
+#include "tools/vtr-flash/TerminalQuestion.h"
+#include "tools/vtr-flash/UnitListing.h"
 
-#include <unistd.h>
-
-#include <chrono>
 #include <cstdio>
-#include <cstring>
-#include <iostream>
 #include <string>
-#include <thread>
+#include <vector>
 
 using namespace Kelo;
+using namespace Kelo::Flash;
 
 namespace {
-constexpr int kRebootSteps = 300;
 
-void step(const char* text)
+int listUnits(bool json)
 {
-  std::printf("vtr-flash: %s\n", text);
-  std::fflush(stdout);
-}
-
-// Questions go to the terminal; without one the safe answer is No.
-int askOnTerminal(const Orbis::tMessageBoxRequest& request)
-{
-  std::printf("%s [y/N] ", request.text.c_str());
-  std::fflush(stdout);
-  if (!::isatty(STDIN_FILENO)) {
-    std::printf("n (no terminal)\n");
-    return Orbis::eNo;
+  const auto units = listFamilyUnits();
+  if (json) {
+    CliSupport::JsonWriter writer;
+    writeUnits(writer, units);
+    std::printf("%s\n", writer.text().c_str());
+  } else if (units.empty()) {
+    std::printf("no controller found\n");
+  } else {
+    printUnits(stdout, units);
   }
-  std::string answer;
-  std::getline(std::cin, answer);
-  return !answer.empty() && (answer[0] == 'y' || answer[0] == 'Y') ? Orbis::eYes : Orbis::eNo;
+  return units.empty() ? eExitNoController : eExitUpdated;
 }
 
-void usage()
-{
-  std::printf("usage: vtr-flash [--force]\n"
-              "Updates the connected Vantor controller to firmware %s.\n"
-              "  --force   update even when the controller already has this release\n",
-              revisionText(VTRUpdaterUpgradeLogic::updaterFirmwareRevision).c_str());
-}
 } // namespace
 
 int main(int argc, char** argv)
 {
-  bool force = false;
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--force") == 0) {
-      force = true;
-    } else {
-      usage();
-      return std::strcmp(argv[i], "--help") == 0 ? 0 : 2;
-    }
+  tFlashOptions options;
+  std::string error;
+  if (!parseFlashOptions(std::vector<std::string>(argv + 1, argv + argc), options, error)) {
+    std::fprintf(stderr, "vtr-flash: %s\n%s", error.c_str(), usageText().c_str());
+    return eExitUsage;
   }
-  Orbis::setMessageBoxPresenter(askOnTerminal);
+  if (options.help) {
+    std::fputs(usageText().c_str(), stdout);
+    return eExitUpdated;
+  }
+  if (options.version) {
+    std::printf("vtr-flash %s (carries firmware %s)\n", KELO_PROJECT_VERSION,
+                revisionText(VTRUpdaterUpgradeLogic::updaterFirmwareRevision).c_str());
+    return eExitUpdated;
+  }
+  if (options.list)
+    return listUnits(options.json);
 
-  VTRUpdaterUpgradeLogic logic;
-  step("looking for a controller");
-  if (!logic.scanForDevice()) {
-    step("no controller found");
-    return 2;
-  }
+  // With --json, standard output holds the report alone.
+  FILE* steps = options.json ? stderr : stdout;
+  InterruptSignal interrupt;
+  TerminalQuestion question(steps, options.yes, interrupt);
+  Orbis::setMessageBoxPresenter([&question](const Orbis::tMessageBoxRequest& request) { return question.ask(request); });
 
-  Bridge2::USBDeviceInfo info;
-  std::string installed, updater;
-  bool updateAvailable = false;
-  logic.getDeviceInfo(info, installed, updater, updateAvailable);
-  std::printf("vtr-flash: found %s, serial number %s, firmware %s (this updater carries %s)\n",
-              info.product.empty() ? "a controller" : info.product.c_str(), info.serialNumber.c_str(),
-              installed.c_str(), updater.c_str());
-  if (!updateAvailable && !force) {
-    step("the controller is up to date");
-    return 0;
+  int code = 0;
+  {
+    FlashSession session(options, interrupt, steps);
+    code = session.run();
+    if (options.json)
+      std::printf("%s\n", toJson(session.report()).c_str());
   }
-
-  step("switching the controller to update mode");
-  if (!logic.rebootIntoUpdateMode()) {
-    step("the controller did not enter update mode: power-cycle it and run vtr-flash again");
-    return 3;
-  }
-  std::printf("vtr-flash: in update mode, transfer size %u\n", unsigned(logic.device().transferSize()));
-
-  step("sending the firmware (do not disconnect the controller)");
-  VTRUpdaterUpgradeLogic::ResultCell result{VTRUpdaterUpgradeLogic::eRunning};
-  const auto started = std::chrono::steady_clock::now();
-  if (!logic.startUpdate(result)) {
-    std::printf("vtr-flash: the update failed, error %d\n", result.load());
-    return 4;
-  }
-  while (result.load() == VTRUpdaterUpgradeLogic::eRunning)
-    std::this_thread::sleep_for(std::chrono::milliseconds(40));
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-  if (result.load() < 0) {
-    std::printf("vtr-flash: the update failed, error %d\n", result.load());
-    return 4;
-  }
-  std::printf("vtr-flash: transfer finished after %.1f s\n", seconds);
-
-  for (int waited = 0;; ++waited) {
-    if (logic.scanForDevice()) {
-      logic.getDeviceInfo(info, installed, updater, updateAvailable);
-      std::printf("vtr-flash: the controller is back with firmware %s\n", installed.c_str());
-      if (installed == updater) {
-        step("update successful");
-        return 0;
-      }
-      std::printf("vtr-flash: the update failed, error %d\n", result.load());
-      return 1;
-    }
-    if (waited == 0)
-      step("Update successful, waiting for reboot...");
-    if (waited >= kRebootSteps) {
-      const int answer = Orbis::showMessageBox(
-          "Your device is taking a long time to reconnect, would you like to try for another 5 min?\u201C", 2, 7,
-          0, nullptr);
-      if (answer != Orbis::eYes) {
-        std::printf("vtr-flash: the update failed, error %d\n", result.load());
-        return 1;
-      }
-      waited = 0;
-    }
-    Orbis::Clock::sleepFor(std::chrono::seconds(1));
-  }
+  Orbis::setMessageBoxPresenter(nullptr);
+  return code;
 }

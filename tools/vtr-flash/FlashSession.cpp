@@ -1,0 +1,243 @@
+#include "tools/vtr-flash/FlashSession.h"
+
+#include "app/Payload.h"
+#include "app/RevisionText.h"
+#include "orbis/Clock.h"
+#include "orbis/MessageBox.h"
+#include "tools/vtr-flash/InterruptSignal.h"
+#include "tools/vtr-flash/ProgressDisplay.h"
+#include "tools/vtr-flash/UpdateModeRecovery.h"
+
+#include <fmt/format.h>
+
+#include <csignal>
+#include <pthread.h>
+#include <unistd.h>
+
+namespace Kelo::Flash {
+
+using namespace std::chrono_literals;
+
+namespace {
+constexpr int kRebootSteps = 300;
+constexpr int kProgressPeriodMs = 200;
+constexpr const char* kRecoveryAdvice =
+    "the controller has no complete firmware now and waits in update mode; run vtr-flash again "
+    "to finish the update (it can be unplugged in the meantime)";
+
+// Starts the worker with SIGINT blocked, so the worker inherits a mask without it and the
+// signal always reaches the thread that waits for it.
+bool startWorker(VTRUpdaterUpgradeLogic& logic, VTRUpdaterUpgradeLogic::ResultCell& result)
+{
+  sigset_t interrupt, previous;
+  sigemptyset(&interrupt);
+  sigaddset(&interrupt, SIGINT);
+  pthread_sigmask(SIG_BLOCK, &interrupt, &previous);
+  const bool started = logic.startUpdate(result);
+  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  return started;
+}
+} // namespace
+
+FlashSession::FlashSession(const tFlashOptions& options, const InterruptSignal& interrupt, FILE* stream)
+    : m_options(options), m_interrupt(interrupt), m_stream(stream)
+{
+  m_report.payloadRelease = revisionText(VTRUpdaterUpgradeLogic::updaterFirmwareRevision);
+  if (const auto payload = locatePayload())
+    m_report.payloadBytes = payload->size;
+  m_logic.setPreferredSerialNumber(options.serial);
+  m_logic.setProgressHandler([this](uint64_t sent, uint64_t total) {
+    m_sent = sent;
+    if (sent == total)
+      m_transferComplete = true;
+  });
+}
+
+void FlashSession::say(const std::string& text)
+{
+  std::fprintf(m_stream, "vtr-flash: %s\n", text.c_str());
+  std::fflush(m_stream);
+}
+
+double FlashSession::secondsSince(std::chrono::steady_clock::time_point start) const
+{
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+int FlashSession::end(eExitCode code, const char* outcome)
+{
+  m_report.exitCode = code;
+  m_report.outcome = outcome;
+  m_report.bytesSent = m_sent;
+  m_report.durationSeconds = secondsSince(m_started);
+  return code;
+}
+
+int FlashSession::interrupted(const std::string& advice)
+{
+  say("interrupted: " + advice);
+  return end(eExitInterrupted, "interrupted");
+}
+
+int FlashSession::run()
+{
+  m_started = std::chrono::steady_clock::now();
+  if (const int code = findUnit(); code >= 0)
+    return code;
+  if (const int code = enterUpdateMode(); code >= 0)
+    return code;
+  if (const int code = sendFirmware(); code >= 0)
+    return code;
+  return awaitReboot();
+}
+
+// Each step returns an exit code to end with, or -1 to go on.
+int FlashSession::findUnit()
+{
+  say("looking for a controller");
+  const bool found = m_logic.scanForDevice();
+  if (m_interrupt.raised())
+    return interrupted("nothing was changed");
+  if (!found) {
+    say(m_options.serial.empty() ? "no controller found"
+                                 : "no controller with serial number " + m_options.serial + " found");
+    return end(eExitNoController, "no-controller");
+  }
+
+  Bridge2::USBDeviceInfo info;
+  std::string installed, updater;
+  bool updateAvailable = false;
+  m_logic.getDeviceInfo(info, installed, updater, updateAvailable);
+  const bool updateMode = m_logic.device().protocol() == 2;
+  m_report.unit = tUnit{info.serialNumber, info.manufacturer, info.product, info.vendorId,
+                        info.productId,    info.revision,     updateMode};
+  m_report.releaseBefore = installed;
+  say(fmt::format("found {}, serial number {}, firmware {} (this updater carries {})",
+                  info.product.empty() ? "a controller" : info.product, info.serialNumber, installed, updater));
+  if (m_options.serial.empty()) {
+    const auto units = listFamilyUnits();
+    if (units.size() > 1)
+      say(fmt::format("{} controllers are connected: this one was found last (choose one with --serial)",
+                      units.size()));
+  }
+  // Later scans (after the reboot) must find this unit, not another one.
+  if (!info.serialNumber.empty())
+    m_logic.setPreferredSerialNumber(info.serialNumber);
+
+  if (updateMode) {
+    // A unit waiting in update mode has no usable firmware, whatever release it reports.
+    say("the controller is in update mode: finishing its update");
+  } else if (!updateAvailable && !m_options.force) {
+    say("the controller is up to date");
+    m_report.releaseAfter = installed;
+    return end(eExitUpdated, "up-to-date");
+  }
+  return -1;
+}
+
+int FlashSession::enterUpdateMode()
+{
+  say("switching the controller to update mode");
+  const bool entered = m_logic.rebootIntoUpdateMode();
+  if (m_interrupt.raised()) {
+    if (m_logic.device().isOpen() && m_logic.device().protocol() == 2) {
+      m_logic.device().leaveDFUMode();
+      m_logic.device().close();
+    }
+    return interrupted("nothing was written; the controller was sent back to its firmware");
+  }
+  if (!entered) {
+    say("the controller did not enter update mode: power-cycle it and run vtr-flash again");
+    return end(eExitNoUpdateMode, "no-update-mode");
+  }
+  say(fmt::format("in update mode, transfer size {}", m_logic.device().transferSize()));
+  if (!clearErrorState(m_logic.device()))
+    say("the controller reports an error it did not clear; trying the update anyway");
+  return -1;
+}
+
+int FlashSession::sendFirmware()
+{
+  say("sending the firmware (do not disconnect the controller)");
+  VTRUpdaterUpgradeLogic::ResultCell result{VTRUpdaterUpgradeLogic::eRunning};
+  const auto started = std::chrono::steady_clock::now();
+  if (!startWorker(m_logic, result)) {
+    say(fmt::format("the update failed, error {}", result.load()));
+    m_report.updaterCode = result.load();
+    return end(eExitUpdateFailed, "update-failed");
+  }
+
+  ProgressDisplay progress(m_stream, ::isatty(::fileno(m_stream)) == 1);
+  bool stopping = false;
+  while (result.load() == VTRUpdaterUpgradeLogic::eRunning) {
+    if (m_interrupt.waitFor(kProgressPeriodMs)) {
+      m_logic.requestStop();
+      stopping = true;
+      break;
+    }
+    progress.update({m_sent, m_report.payloadBytes, secondsSince(started)});
+  }
+  // A stopped worker writes no result; isUpdateRunning joins it once it has ended.
+  while (stopping && m_logic.isUpdateRunning()) {
+  }
+  progress.finish();
+  m_report.transferSeconds = secondsSince(started);
+  if (result.load() != VTRUpdaterUpgradeLogic::eRunning)
+    m_report.updaterCode = result.load();
+
+  if (stopping && result.load() == VTRUpdaterUpgradeLogic::eRunning) {
+    if (m_transferComplete)
+      return interrupted("the firmware had been sent completely; the controller restarts with it "
+                         "(check with vtr-flash --list)");
+    return interrupted(fmt::format("the transfer was stopped after {:.1f} of {:.1f} MB; {}", m_sent / 1e6,
+                                   m_report.payloadBytes / 1e6, kRecoveryAdvice));
+  }
+  if (result.load() < 0) {
+    say(fmt::format("the update failed, error {}", result.load()));
+    return end(eExitUpdateFailed, "update-failed");
+  }
+  say(fmt::format("transfer finished after {:.1f} s", *m_report.transferSeconds));
+  if (stopping)
+    return interrupted("the firmware had been sent completely; the controller restarts with it "
+                       "(check with vtr-flash --list)");
+  return -1;
+}
+
+int FlashSession::awaitReboot()
+{
+  for (int waited = 0;; ++waited) {
+    if (m_interrupt.raised())
+      return interrupted("the firmware was sent; the controller restarts with it (check with vtr-flash --list)");
+    if (m_logic.scanForDevice()) {
+      Bridge2::USBDeviceInfo info;
+      std::string installed, updater;
+      bool updateAvailable = false;
+      m_logic.getDeviceInfo(info, installed, updater, updateAvailable);
+      m_report.releaseAfter = installed;
+      say("the controller is back with firmware " + installed);
+      if (installed == updater) {
+        say("update successful");
+        return end(eExitUpdated, "updated");
+      }
+      say(fmt::format("the update failed, error {}", m_report.updaterCode.value_or(0)));
+      return end(eExitNotBack, "other-release");
+    }
+    if (waited == 0)
+      say("Update successful, waiting for reboot...");
+    if (waited >= kRebootSteps) {
+      const int answer = Orbis::showMessageBox(
+          "Your device is taking a long time to reconnect, would you like to try for another 5 min?\u201C", 2, 7,
+          0, nullptr);
+      if (m_interrupt.raised())
+        continue;
+      if (answer != Orbis::eYes) {
+        say(fmt::format("the update failed, error {}", m_report.updaterCode.value_or(0)));
+        return end(eExitNotBack, "not-back");
+      }
+      waited = 0;
+    }
+    Orbis::Clock::sleepFor(1s);
+  }
+}
+
+} // namespace Kelo::Flash
