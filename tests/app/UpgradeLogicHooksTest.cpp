@@ -90,8 +90,9 @@ TEST_F(UpgradeLogicHooks, ProgressGrowsToThePayloadSizeAndMatchesWhatTheUnitRece
   ASSERT_GE(calls.size(), 2u) << "some progress before the end";
   for (size_t i = 0; i < calls.size(); ++i) {
     EXPECT_EQ(calls[i].second, m_image.size());
-    if (i > 0)
+    if (i > 0) {
       EXPECT_GT(calls[i].first, calls[i - 1].first);
+    }
   }
   EXPECT_LT(calls.front().first, m_image.size());
   EXPECT_EQ(calls.back().first, m_image.size());

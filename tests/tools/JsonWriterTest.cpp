@@ -37,7 +37,7 @@ TEST(JsonWriter, StringEscapes)
       {"a\nb\tc\r", R"("a\nb\tc\r")"},
       {std::string("\x01\x1f", 2), R"("\u0001\u001f")"},
       {std::string("nul\0in", 6), R"("nul\u0000in")"},
-      {"Vantor \xE2\x80\x9C61\xE2\x80\x9D", "\"Vantor \xE2\x80\x9C" "61\xE2\x80\x9D\""},
+      {"Vantor \xE2\x80\x9C" "61\xE2\x80\x9D", "\"Vantor \xE2\x80\x9C" "61\xE2\x80\x9D\""},
   };
   for (const auto& c : cases)
     EXPECT_EQ(JsonWriter::quoted(c.text), c.quoted);

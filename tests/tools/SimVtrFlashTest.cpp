@@ -29,6 +29,7 @@ protected:
     config.serial = serial;
     config.release = release;
     config.model = serial[3] == '4' ? 49 : serial[3] == '6' ? 61 : 88;
+    config.dfu.pollTimeoutMs = 0; // the transfer as fast as the host goes
     return config;
   }
   // The tool's standard output as one JSON document; the test fails when it is not one.
@@ -102,7 +103,8 @@ TEST_F(SimVtrFlash, JsonReportAgreesWithTheSimulatorsLog)
 TEST_F(SimVtrFlash, InterruptMidTransferLeavesARecoverableUnitThatASecondRunUpdates)
 {
   DeviceSim::UnitConfig config = unit("VTR61-0202");
-  config.dfu.transferSize = 1024; // many blocks: the transfer is surely still running at the signal
+  // 2 ms a block: the transfer takes seconds, so it is surely still running at the signal.
+  config.dfu.pollTimeoutMs = 2;
   const size_t index = plug(config);
 
   ToolProcess first(m_folder.path(), KELO_VTR_FLASH, {"--json"});
@@ -125,7 +127,7 @@ TEST_F(SimVtrFlash, InterruptMidTransferLeavesARecoverableUnitThatASecondRunUpda
   // whole image, waits in update mode.
   const auto stopped = m_server->unitStatus(index);
   EXPECT_LT(stopped.bytesReceived, payloadSize());
-  EXPECT_EQ(stopped.bytesReceived % 1024, 0u);
+  EXPECT_EQ(stopped.bytesReceived % 4096, 0u);
   EXPECT_EQ(count(index, eRequest::eAbort), 1u);
   EXPECT_TRUE(logged("unit=VTR61-0202 event=reset"));
   EXPECT_TRUE(stopped.plugged);

@@ -47,6 +47,9 @@ FlashSession::FlashSession(const tFlashOptions& options, const InterruptSignal& 
     m_report.payloadBytes = payload->size;
   m_logic.setPreferredSerialNumber(options.serial);
   m_logic.setProgressHandler([this](uint64_t sent, uint64_t total) {
+    m_sentAtNs = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() -
+                                                                      m_transferStarted)
+                     .count();
     m_sent = sent;
     if (sent == total)
       m_transferComplete = true;
@@ -160,7 +163,7 @@ int FlashSession::sendFirmware()
 {
   say("sending the firmware (do not disconnect the controller)");
   VTRUpdaterUpgradeLogic::ResultCell result{VTRUpdaterUpgradeLogic::eRunning};
-  const auto started = std::chrono::steady_clock::now();
+  m_transferStarted = std::chrono::steady_clock::now();
   if (!startWorker(m_logic, result)) {
     say(fmt::format("the update failed, error {}", result.load()));
     m_report.updaterCode = result.load();
@@ -169,19 +172,31 @@ int FlashSession::sendFirmware()
 
   ProgressDisplay progress(m_stream, ::isatty(::fileno(m_stream)) == 1);
   bool stopping = false;
+  bool shownComplete = false;
   while (result.load() == VTRUpdaterUpgradeLogic::eRunning) {
     if (m_interrupt.waitFor(kProgressPeriodMs)) {
       m_logic.requestStop();
       stopping = true;
       break;
     }
-    progress.update({m_sent, m_report.payloadBytes, secondsSince(started)});
+    const tProgress now{m_sent, m_report.payloadBytes, m_sentAtNs / 1e9};
+    if (!shownComplete)
+      progress.update(now);
+    if (m_transferComplete && !shownComplete) {
+      // The worker holds for 10 s before it reports: say what the wait is.
+      progress.finish();
+      m_report.transferSeconds = now.seconds;
+      say(fmt::format("the controller accepted the firmware ({:.1f} MB/s); letting it restart",
+                      now.seconds > 0 ? now.sent / 1e6 / now.seconds : 0.0));
+      shownComplete = true;
+    }
   }
   // A stopped worker writes no result; isUpdateRunning joins it once it has ended.
   while (stopping && m_logic.isUpdateRunning()) {
   }
   progress.finish();
-  m_report.transferSeconds = secondsSince(started);
+  if (!m_report.transferSeconds)
+    m_report.transferSeconds = secondsSince(m_transferStarted);
   if (result.load() != VTRUpdaterUpgradeLogic::eRunning)
     m_report.updaterCode = result.load();
 
@@ -196,7 +211,7 @@ int FlashSession::sendFirmware()
     say(fmt::format("the update failed, error {}", result.load()));
     return end(eExitUpdateFailed, "update-failed");
   }
-  say(fmt::format("transfer finished after {:.1f} s", *m_report.transferSeconds));
+  say(fmt::format("transfer finished after {:.1f} s", secondsSince(m_transferStarted)));
   if (stopping)
     return interrupted("the firmware had been sent completely; the controller restarts with it "
                        "(check with vtr-flash --list)");

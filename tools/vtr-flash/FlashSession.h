@@ -43,8 +43,13 @@ private:
   VTRUpdaterUpgradeLogic m_logic;
   tFlashReport m_report;
   std::chrono::steady_clock::time_point m_started;
-  // Written by the worker's progress handler.
+  // Set before the worker starts.
+  std::chrono::steady_clock::time_point m_transferStarted;
+  // Written by the worker's progress handler: bytes sent, and when they were reported
+  // (nanoseconds after the transfer began), so rate and time left do not drift while the unit
+  // is busy between reports.
   std::atomic<uint64_t> m_sent{0};
+  std::atomic<int64_t> m_sentAtNs{0};
   std::atomic<bool> m_transferComplete{false};
 };
 
