@@ -78,7 +78,7 @@ int FlashSession::end(eExitCode code, const char* outcome)
 
 int FlashSession::interrupted(const std::string& advice)
 {
-  say("interrupted: " + advice);
+  say("stopped: " + advice);
   return end(eExitInterrupted, "interrupted");
 }
 
