@@ -125,7 +125,6 @@ TEST_F(UpgradeLogicHooks, RequestStopEndsTheTransferAtABlockBoundaryAndLeavesUpd
   for (const auto& line : m_server->events())
     reset = reset || line.find("event=reset") != std::string::npos;
   EXPECT_TRUE(reset) << "the unit was told to leave update mode";
-
 }
 
 } // namespace

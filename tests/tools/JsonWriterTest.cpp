@@ -15,8 +15,22 @@ TEST(JsonWriter, NestedDocument)
 {
   JsonWriter json;
   json.beginObject();
-  json.key("unit").beginObject().key("serial").value("VTR61-0001").key("release").value(std::optional<std::string>()).endObject();
-  json.key("sizes").beginArray().value(uint64_t(383541248)).value(-2).beginArray().endArray().beginObject().endObject().endArray();
+  json.key("unit")
+      .beginObject()
+      .key("serial")
+      .value("VTR61-0001")
+      .key("release")
+      .value(std::optional<std::string>())
+      .endObject();
+  json.key("sizes")
+      .beginArray()
+      .value(uint64_t(383541248))
+      .value(-2)
+      .beginArray()
+      .endArray()
+      .beginObject()
+      .endObject()
+      .endArray();
   json.key("seconds").value(1.25).key("ok").value(true).key("nan").value(std::nan(""));
   json.key("inf").value(std::numeric_limits<double>::infinity());
   json.endObject();
@@ -37,7 +51,10 @@ TEST(JsonWriter, StringEscapes)
       {"a\nb\tc\r", R"("a\nb\tc\r")"},
       {std::string("\x01\x1f", 2), R"("\u0001\u001f")"},
       {std::string("nul\0in", 6), R"("nul\u0000in")"},
-      {"Vantor \xE2\x80\x9C" "61\xE2\x80\x9D", "\"Vantor \xE2\x80\x9C" "61\xE2\x80\x9D\""},
+      {"Vantor \xE2\x80\x9C"
+       "61\xE2\x80\x9D",
+       "\"Vantor \xE2\x80\x9C"
+       "61\xE2\x80\x9D\""},
   };
   for (const auto& c : cases)
     EXPECT_EQ(JsonWriter::quoted(c.text), c.quoted);

@@ -45,8 +45,11 @@ TEST_F(SimVtrDevicesJson, EveryUnitWithItsIdentityModeAndInterfaces)
   for (const auto& [name, device] : devices) {
     EXPECT_EQ(device.get<std::string>("vendor_id"), "ce1a");
     EXPECT_EQ(device.get<std::string>("transport"), "sim");
-    tSeen entry{device.get<std::string>("product_id"), device.get<std::string>("release"),
-                device.get<std::string>("mode"), device.get<std::string>("product"), {}};
+    tSeen entry{device.get<std::string>("product_id"),
+                device.get<std::string>("release"),
+                device.get<std::string>("mode"),
+                device.get<std::string>("product"),
+                {}};
     for (const auto& [index, interface] : device.get_child("interfaces")) {
       entry.classes.insert(interface.get<std::string>("class"));
       EXPECT_EQ(interface.get<std::string>("path").rfind("\\\\?\\usb#vid_ce1a", 0), 0u);

@@ -78,9 +78,15 @@ int ToolProcess::wait(std::chrono::seconds limit)
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-std::string ToolProcess::standardOutput() const { return readFile(m_output); }
+std::string ToolProcess::standardOutput() const
+{
+  return readFile(m_output);
+}
 
-std::string ToolProcess::standardError() const { return readFile(m_errors); }
+std::string ToolProcess::standardError() const
+{
+  return readFile(m_errors);
+}
 
 int runTool(const std::filesystem::path& folder, const std::string& program, std::vector<std::string> arguments,
             std::string* output, std::string* errors)

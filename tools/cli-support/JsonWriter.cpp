@@ -61,11 +61,20 @@ JsonWriter& JsonWriter::key(std::string_view name)
   return *this;
 }
 
-JsonWriter& JsonWriter::value(std::string_view text) { return raw(quoted(text)); }
+JsonWriter& JsonWriter::value(std::string_view text)
+{
+  return raw(quoted(text));
+}
 
-JsonWriter& JsonWriter::value(int64_t number) { return raw(std::to_string(number)); }
+JsonWriter& JsonWriter::value(int64_t number)
+{
+  return raw(std::to_string(number));
+}
 
-JsonWriter& JsonWriter::value(uint64_t number) { return raw(std::to_string(number)); }
+JsonWriter& JsonWriter::value(uint64_t number)
+{
+  return raw(std::to_string(number));
+}
 
 JsonWriter& JsonWriter::value(double number)
 {
@@ -76,9 +85,15 @@ JsonWriter& JsonWriter::value(double number)
   return raw(text);
 }
 
-JsonWriter& JsonWriter::value(bool truth) { return raw(truth ? "true" : "false"); }
+JsonWriter& JsonWriter::value(bool truth)
+{
+  return raw(truth ? "true" : "false");
+}
 
-JsonWriter& JsonWriter::null() { return raw("null"); }
+JsonWriter& JsonWriter::null()
+{
+  return raw("null");
+}
 
 std::string JsonWriter::quoted(std::string_view text)
 {

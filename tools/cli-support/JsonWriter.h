@@ -31,10 +31,7 @@ public:
   JsonWriter& value(bool truth);
   JsonWriter& null();
   // Null when empty.
-  template <typename T> JsonWriter& value(const std::optional<T>& maybe)
-  {
-    return maybe ? value(*maybe) : null();
-  }
+  template <typename T> JsonWriter& value(const std::optional<T>& maybe) { return maybe ? value(*maybe) : null(); }
 
   // The document so far.
   const std::string& text() const { return m_text; }

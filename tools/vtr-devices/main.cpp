@@ -129,8 +129,12 @@ void listJson(InterfaceRegistry& registry, std::optional<eInterfaceClass> only)
       json.null();
     json.key("transport").value(first.transport);
     json.key("interfaces").beginArray();
-    for (const auto& interface : group)
-      json.beginObject().key("class").value(className(interface.interfaceClass)).key("path").value(interface.path).endObject();
+    for (const auto& interface : group) {
+      json.beginObject();
+      json.key("class").value(className(interface.interfaceClass));
+      json.key("path").value(interface.path);
+      json.endObject();
+    }
     json.endArray();
     json.endObject();
   }

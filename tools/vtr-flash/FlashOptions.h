@@ -7,13 +7,13 @@
 namespace Kelo::Flash {
 
 struct tFlashOptions {
-  bool force = false;   // update even when the unit already has the carried release
-  bool list = false;    // list the units and stop
-  bool json = false;    // a JSON report on standard output; the steps go to standard error
-  bool yes = false;     // answer Yes when asked whether to wait longer for the reboot
+  bool force = false; // update even when the unit already has the carried release
+  bool list = false;  // list the units and stop
+  bool json = false;  // a JSON report on standard output; the steps go to standard error
+  bool yes = false;   // answer Yes when asked whether to wait longer for the reboot
   bool help = false;
   bool version = false;
-  std::string serial;   // the unit to update; empty: the one reported last
+  std::string serial; // the unit to update; empty: the one reported last
 };
 
 // Parses the arguments (without the program name). False with a message when one is not

@@ -47,9 +47,9 @@ FlashSession::FlashSession(const tFlashOptions& options, const InterruptSignal& 
     m_report.payloadBytes = payload->size;
   m_logic.setPreferredSerialNumber(options.serial);
   m_logic.setProgressHandler([this](uint64_t sent, uint64_t total) {
-    m_sentAtNs = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() -
-                                                                      m_transferStarted)
-                     .count();
+    m_sentAtNs =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - m_transferStarted)
+            .count();
     m_sent = sent;
     if (sent == total)
       m_transferComplete = true;
@@ -241,8 +241,8 @@ int FlashSession::awaitReboot()
       say("Update successful, waiting for reboot...");
     if (waited >= kRebootSteps) {
       const int answer = Orbis::showMessageBox(
-          "Your device is taking a long time to reconnect, would you like to try for another 5 min?\u201C", 2, 7,
-          0, nullptr);
+          "Your device is taking a long time to reconnect, would you like to try for another 5 min?\u201C", 2, 7, 0,
+          nullptr);
       if (m_interrupt.raised())
         continue;
       if (answer != Orbis::eYes) {

@@ -56,9 +56,15 @@ InterruptSignal::~InterruptSignal()
   }
 }
 
-int InterruptSignal::fd() const { return g_pipe[0]; }
+int InterruptSignal::fd() const
+{
+  return g_pipe[0];
+}
 
-bool InterruptSignal::raised() const { return g_raised != 0; }
+bool InterruptSignal::raised() const
+{
+  return g_raised != 0;
+}
 
 bool InterruptSignal::waitFor(int milliseconds) const
 {

@@ -39,7 +39,8 @@ std::string timeLeftText(const tProgress& progress)
 
 std::string progressBarText(const tProgress& progress, int width)
 {
-  const int filled = progress.total == 0 ? 0 : int(uint64_t(width) * std::min(progress.sent, progress.total) / progress.total);
+  const int filled =
+      progress.total == 0 ? 0 : int(uint64_t(width) * std::min(progress.sent, progress.total) / progress.total);
   std::string text = "[" + std::string(size_t(filled), '#') + std::string(size_t(width - filled), '.') + "]";
   char numbers[32];
   std::snprintf(numbers, sizeof numbers, " %3d%%", percent(progress));

@@ -49,7 +49,9 @@ void printUnits(FILE* stream, const std::vector<tUnit>& units)
                  unit.serial.empty() ? "-" : unit.serial.c_str(), unit.product.empty() ? "-" : unit.product.c_str(),
                  unit.vendorId, unit.productId, revisionText(unit.release).c_str(),
                  unit.updateMode ? "update-mode" : "run-time",
-                 unit.updateMode ? "update needed" : older ? "update available" : "up to date");
+                 unit.updateMode ? "update needed"
+                 : older         ? "update available"
+                                 : "up to date");
   }
 }
 

@@ -61,7 +61,8 @@ int main(int argc, char** argv)
   FILE* steps = options.json ? stderr : stdout;
   InterruptSignal interrupt;
   TerminalQuestion question(steps, options.yes, interrupt);
-  Orbis::setMessageBoxPresenter([&question](const Orbis::tMessageBoxRequest& request) { return question.ask(request); });
+  Orbis::setMessageBoxPresenter(
+      [&question](const Orbis::tMessageBoxRequest& request) { return question.ask(request); });
 
   int code = 0;
   {
