@@ -128,7 +128,8 @@ int FlashSession::findUnit()
     m_logic.setPreferredSerialNumber(info.serialNumber);
 
   if (updateMode) {
-    // A unit waiting in update mode has no usable firmware, whatever release it reports.
+    // A unit in update mode was put there to be updated, by hand or by a cut-off update, whatever
+    // release it reports.
     say("the controller is in update mode: finishing its update");
   } else if (!updateAvailable && !m_options.force) {
     say("the controller is up to date");
