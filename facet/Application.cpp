@@ -2,6 +2,7 @@
 
 #include "facet/EventTypes.h"
 #include "facet/Platform.h"
+#include "facet/WindowBase.h"
 #include "facet/linux/EventTimerLoopBridge.h"
 #include "facet/linux/InstanceChannel.h"
 
@@ -193,25 +194,31 @@ bool Application::activateRunningInstance(const std::string& instanceName, int m
         text = argument;
       }
     }
-    m_instanceChannel->handOver(kind, text);
+    m_handOverTaken = m_instanceChannel->handOver(kind, text);
   }
-  if (DETAIL::IPlatform* platform = DETAIL::platform())
-    platform->activateWindowWithTitlePrefix(m_name);
   return true;
 }
 
-void Application::serveInstanceHandOver()
+void Application::serveInstanceHandOver(int peerFd)
 {
   if (!m_instanceChannel)
     return;
-  m_instanceChannel->serveOne([this](uint32_t kind, const std::string& text) {
+  m_instanceChannel->servePeer(peerFd, [this](uint32_t kind, const std::string& text) {
+    // The user started the program again: show the copy that runs. Only this process can raise
+    // its own window reliably; a second copy does not know it.
+    bool shown = false;
+    if (m_mainWindow) {
+      m_mainWindow->raise();
+      m_mainWindow->focus();
+      shown = true;
+    }
     if (kind == EventType::OpenFile && existsOnDisk(text)) {
       tOpenFileData data{text.c_str()};
       return sendEvent(EventType::OpenFile, &data, m_mainWindow);
     }
     if (kind == EventType::OpenUrl && !text.empty() && isUrl(text))
       return sendEvent(EventType::OpenUrl, const_cast<char*>(text.c_str()), m_mainWindow);
-    return false;
+    return shown && kind == 0;
   });
 }
 
