@@ -72,7 +72,7 @@ TEST_F(SkinStyleSheet, ParsesWithoutErrors)
 struct RuleCase {
   const char* selector; // as describeSelector writes it
   const char* property;
-  const char* value;    // as describeValue writes it
+  const char* value; // as describeValue writes it
 };
 
 TEST_F(SkinStyleSheet, HoldsTheRulesTheWizardDependsOn)
