@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <filesystem>
@@ -102,9 +103,10 @@ INSTANTIATE_TEST_SUITE_P(Pictures, SkinPicture, ::testing::ValuesIn(kPictures),
                            return text;
                          });
 
-// A wheel whose frames were not turned would still have distinct frames if only its shading
-// changed; the brightest spoke must move round the wheel, clockwise, one twelfth a frame.
-TEST(SkinBusyWheel, BrightestSpokeTurnsClockwise)
+// Distinct frames could differ in shading alone: the brightest spoke must move round the
+// wheel clockwise, one twelfth a frame, with its fading trail behind it (anticlockwise), so
+// that the wheel is seen turning the way it moves.
+TEST(SkinBusyWheel, BrightestSpokeTurnsClockwiseWithItsTrailBehind)
 {
   Picture wheel;
   ASSERT_TRUE(loadPicture("Busywheel@2x.png", wheel));
@@ -112,19 +114,16 @@ TEST(SkinBusyWheel, BrightestSpokeTurnsClockwise)
   const double centre = size / 2.0;
   const double radius = size * 0.33;
   for (uint32_t frame = 0; frame < 12; ++frame) {
-    int brightest = -1;
-    uint32_t highestAlpha = 0;
+    uint32_t alpha[12];
     for (int spoke = 0; spoke < 12; ++spoke) {
       const double angle = (spoke * 30.0 - 90.0) * 3.14159265358979 / 180.0;
       const auto x = static_cast<uint32_t>(centre + radius * std::cos(angle));
       const auto y = static_cast<uint32_t>(centre + radius * std::sin(angle)) + frame * size;
-      const uint32_t alpha = wheel.pixel(x, y) >> 24;
-      if (alpha > highestAlpha) {
-        highestAlpha = alpha;
-        brightest = spoke;
-      }
+      alpha[spoke] = wheel.pixel(x, y) >> 24;
     }
-    EXPECT_EQ(brightest, static_cast<int>(frame)) << "frame " << frame;
+    const auto brightest = std::max_element(alpha, alpha + 12) - alpha;
+    EXPECT_EQ(brightest, static_cast<long>(frame)) << "frame " << frame;
+    EXPECT_GT(alpha[(brightest + 11) % 12], alpha[(brightest + 1) % 12]) << "frame " << frame;
   }
 }
 
