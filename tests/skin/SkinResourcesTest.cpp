@@ -29,6 +29,7 @@ struct PictureCase {
   uint32_t width;
   uint32_t frameHeight;
   uint32_t frames;
+  bool namedByARule = true; // false: only a constant of the sheet names it
 };
 
 // Sizes follow from the window's layout: a 628 x 336 window of a 609 x 39 header and a
@@ -46,6 +47,7 @@ const PictureCase kPictures[] = {
     {"device-vntr-61.png", 95, 72, 1},
     {"device-vntr-88.png", 95, 72, 1},
     {"Icon_Big_Status.png", 25, 25, 2},
+    {"Icon_Small_Status.png", 16, 16, 2, false},
     {"Logo_Kelo.png", 30, 21, 1},
     {"Text_Display.png", 80, 18, 4},
 };
@@ -146,8 +148,15 @@ TEST(SkinStyleSheetResource, NamesOnlyEmbeddedPicturesAndFonts)
   // Every picture the table above checks, and nothing else.
   std::set<std::string> expected;
   for (const PictureCase& c : kPictures)
-    expected.insert(c.name);
+    if (c.namedByARule)
+      expected.insert(c.name);
   EXPECT_EQ(pictures, expected);
+  // Constants name embedded pictures too, although no rule of the updater uses them all.
+  for (const auto& [name, constant] : parser.constants())
+    if (constant.value.unit == Trellis::Property::eURL && name != "fontRaldoId") {
+      Picture picture;
+      EXPECT_TRUE(loadPicture(std::get<std::string>(constant.value.value), picture)) << name;
+    }
   EXPECT_EQ(fonts, std::set<std::string>{"raldo.ttf"});
   for (const auto& name : fonts) {
     Orbis::ResourceStream font;

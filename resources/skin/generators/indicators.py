@@ -5,9 +5,11 @@ import math
 from svgframes import stacked, vertical_gradient
 
 
-def status_icon():
-    size = 25
-    centre = size / 2
+def status_icon(size=25):
+    """Drawn on a 25-unit grid and scaled to `size` pixels (25 for the message panel, 16 for
+    the small variant)."""
+    centre = 25 / 2
+    scale = size / 25
 
     def badge(top, bottom, rim, glyph):
         def draw(prefix):
@@ -16,9 +18,11 @@ def status_icon():
                 vertical_gradient(f"{prefix}face", [(0, top), (1, bottom)]),
                 vertical_gradient(f"{prefix}sheen", [(0, "#ffffff", 0.28), (1, "#ffffff", 0)]),
                 "</defs>",
+                f'<g transform="scale({scale})">',
                 f'<circle cx="{centre}" cy="{centre}" r="11.5" fill="url(#{prefix}face)" stroke="{rim}"/>',
                 f'<ellipse cx="{centre}" cy="7.6" rx="7.6" ry="4.6" fill="url(#{prefix}sheen)"/>',
                 glyph,
+                "</g>",
             ])
 
         return draw

@@ -75,11 +75,11 @@ def value_box():
 # over, disabled. Each look: (fill top, fill bottom, border, bottom edge, pressed).
 BUTTON_LOOKS = [
     ("#ffffff", "#edf1f4", "#bfc9d2", "#a9b5bf", False),
-    ("#f5f9fd", "#e2edf8", "#98b9d8", "#86a9c9", False),
+    ("#eaf3fc", "#d9e8f6", "#98b9d8", "#86a9c9", False),
     ("#e1e7ec", "#eef2f5", "#a9b5bf", "#bfc9d2", True),
     ("#d7e5f3", "#e6eff8", "#89add0", "#9dbcda", True),
-    ("#ffffff", "#f3f7fa", "#95aabd", "#8499ac", False),
-    ("#f8fbfe", "#e8f1fa", "#7fa7ce", "#7097bf", False),
+    ("#ffffff", "#eaf2fa", "#8fb0cf", "#7d9fbf", False),
+    ("#f1f7fd", "#dfecf8", "#7aa3cb", "#6b94bd", False),
     ("#f7f8f9", "#f7f8f9", "#dde2e6", "#dde2e6", False),
 ]
 
@@ -98,7 +98,7 @@ def button(focus):
         def draw(prefix):
             face_top, face_bottom = top, bottom
             if ring and not pressed:
-                face_top, face_bottom = "#fbfdff", "#e9f2fb" if index in (0, 4) else bottom
+                face_top, face_bottom = ("#fbfdff", "#e9f2fb") if index == 0 else (top, bottom)
             parts = [
                 "<defs>",
                 vertical_gradient(f"{prefix}face", [(0, face_top), (1, face_bottom)]),
