@@ -2,6 +2,7 @@
 
 #include "facet/EventTypes.h"
 #include "facet/Platform.h"
+#include "facet/WindowBase.h"
 #include "facet/linux/EventTimerLoopBridge.h"
 #include "facet/linux/InstanceChannel.h"
 
@@ -96,9 +97,21 @@ void Application::shutdown(bool /*initSucceeded*/)
 
 void Application::quit()
 {
-  m_quitRequested = true;
-  if (m_mainWindow && DETAIL::mainWindowOperations.postCommand)
+  // Quitting always asks QueryQuit first (the quit command's handling), so an application can
+  // refuse; the loop ends only once the command found the quit allowed.
+  if (m_mainWindow && DETAIL::mainWindowOperations.postCommand) {
     DETAIL::mainWindowOperations.postCommand(m_mainWindow, QuitCommand);
+    return;
+  }
+  post([this] {
+    tCommandData command{QuitCommand};
+    dispatchEvent(EventType::Command, &command, m_mainWindow);
+  });
+}
+
+void Application::quitNow()
+{
+  m_quitRequested = true;
   // Without a message to dispatch the loop would not see the flag until something happened.
   m_dispatcher->wake();
 }
@@ -193,25 +206,31 @@ bool Application::activateRunningInstance(const std::string& instanceName, int m
         text = argument;
       }
     }
-    m_instanceChannel->handOver(kind, text);
+    m_handOverTaken = m_instanceChannel->handOver(kind, text);
   }
-  if (DETAIL::IPlatform* platform = DETAIL::platform())
-    platform->activateWindowWithTitlePrefix(m_name);
   return true;
 }
 
-void Application::serveInstanceHandOver()
+void Application::serveInstanceHandOver(int peerFd)
 {
   if (!m_instanceChannel)
     return;
-  m_instanceChannel->serveOne([this](uint32_t kind, const std::string& text) {
+  m_instanceChannel->servePeer(peerFd, [this](uint32_t kind, const std::string& text) {
+    // The user started the program again: show the copy that runs. Only this process can raise
+    // its own window reliably; a second copy does not know it.
+    bool shown = false;
+    if (m_mainWindow) {
+      m_mainWindow->raise();
+      m_mainWindow->focus();
+      shown = true;
+    }
     if (kind == EventType::OpenFile && existsOnDisk(text)) {
       tOpenFileData data{text.c_str()};
       return sendEvent(EventType::OpenFile, &data, m_mainWindow);
     }
     if (kind == EventType::OpenUrl && !text.empty() && isUrl(text))
       return sendEvent(EventType::OpenUrl, const_cast<char*>(text.c_str()), m_mainWindow);
-    return false;
+    return shown && kind == 0;
   });
 }
 

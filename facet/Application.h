@@ -46,7 +46,11 @@ public:
   int run() override;
   bool init() override;
   void shutdown(bool initSucceeded) override;
+  // Asks QueryQuit first; the loop ends only when the quit is allowed.
   void quit() override;
+  // Ends the loop without asking: for when there is nothing left to ask about, such as the main
+  // window having been destroyed already.
+  void quitNow();
   void post(Callable callable) override;
   void setTimerGranularity(int milliseconds) override;
   int getTimerGranularity() override;
@@ -70,16 +74,18 @@ public:
   // Rebuilds the screen list and sends DisplayChanged.
   void displayChanged();
 
-  // True when another instance runs: the argument after the program name, if any, was handed to
-  // it (OpenFile for an existing path, else OpenUrl) and its window brought to the front. The
-  // first instance starts listening and answers false. With no argument and mode 1 the answer
-  // is false even when another instance runs.
+  // True when another instance runs: the argument after the program name, if any, is handed to
+  // it (OpenFile for an existing path, else OpenUrl), and the other instance brings its main
+  // window to the front. The first instance starts listening and answers false. With no argument
+  // and mode 1 the answer is false even when another instance runs.
   bool activateRunningInstance(const std::string& instanceName, int mode);
+  // Whether the running instance took the last hand-over (false when it did not answer).
+  bool handOverTaken() const { return m_handOverTaken; }
 
 private:
   void buildScreens();
-  // Serves one waiting hand-over from a second copy.
-  void serveInstanceHandOver();
+  // Serves what a second copy has sent on that connection.
+  void serveInstanceHandOver(int peerFd);
 
   AppModule* m_module = nullptr;
   std::string m_name;
@@ -92,6 +98,7 @@ private:
   std::unique_ptr<DETAIL::InstanceChannel> m_instanceChannel;
   bool m_instanceChecked = false;
   bool m_firstInstance = true;
+  bool m_handOverTaken = false;
 };
 
 } // namespace Kelo::Facet

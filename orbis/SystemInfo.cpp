@@ -30,12 +30,8 @@ eLanguage languageForLocale(std::string_view locale)
     std::string_view code;
     eLanguage language;
   };
-  static constexpr std::array<tEntry, 6> kLanguages{{{"en", eEnglish},
-                                                     {"fr", eFrench},
-                                                     {"de", eGerman},
-                                                     {"ja", eJapanese},
-                                                     {"es", eSpanish},
-                                                     {"it", eItalian}}};
+  static constexpr std::array<tEntry, 6> kLanguages{
+      {{"en", eEnglish}, {"fr", eFrench}, {"de", eGerman}, {"ja", eJapanese}, {"es", eSpanish}, {"it", eItalian}}};
   // The C and POSIX locales are the untranslated, English ones.
   if (language.empty() || language == "C" || language == "POSIX")
     return eEnglish;

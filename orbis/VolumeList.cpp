@@ -23,8 +23,7 @@ VolumeList::~VolumeList()
 void VolumeList::rescan()
 {
   std::vector<tVolume> found = m_scanner();
-  std::sort(found.begin(), found.end(),
-            [](const tVolume& a, const tVolume& b) { return a.mountPoint < b.mountPoint; });
+  std::sort(found.begin(), found.end(), [](const tVolume& a, const tVolume& b) { return a.mountPoint < b.mountPoint; });
   std::lock_guard lock(m_mutex);
   m_volumes = std::move(found);
 }

@@ -17,11 +17,11 @@
 namespace Kelo::Facet {
 
 namespace {
-enum class eSource { eDisplay, ePosted, eTimers, eEventTimers, eAsync, eInstance, eOrbis };
+enum class eSource { eDisplay, ePosted, eTimers, eEventTimers, eAsync, eInstance, eInstancePeer, eOrbis };
 
 struct tWatch {
   eSource source;
-  int orbisId;
+  int id; // the Orbis source's id, or the hand-over peer's descriptor
 };
 } // namespace
 
@@ -29,10 +29,10 @@ int Application::run()
 {
   std::vector<pollfd> fds;
   std::vector<tWatch> watches;
-  const auto watch = [&](int fd, eSource source, int orbisId = 0) {
+  const auto watch = [&](int fd, eSource source, int id = 0) {
     if (fd >= 0) {
       fds.push_back({fd, POLLIN, 0});
-      watches.push_back({source, orbisId});
+      watches.push_back({source, id});
     }
   };
 
@@ -56,12 +56,17 @@ int Application::run()
       watch(bridge->fd(), eSource::eEventTimers);
     if (registry)
       watch(registry->fd(), eSource::eAsync);
-    if (m_instanceChannel)
+    int timeoutMs = -1;
+    if (m_instanceChannel) {
+      timeoutMs = m_instanceChannel->dropExpiredPeers();
       watch(m_instanceChannel->listenFd(), eSource::eInstance);
+      for (const int peer : m_instanceChannel->peerFds())
+        watch(peer, eSource::eInstancePeer, peer);
+    }
     for (const auto& source : Orbis::eventSources())
       watch(source.fd, eSource::eOrbis, source.id);
 
-    const int ready = ::poll(fds.data(), fds.size(), -1);
+    const int ready = ::poll(fds.data(), fds.size(), timeoutMs);
     if (ready < 0 && errno != EINTR)
       break;
     if (ready <= 0)
@@ -80,9 +85,7 @@ int Application::run()
         m_eventTimers.catchUp();
         m_dispatcher->runPosted();
         break;
-      case eSource::eTimers:
-        m_dispatcher->runDueTimers();
-        break;
+      case eSource::eTimers: m_dispatcher->runDueTimers(); break;
       case eSource::eEventTimers:
         if (bridge)
           bridge->onReady();
@@ -92,11 +95,11 @@ int Application::run()
           registry->deliverPending();
         break;
       case eSource::eInstance:
-        serveInstanceHandOver();
+        if (m_instanceChannel)
+          m_instanceChannel->acceptPeers();
         break;
-      case eSource::eOrbis:
-        Orbis::dispatchEventSource(watches[i].orbisId);
-        break;
+      case eSource::eInstancePeer: serveInstanceHandOver(watches[i].id); break;
+      case eSource::eOrbis: Orbis::dispatchEventSource(watches[i].id); break;
       }
     }
   }

@@ -23,13 +23,16 @@ bool samePeerUser(int fd)
   return ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &length) == 0 && credentials.uid == ::getuid();
 }
 
-// Reads or writes exactly `count` bytes, waiting at most `timeoutMs` for each chunk.
-bool transfer(int fd, void* buffer, size_t count, bool reading, int timeoutMs)
+// Reads or writes exactly `count` bytes before the deadline.
+bool transfer(int fd, void* buffer, size_t count, bool reading, std::chrono::steady_clock::time_point deadline)
 {
   auto* bytes = static_cast<char*>(buffer);
   while (count > 0) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0)
+      return false;
     pollfd entry{fd, short(reading ? POLLIN : POLLOUT), 0};
-    const int ready = ::poll(&entry, 1, timeoutMs);
+    const int ready = ::poll(&entry, 1, int(left.count()));
     if (ready < 0 && errno == EINTR)
       continue;
     if (ready <= 0)
@@ -75,6 +78,8 @@ std::filesystem::path runtimeFolder()
 
 InstanceChannel::~InstanceChannel()
 {
+  for (const tPeer& peer : m_peers)
+    ::close(peer.fd);
   if (m_connectedFd >= 0)
     ::close(m_connectedFd);
   if (m_listenFd >= 0) {
@@ -118,9 +123,11 @@ bool InstanceChannel::handOver(uint32_t kind, std::string_view text)
     return false;
   const uint32_t header[2] = {kind, static_cast<uint32_t>(text.size())};
   char answer = 0;
-  const bool sent = transfer(m_connectedFd, const_cast<uint32_t*>(header), sizeof header, false, 2000) &&
-                    transfer(m_connectedFd, const_cast<char*>(text.data()), text.size(), false, 2000);
-  const bool answered = sent && transfer(m_connectedFd, &answer, 1, true, 2000);
+  // One deadline for the whole exchange: the first copy answers at once or not at all.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  const bool sent = transfer(m_connectedFd, const_cast<uint32_t*>(header), sizeof header, false, deadline) &&
+                    transfer(m_connectedFd, const_cast<char*>(text.data()), text.size(), false, deadline);
+  const bool answered = sent && transfer(m_connectedFd, &answer, 1, true, deadline);
   ::close(m_connectedFd);
   m_connectedFd = -1;
   return answered && answer == 1;
@@ -147,20 +154,93 @@ bool InstanceChannel::listen(const std::filesystem::path& path)
   return true;
 }
 
-void InstanceChannel::serveOne(const std::function<bool(uint32_t kind, const std::string& text)>& deliver)
+void InstanceChannel::acceptPeers()
 {
-  const int fd = ::accept4(m_listenFd, nullptr, nullptr, SOCK_CLOEXEC);
-  if (fd < 0)
-    return;
-  uint32_t header[2] = {};
-  if (samePeerUser(fd) && transfer(fd, header, sizeof header, true, 1000) && header[1] <= kMaxText) {
-    std::string text(header[1], '\0');
-    if (transfer(fd, text.data(), text.size(), true, 1000)) {
-      const char answer = deliver(header[0], text) ? 1 : 0;
-      transfer(fd, const_cast<char*>(&answer), 1, false, 1000);
+  for (;;) {
+    const int fd = ::accept4(m_listenFd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+    if (fd < 0)
+      return; // EAGAIN: nobody else is waiting
+    if (!samePeerUser(fd) || m_peers.size() >= kMaxPeers) {
+      ::close(fd);
+      continue;
     }
+    m_peers.push_back({fd, {}, std::chrono::steady_clock::now() + kPeerDeadline});
   }
-  ::close(fd);
+}
+
+std::vector<int> InstanceChannel::peerFds() const
+{
+  std::vector<int> fds;
+  for (const tPeer& peer : m_peers)
+    fds.push_back(peer.fd);
+  return fds;
+}
+
+void InstanceChannel::dropPeer(size_t index)
+{
+  ::close(m_peers[index].fd);
+  m_peers.erase(m_peers.begin() + static_cast<std::ptrdiff_t>(index));
+}
+
+void InstanceChannel::servePeer(int fd, const Deliver& deliver)
+{
+  size_t index = 0;
+  while (index < m_peers.size() && m_peers[index].fd != fd)
+    ++index;
+  if (index == m_peers.size())
+    return;
+  tPeer& peer = m_peers[index];
+  constexpr size_t kHeaderSize = 2 * sizeof(uint32_t);
+  char buffer[4096];
+  for (;;) {
+    const ssize_t got = ::recv(fd, buffer, sizeof buffer, 0);
+    if (got < 0 && errno == EINTR)
+      continue;
+    if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+      return; // the rest comes later
+    if (got <= 0) {
+      dropPeer(index); // closed before its hand-over was complete
+      return;
+    }
+    peer.received.append(buffer, size_t(got));
+    if (peer.received.size() < kHeaderSize)
+      continue;
+    uint32_t header[2];
+    std::memcpy(header, peer.received.data(), kHeaderSize);
+    if (header[1] > kMaxText || peer.received.size() > kHeaderSize + header[1]) {
+      dropPeer(index);
+      return;
+    }
+    if (peer.received.size() == kHeaderSize + header[1])
+      break;
+  }
+  uint32_t header[2];
+  std::memcpy(header, peer.received.data(), sizeof header);
+  const std::string text = peer.received.substr(kHeaderSize);
+  // Delivery may run application code that serves the loop again: the peer leaves the list first.
+  const int peerFd = peer.fd;
+  m_peers.erase(m_peers.begin() + static_cast<std::ptrdiff_t>(index));
+  const char answer = deliver(header[0], text) ? 1 : 0;
+  // One byte into an empty socket buffer does not block; a peer that went away just misses it.
+  (void)::send(peerFd, &answer, 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+  ::close(peerFd);
+}
+
+int InstanceChannel::dropExpiredPeers()
+{
+  const auto now = std::chrono::steady_clock::now();
+  int nextMs = -1;
+  for (size_t i = 0; i < m_peers.size();) {
+    if (m_peers[i].deadline <= now) {
+      dropPeer(i);
+      continue;
+    }
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(m_peers[i].deadline - now).count();
+    if (nextMs < 0 || left < nextMs)
+      nextMs = int(left);
+    ++i;
+  }
+  return nextMs;
 }
 
 } // namespace Kelo::Facet::DETAIL

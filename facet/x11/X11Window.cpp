@@ -234,6 +234,16 @@ void X11Window::show(bool visible)
 void X11Window::raise()
 {
   XRaiseWindow(m_display, m_window);
+  // A window manager stacks (and restores a minimised window) on an activation request; the
+  // source 2 says a user's action asked for it, which focus-stealing prevention lets through.
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = m_window;
+  event.xclient.message_type = XInternAtom(m_display, "_NET_ACTIVE_WINDOW", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = 2;
+  event.xclient.data.l[1] = CurrentTime;
+  XSendEvent(m_display, DefaultRootWindow(m_display), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
   XFlush(m_display);
   // Restacking by the window manager reaches only its frame, so the raise this program asks for
   // is reported here.

@@ -1,7 +1,7 @@
-#include "orbis/Init.h"
-#include "orbis/Diagnostics.h"
-#include "orbis/Language.h"
 #include "orbis/SystemInfo.h"
+#include "orbis/Diagnostics.h"
+#include "orbis/Init.h"
+#include "orbis/Language.h"
 #include "orbis/linux/MountTable.h"
 
 #include <gtest/gtest.h>
@@ -15,7 +15,7 @@ TEST(SystemInfoTest, LanguagesOfLocaleNames)
     eLanguage language;
     const char* codeText;
   } cases[] = {
-      {"it_IT.UTF-8", eItalian, "ITA"}, {"de_DE", eGerman, "DEU"},    {"fr", eFrench, "FRA"},
+      {"it_IT.UTF-8", eItalian, "ITA"},  {"de_DE", eGerman, "DEU"},       {"fr", eFrench, "FRA"},
       {"ja_JP.eucJP", eJapanese, "JPN"}, {"es_ES@euro", eSpanish, "SPA"}, {"pt_BR.UTF-8", eOtherLanguage, "ENG"},
       {"en_GB", eEnglish, "ENG"},        {"C", eEnglish, "ENG"},          {"", eEnglish, "ENG"},
   };
@@ -65,8 +65,7 @@ TEST(SystemInfoTest, MountTableEntriesAndVolumeKinds)
   EXPECT_EQ(entries[2].source, "/dev/sdz1");
   EXPECT_EQ(entries[3].source, "server:/export");
 
-  const eDriveType expected[] = {eDriveUnknown, eDriveFixed,   eDriveFixed,
-                                 eDriveRemote,  eDriveRamDisk, eDriveOptical};
+  const eDriveType expected[] = {eDriveUnknown, eDriveFixed, eDriveFixed, eDriveRemote, eDriveRamDisk, eDriveOptical};
   for (size_t i = 0; i < entries.size(); ++i)
     EXPECT_EQ(DETAIL::driveTypeOf(entries[i]), expected[i]) << entries[i].mountPoint;
 }

@@ -2,14 +2,19 @@
 #include <gtest/gtest.h>
 
 #include <poll.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -110,5 +115,61 @@ TEST(SingleInstance, SecondCopyHandsItsArgumentToTheFirstAndExitsZero)
   } // killed without cleaning up
   Child next({INSTANCE_APP_PATH});
   EXPECT_EQ(next.readLine(), "first");
+  fs::remove_all(folder);
+}
+
+// A peer that sends its hand-over a byte at a time, never finishing, must neither freeze the first
+// copy nor keep a second copy from being served; it is dropped once its second is up. A copy
+// with nothing to hand over to a first copy without a window learns that it was not taken.
+TEST(SingleInstance, SlowPeerDoesNotHoldUpTheFirstCopy)
+{
+  char folderTemplate[] = "/tmp/kelo-instance-XXXXXX";
+  ASSERT_NE(::mkdtemp(folderTemplate), nullptr);
+  const fs::path folder = folderTemplate;
+  ::setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
+  ::setenv("KELO_FACET_PLATFORM", "headless", 1);
+  ::setenv("KELO_TEST_INSTANCE_KEY", "slow-peer-test", 1);
+
+  Child first({INSTANCE_APP_PATH});
+  ASSERT_EQ(first.readLine(), "first");
+
+  const int slow = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string path = (folder / "kelo" / "slow-peer-test.sock").string();
+  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+  ASSERT_EQ(::connect(slow, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  std::atomic<bool> stop{false};
+  std::thread trickle([&] {
+    const uint32_t header[2] = {10006, 200};
+    const char* bytes = reinterpret_cast<const char*>(header);
+    for (int i = 0; i < 8 + 200 && !stop; ++i) {
+      const char byte = i < 8 ? bytes[i] : 'x';
+      if (::send(slow, &byte, 1, MSG_NOSIGNAL) != 1)
+        return;
+      std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    }
+  });
+
+  {
+    Child second({INSTANCE_APP_PATH, "https://example.invalid/while-slow"});
+    EXPECT_EQ(second.readLine(), "handed over");
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_EQ(first.readLine(), "OpenUrl https://example.invalid/while-slow");
+  }
+  {
+    Child third({INSTANCE_APP_PATH});
+    EXPECT_EQ(third.readLine(), "not taken");
+    EXPECT_EQ(third.exitCode(), 0);
+  }
+
+  // The first copy closes the slow connection (bounded wait: ten seconds).
+  pollfd entry{slow, POLLIN, 0};
+  char byte = 0;
+  ASSERT_EQ(::poll(&entry, 1, 10000), 1);
+  EXPECT_EQ(::recv(slow, &byte, 1, MSG_DONTWAIT), 0);
+  stop = true;
+  trickle.join();
+  ::close(slow);
   fs::remove_all(folder);
 }

@@ -25,7 +25,7 @@ public:
     setApplicationName("Instance Test");
     const char* key = std::getenv("KELO_TEST_INSTANCE_KEY");
     if (activateRunningInstance(key ? key : "kelo-instance-test", 0)) {
-      say("handed over\n");
+      say(handOverTaken() ? "handed over\n" : "not taken\n");
       return false;
     }
     say("first\n");
