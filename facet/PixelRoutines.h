@@ -1,6 +1,6 @@
 #pragma once
 // The pixel routines under pictures and drawing: 32-bit fill, straight-alpha "over"
-// composition and nearest / linear resizing with replicated borders. Each has a plain reference
+// composition, glyph coverage and nearest / linear resizing with replicated borders. Each has a plain reference
 // loop in Reference::; the fast versions must give the same pixels and are tested against them.
 
 #include <cstddef>
@@ -20,6 +20,12 @@ void overPixels(uint32_t* destination, const uint32_t* source, size_t count);
 // In place over with one colour.
 void overSolid(uint32_t* destination, size_t count, uint32_t colour);
 
+// Glyph coverage: a block of `rows` × `width` coverage bytes (rows `coveragePitch` apart) laid on
+// pixels (rows `pixelStride` pixels apart) in colour k with alpha ka. With g = coverage·ka ÷ 255,
+// each colour channel becomes (g·k + d·(256 − g)) >> 8 and the alpha min(255, g + alpha of d).
+void blendCoverage(uint32_t* pixels, size_t pixelStride, const uint8_t* coverage, size_t coveragePitch, size_t width,
+                   size_t rows, uint32_t colour);
+
 // Resizes a whole picture (strides are width × 4). Source coordinates of a destination pixel
 // centre: (d + 0.5) × source ÷ destination. Nearest takes the pixel under it; linear weighs the
 // two neighbours in each direction in 1/256 steps, edges replicated.
@@ -31,6 +37,8 @@ void resizeLinear(const uint32_t* source, uint32_t sourceWidth, uint32_t sourceH
 namespace Reference {
 void fill32(uint32_t* destination, size_t count, uint32_t value);
 void overPixels(uint32_t* destination, const uint32_t* source, size_t count);
+void blendCoverage(uint32_t* pixels, size_t pixelStride, const uint8_t* coverage, size_t coveragePitch, size_t width,
+                   size_t rows, uint32_t colour);
 void resizeNearest(const uint32_t* source, uint32_t sourceWidth, uint32_t sourceHeight, uint32_t* destination,
                    uint32_t destinationWidth, uint32_t destinationHeight);
 void resizeLinear(const uint32_t* source, uint32_t sourceWidth, uint32_t sourceHeight, uint32_t* destination,
