@@ -1,8 +1,9 @@
 // The software rendering core against pixman doing the same work on the same data: fills,
 // "over" composition, nine-slice, resizing, glyphs and PNG decoding, on a 628 × 336 and a
-// 1920 × 1080 target. After the runs, each of our benchmarks is printed beside its pixman
-// counterpart as a ratio of CPU times (below 1: we are faster); CPU time, because the machines
-// this runs on are often shared.
+// 1920 × 1080 target; glyphs also against cairo_show_glyphs. After the runs, each of our
+// benchmarks is printed beside its counterparts with the speed ratio, their CPU time over ours
+// (above 1: we are faster); CPU time, because the machines this runs on are often shared. With
+// repetitions, the medians are compared.
 //
 // pixman works on premultiplied pixels and we on straight alpha, so the arithmetic differs;
 // the amount of memory touched and the kind of work are the same.
@@ -13,6 +14,10 @@
 #include "orbis/Stream.h"
 
 #include <benchmark/benchmark.h>
+#include <cairo-ft.h>
+#include <cairo.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
 #include <pixman.h>
 #include <png.h>
 
@@ -20,6 +25,7 @@
 #include <map>
 #include <memory>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -308,6 +314,66 @@ void BM_Glyphs_Pixman(benchmark::State& state, tSize size)
   state.SetItemsProcessed(glyphs);
 }
 
+// cairo's own glyph path on the same face, size, colour and pen positions: one
+// cairo_show_glyphs per line, its glyph cache warmed by the first iteration.
+void BM_Glyphs_Cairo(benchmark::State& state, tSize size)
+{
+  auto target = noisePicture(size.width, size.height, false, 7);
+  const auto font = benchFont();
+  FT_Library library = nullptr;
+  FT_Face face = nullptr;
+  if (FT_Init_FreeType(&library) != 0 || FT_New_Face(library, kFontPath, 0, &face) != 0) {
+    state.SkipWithError("FreeType cannot open the font");
+    return;
+  }
+  cairo_surface_t* surface =
+      cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(target->pixels()), CAIRO_FORMAT_ARGB32,
+                                          static_cast<int>(size.width), static_cast<int>(size.height),
+                                          static_cast<int>(size.width * 4));
+  cairo_t* context = cairo_create(surface);
+  cairo_font_face_t* cairoFace = cairo_ft_font_face_create_for_ft_face(face, 0);
+  cairo_set_font_face(context, cairoFace);
+  cairo_set_font_size(context, font->size());
+  cairo_font_options_t* options = cairo_font_options_create();
+  cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
+  cairo_font_options_set_hint_style(options, font->hinting() ? CAIRO_HINT_STYLE_DEFAULT : CAIRO_HINT_STYLE_NONE);
+  cairo_set_font_options(context, options);
+  cairo_set_source_rgb(context, 0x10 / 255.0, 0x20 / 255.0, 0x30 / 255.0);
+
+  const int32_t lineHeight = font->lineHeight();
+  const int32_t ascent = font->ascent();
+  std::vector<std::vector<cairo_glyph_t>> lines;
+  for (int32_t y = 0; y + lineHeight <= static_cast<int32_t>(size.height); y += lineHeight) {
+    auto& line = lines.emplace_back();
+    int pen = 0;
+    for (const char c : std::string(kText)) {
+      line.push_back({FT_Get_Char_Index(face, static_cast<FT_ULong>(static_cast<uint8_t>(c))),
+                      static_cast<double>(pen), static_cast<double>(y + ascent)});
+      pen += font->glyph(static_cast<uint8_t>(c))->advancePixels();
+    }
+  }
+  int64_t glyphs = 0;
+  for (auto _ : state) {
+    for (const auto& line : lines) {
+      cairo_show_glyphs(context, line.data(), static_cast<int>(line.size()));
+      glyphs += static_cast<int64_t>(line.size());
+    }
+    cairo_surface_flush(surface);
+    benchmark::DoNotOptimize(target->pixels());
+  }
+  if (cairo_status(context) != CAIRO_STATUS_SUCCESS)
+    state.SkipWithError(cairo_status_to_string(cairo_status(context)));
+  cairo_font_options_destroy(options);
+  cairo_destroy(context);
+  cairo_surface_destroy(surface);
+  cairo_font_face_destroy(cairoFace);
+  // cairo may keep the face in its font cache; drop that before the face goes.
+  cairo_debug_reset_static_data();
+  FT_Done_Face(face);
+  FT_Done_FreeType(library);
+  state.SetItemsProcessed(glyphs);
+}
+
 // --- PNG decoding ----------------------------------------------------------------------------
 
 std::vector<uint8_t> encodedPng(tSize size)
@@ -378,39 +444,54 @@ void registerAll()
     }
     add("glyphs/" + s + "/kelo", BM_Glyphs_Kelo, size);
     add("glyphs/" + s + "/pixman", BM_Glyphs_Pixman, size);
+    add("glyphs/" + s + "/cairo", BM_Glyphs_Cairo, size);
     add("decodePng/" + s + "/kelo", BM_DecodePng_Kelo, size);
   }
 }
 
-// Prints as usual and remembers each run's time per iteration for the ratio table.
+// Prints as usual and remembers each run's CPU time per iteration (the median when runs are
+// repeated) for the ratio table.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
   void ReportRuns(const std::vector<Run>& runs) override
   {
     ConsoleReporter::ReportRuns(runs);
-    for (const auto& run : runs)
-      if (!run.error_occurred && run.run_type == Run::RT_Iteration)
-        m_times[run.benchmark_name()] = run.GetAdjustedCPUTime();
+    for (const auto& run : runs) {
+      if (run.error_occurred)
+        continue;
+      if (run.run_type == Run::RT_Iteration && m_medians.count(run.run_name.str()) == 0)
+        m_times[run.run_name.str()] = run.GetAdjustedCPUTime();
+      if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
+        m_times[run.run_name.str()] = run.GetAdjustedCPUTime();
+        m_medians.insert(run.run_name.str());
+      }
+    }
   }
 
   void printRatios() const
   {
-    std::printf("\nCPU time per iteration\n%-36s %14s %14s %8s\n", "work", "kelo", "pixman", "ratio");
+    std::printf("\nCPU time per iteration; speed = their time / ours (above 1: we are faster)\n");
+    std::printf("%-26s %11s %11s %7s %11s %7s\n", "work", "kelo", "pixman", "speed", "cairo", "speed");
     for (const auto& [name, time] : m_times) {
       const auto slash = name.rfind("/kelo");
       if (slash == std::string::npos || slash + 5 != name.size())
         continue;
       const std::string work = name.substr(0, slash);
-      const auto other = m_times.find(work + "/pixman");
-      if (other == m_times.end())
-        std::printf("%-36s %11.1f us %14s %8s\n", work.c_str(), time, "-", "-");
-      else
-        std::printf("%-36s %11.1f us %11.1f us %8.2f\n", work.c_str(), time, other->second, time / other->second);
+      std::printf("%-26s %8.1f us", work.c_str(), time);
+      for (const char* other : {"/pixman", "/cairo"}) {
+        const auto found = m_times.find(work + other);
+        if (found == m_times.end())
+          std::printf(" %11s %7s", "-", "-");
+        else
+          std::printf(" %8.1f us %7.2f", found->second, found->second / time);
+      }
+      std::printf("\n");
     }
   }
 
 private:
   std::map<std::string, double> m_times;
+  std::set<std::string> m_medians;
 };
 
 } // namespace
