@@ -13,9 +13,9 @@ enum class eVectorLevel { eBaseline, eAvx2 };
 
 // Each entry has the contract of the routine of the same name in PixelRoutines.h.
 struct tPixelKernels {
-  void (*fill32)(uint32_t* destination, size_t count, uint32_t value);
+  void (*fillRows)(uint32_t* pixels, size_t stride, size_t width, size_t rows, uint32_t value);
   void (*overPixels)(uint32_t* destination, const uint32_t* source, size_t count);
-  void (*overSolid)(uint32_t* destination, size_t count, uint32_t colour);
+  void (*overSolidRows)(uint32_t* pixels, size_t stride, size_t width, size_t rows, uint32_t colour);
   void (*blendCoverage)(uint32_t* pixels, size_t pixelStride, const uint8_t* coverage, size_t coveragePitch,
                         size_t width, size_t rows, uint32_t colour);
   void (*resizeLinear)(const uint32_t* source, uint32_t sourceWidth, uint32_t sourceHeight, uint32_t* destination,

@@ -11,7 +11,12 @@ namespace Kelo::Facet::DETAIL {
 
 void fill32(uint32_t* destination, size_t count, uint32_t value)
 {
-  activePixelKernels().fill32(destination, count, value);
+  activePixelKernels().fillRows(destination, count, count, 1, value);
+}
+
+void fillRows(uint32_t* pixels, size_t stride, size_t width, size_t rows, uint32_t value)
+{
+  activePixelKernels().fillRows(pixels, stride, width, rows, value);
 }
 
 void overPixels(uint32_t* destination, const uint32_t* source, size_t count)
@@ -21,7 +26,12 @@ void overPixels(uint32_t* destination, const uint32_t* source, size_t count)
 
 void overSolid(uint32_t* destination, size_t count, uint32_t colour)
 {
-  activePixelKernels().overSolid(destination, count, colour);
+  activePixelKernels().overSolidRows(destination, count, count, 1, colour);
+}
+
+void overSolidRows(uint32_t* pixels, size_t stride, size_t width, size_t rows, uint32_t colour)
+{
+  activePixelKernels().overSolidRows(pixels, stride, width, rows, colour);
 }
 
 void blendCoverage(uint32_t* pixels, size_t pixelStride, const uint8_t* coverage, size_t coveragePitch, size_t width,

@@ -19,6 +19,10 @@ void fill32(uint32_t* destination, size_t count, uint32_t value);
 void overPixels(uint32_t* destination, const uint32_t* source, size_t count);
 // In place over with one colour.
 void overSolid(uint32_t* destination, size_t count, uint32_t colour);
+// fill32 and overSolid on `rows` runs of `width` pixels, `stride` pixels apart: a rectangle in
+// one call.
+void fillRows(uint32_t* pixels, size_t stride, size_t width, size_t rows, uint32_t value);
+void overSolidRows(uint32_t* pixels, size_t stride, size_t width, size_t rows, uint32_t colour);
 
 // Glyph coverage: a block of `rows` × `width` coverage bytes (rows `coveragePitch` apart) laid on
 // pixels (rows `pixelStride` pixels apart) in colour k with alpha ka. With g = coverage·ka ÷ 255,

@@ -91,7 +91,7 @@ TEST(PixelRoutinesTest, OverSolidMatchesReference)
         Reference::overPixels(reference.data(), colours.data(), count);
         for (const auto& [level, kernels] : availableLevels()) {
           auto fast = destination;
-          kernels->overSolid(fast.data(), count, colour);
+          kernels->overSolidRows(fast.data(), count, count, 1, colour);
           EXPECT_EQ(fast, reference) << level << " " << std::hex << colour << std::dec << " opaque " << opaquePercent
                                      << "% count " << count;
         }
@@ -103,10 +103,47 @@ TEST(PixelRoutinesTest, OverSolidMatchesReference)
 TEST(PixelRoutinesTest, FillWritesExactlyTheRun)
 {
   for (const auto& [level, kernels] : availableLevels()) {
-    std::vector<uint32_t> pixels(40, 7);
-    kernels->fill32(pixels.data() + 3, 33, 0xCAFEBABE);
-    for (size_t i = 0; i < pixels.size(); ++i)
-      EXPECT_EQ(pixels[i], i >= 3 && i < 36 ? 0xCAFEBABEu : 7u) << level << " " << i;
+    // Runs shorter and longer than a vector, at every alignment.
+    for (size_t start = 0; start < 9; ++start) {
+      for (const size_t count : {size_t{1}, size_t{7}, size_t{8}, size_t{9}, size_t{33}}) {
+        std::vector<uint32_t> pixels(48, 7);
+        kernels->fillRows(pixels.data() + start, count, count, 1, 0xCAFEBABE);
+        for (size_t i = 0; i < pixels.size(); ++i)
+          EXPECT_EQ(pixels[i], i >= start && i < start + count ? 0xCAFEBABEu : 7u)
+              << level << " start " << start << " count " << count << " at " << i;
+      }
+    }
+  }
+}
+
+// The rectangle forms against the one-run reference, row by row, inside a larger picture whose
+// other pixels must stay as they were.
+TEST(PixelRoutinesTest, RectangleFormsMatchReference)
+{
+  std::mt19937 random(99);
+  constexpr size_t kStride = 50, kRows = 5, kLeft = 2, kTop = 1;
+  for (const size_t width : {size_t{3}, size_t{8}, size_t{45}, size_t{48}}) {
+    for (const uint32_t colour : {0x80336699u, 0xFF336699u}) {
+      const auto pixels = randomPixels(random, kStride * (kRows + 2), 70);
+      auto reference = pixels;
+      const std::vector<uint32_t> colours(width, colour);
+      for (size_t row = 0; row < kRows; ++row) {
+        uint32_t* run = reference.data() + (kTop + row) * kStride + kLeft;
+        if ((colour >> 24) == 255)
+          Reference::fill32(run, width, colour);
+        else
+          Reference::overPixels(run, colours.data(), width);
+      }
+      for (const auto& [level, kernels] : availableLevels()) {
+        auto fast = pixels;
+        uint32_t* first = fast.data() + kTop * kStride + kLeft;
+        if ((colour >> 24) == 255)
+          kernels->fillRows(first, kStride, width, kRows, colour);
+        else
+          kernels->overSolidRows(first, kStride, width, kRows, colour);
+        EXPECT_EQ(fast, reference) << level << " width " << width << " " << std::hex << colour;
+      }
+    }
   }
 }
 
