@@ -199,7 +199,10 @@ TEST(PixelRoutinesTest, ResizeMatchesReferenceOnRandomData)
   struct tSize {
     uint32_t sourceWidth, sourceHeight, width, height;
   } sizes[] = {{1, 1, 7, 5}, {7, 5, 1, 1}, {3, 3, 5, 5}, {64, 48, 96, 72}, {96, 72, 64, 48},
-               {33, 17, 100, 9}, {100, 9, 33, 17}, {5, 5, 5, 5}, {2, 200, 300, 3}};
+               {33, 17, 100, 9}, {100, 9, 33, 17}, {5, 5, 5, 5}, {2, 200, 300, 3},
+               // Enlarging by 1.5 and by a little, where the fast path permutes windows of source
+               // pixels, with both clamped edges inside a vector.
+               {427, 3, 641, 5}, {9, 2, 17, 3}, {61, 4, 67, 4}};
   for (const auto& s : sizes) {
     const auto source = randomPixels(random, size_t{s.sourceWidth} * s.sourceHeight, 50);
     const size_t count = size_t{s.width} * s.height;
