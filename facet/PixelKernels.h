@@ -18,6 +18,8 @@ struct tPixelKernels {
   void (*overSolidRows)(uint32_t* pixels, size_t stride, size_t width, size_t rows, uint32_t colour);
   void (*blendCoverage)(uint32_t* pixels, size_t pixelStride, const uint8_t* coverage, size_t coveragePitch,
                         size_t width, size_t rows, uint32_t colour);
+  void (*resizeNearest)(const uint32_t* source, uint32_t sourceWidth, uint32_t sourceHeight, uint32_t* destination,
+                        uint32_t destinationWidth, uint32_t destinationHeight);
   void (*resizeLinear)(const uint32_t* source, uint32_t sourceWidth, uint32_t sourceHeight, uint32_t* destination,
                        uint32_t destinationWidth, uint32_t destinationHeight);
 };

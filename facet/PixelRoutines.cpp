@@ -1,11 +1,7 @@
-// Fast pixel routines: the vectorised ones are those of the level PixelKernels picks; nearest
-// resizing, a gather of whole pixels, stays here.
+// Fast pixel routines: those of the vector level PixelKernels picks.
 #include "facet/PixelRoutines.h"
 #include "facet/PixelKernels.h"
 
-#include <algorithm>
-#include <cstring>
-#include <vector>
 
 namespace Kelo::Facet::DETAIL {
 
@@ -43,25 +39,8 @@ void blendCoverage(uint32_t* pixels, size_t pixelStride, const uint8_t* coverage
 void resizeNearest(const uint32_t* source, uint32_t sourceWidth, uint32_t sourceHeight, uint32_t* destination,
                    uint32_t destinationWidth, uint32_t destinationHeight)
 {
-  if (destinationWidth == 0 || destinationHeight == 0 || sourceWidth == 0 || sourceHeight == 0)
-    return;
-  std::vector<uint32_t> columns(destinationWidth);
-  for (uint32_t x = 0; x < destinationWidth; ++x)
-    columns[x] = nearestIndex(x, sourceWidth, destinationWidth);
-  uint32_t previous = UINT32_MAX;
-  for (uint32_t y = 0; y < destinationHeight; ++y) {
-    uint32_t* out = destination + size_t{y} * destinationWidth;
-    const uint32_t sy = nearestIndex(y, sourceHeight, destinationHeight);
-    if (sy == previous) {
-      // Upscaling repeats source rows: copy the row already made.
-      std::memcpy(out, out - destinationWidth, size_t{destinationWidth} * 4);
-      continue;
-    }
-    previous = sy;
-    const uint32_t* in = source + size_t{sy} * sourceWidth;
-    for (uint32_t x = 0; x < destinationWidth; ++x)
-      out[x] = in[columns[x]];
-  }
+  activePixelKernels().resizeNearest(source, sourceWidth, sourceHeight, destination, destinationWidth,
+                                     destinationHeight);
 }
 
 void resizeLinear(const uint32_t* source, uint32_t sourceWidth, uint32_t sourceHeight, uint32_t* destination,

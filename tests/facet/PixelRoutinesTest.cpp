@@ -206,20 +206,21 @@ TEST(PixelRoutinesTest, ResizeMatchesReferenceOnRandomData)
   for (const auto& s : sizes) {
     const auto source = randomPixels(random, size_t{s.sourceWidth} * s.sourceHeight, 50);
     const size_t count = size_t{s.width} * s.height;
-    std::vector<uint32_t> fast(count, 1), reference(count, 2);
-    resizeNearest(source.data(), s.sourceWidth, s.sourceHeight, fast.data(), s.width, s.height);
-    Reference::resizeNearest(source.data(), s.sourceWidth, s.sourceHeight, reference.data(), s.width, s.height);
-    EXPECT_EQ(fast, reference) << "nearest " << s.sourceWidth << "x" << s.sourceHeight << " to " << s.width << "x"
-                               << s.height;
-    Reference::resizeLinear(source.data(), s.sourceWidth, s.sourceHeight, reference.data(), s.width, s.height);
+    std::vector<uint32_t> nearest(count), linear(count);
+    Reference::resizeNearest(source.data(), s.sourceWidth, s.sourceHeight, nearest.data(), s.width, s.height);
+    Reference::resizeLinear(source.data(), s.sourceWidth, s.sourceHeight, linear.data(), s.width, s.height);
     for (const auto& [level, kernels] : availableLevels()) {
-      // One pixel more than the picture, which the resize must leave alone.
-      std::vector<uint32_t> linear(count + 1, 1);
-      kernels->resizeLinear(source.data(), s.sourceWidth, s.sourceHeight, linear.data(), s.width, s.height);
-      EXPECT_EQ(linear.back(), 1u) << level;
-      linear.pop_back();
-      EXPECT_EQ(linear, reference) << level << " linear " << s.sourceWidth << "x" << s.sourceHeight << " to "
-                                   << s.width << "x" << s.height;
+      for (const bool isNearest : {true, false}) {
+        // One pixel more than the picture, which the resize must leave alone.
+        std::vector<uint32_t> fast(count + 1, 1);
+        (isNearest ? kernels->resizeNearest : kernels->resizeLinear)(source.data(), s.sourceWidth, s.sourceHeight,
+                                                                      fast.data(), s.width, s.height);
+        EXPECT_EQ(fast.back(), 1u) << level;
+        fast.pop_back();
+        EXPECT_EQ(fast, isNearest ? nearest : linear) << level << (isNearest ? " nearest " : " linear ")
+                                                      << s.sourceWidth << "x" << s.sourceHeight << " to " << s.width
+                                                      << "x" << s.height;
+      }
     }
   }
 }
