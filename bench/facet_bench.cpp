@@ -5,6 +5,13 @@
 // (above 1: we are faster); CPU time, because the machines this runs on are often shared. With
 // repetitions, the medians are compared.
 //
+// --fixed_iterations=N runs every benchmark exactly N times, for counting instructions of the
+// work alone on a busy machine, e.g.
+//   valgrind --tool=callgrind --toggle-collect='Kelo::Facet::Picture::fillRect*' facet_bench
+//     --fixed_iterations=20 --benchmark_filter='^translucentFill/628x336/kelo'
+// (the pixman side: pixman_image_fill_rectangles or pixman_image_composite32; cairo's:
+// cairo_show_glyphs), then divide the collected count by N.
+//
 // pixman works on premultiplied pixels and we on straight alpha, so the arithmetic differs;
 // the amount of memory touched and the kind of work are the same.
 #include "facet/Font.h"
@@ -22,6 +29,8 @@
 #include <png.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <string_view>
 #include <map>
 #include <memory>
 #include <random>
@@ -419,10 +428,30 @@ std::string sizeName(const tSize& size)
   return std::to_string(size.width) + "x" + std::to_string(size.height);
 }
 
+int64_t g_fixedIterations = 0;
+
 template <class... TArgs>
 void add(const std::string& name, TArgs&&... args)
 {
-  benchmark::RegisterBenchmark(name.c_str(), std::forward<TArgs>(args)...)->Unit(benchmark::kMicrosecond);
+  auto* benchmark = benchmark::RegisterBenchmark(name.c_str(), std::forward<TArgs>(args)...);
+  benchmark->Unit(benchmark::kMicrosecond);
+  if (g_fixedIterations > 0)
+    benchmark->Iterations(g_fixedIterations);
+}
+
+// Takes --fixed_iterations=N out of the arguments before the library sees them.
+void takeFixedIterations(int& argc, char** argv)
+{
+  constexpr std::string_view kOption = "--fixed_iterations=";
+  int kept = 1;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view argument = argv[i];
+    if (argument.substr(0, kOption.size()) == kOption)
+      g_fixedIterations = std::atoll(argv[i] + kOption.size());
+    else
+      argv[kept++] = argv[i];
+  }
+  argc = kept;
 }
 
 void registerAll()
@@ -459,11 +488,13 @@ public:
     for (const auto& run : runs) {
       if (run.error_occurred)
         continue;
-      if (run.run_type == Run::RT_Iteration && m_medians.count(run.run_name.str()) == 0)
-        m_times[run.run_name.str()] = run.GetAdjustedCPUTime();
+      // The name as registered, without what the library appends (iterations, repetitions).
+      const std::string& name = run.run_name.function_name;
+      if (run.run_type == Run::RT_Iteration && m_medians.count(name) == 0)
+        m_times[name] = run.GetAdjustedCPUTime();
       if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
-        m_times[run.run_name.str()] = run.GetAdjustedCPUTime();
-        m_medians.insert(run.run_name.str());
+        m_times[name] = run.GetAdjustedCPUTime();
+        m_medians.insert(name);
       }
     }
   }
@@ -498,6 +529,7 @@ private:
 
 int main(int argc, char** argv)
 {
+  takeFixedIterations(argc, argv);
   registerAll();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv))
