@@ -30,12 +30,12 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <string_view>
 #include <map>
 #include <memory>
 #include <random>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 using namespace Kelo;
@@ -181,8 +181,8 @@ void BM_NineSlice_Pixman(benchmark::State& state, tSize size)
   std::vector<tArea> areas;
   for (int r = 0; r < 3; ++r)
     for (int c = 0; c < 3; ++c) {
-      pixman_image_t* sub = pixman_image_create_bits(
-          PIXMAN_a8r8g8b8, 8, 8, source->pixels() + sx[r] * 24 + sx[c], 24 * 4);
+      pixman_image_t* sub =
+          pixman_image_create_bits(PIXMAN_a8r8g8b8, 8, 8, source->pixels() + sx[r] * 24 + sx[c], 24 * 4);
       pixman_image_set_repeat(sub, PIXMAN_REPEAT_NORMAL);
       areas.push_back({sub, dx[c], dy[r], dx[c + 1] - dx[c], dy[r + 1] - dy[r]});
     }
@@ -308,8 +308,8 @@ void BM_Glyphs_Pixman(benchmark::State& state, tSize size)
       for (const char c : std::string(kText)) {
         const tMask& mask = masks[c];
         if (mask.image != nullptr)
-          pixman_image_composite32(PIXMAN_OP_OVER, solid, mask.image, destination.image, 0, 0, 0, 0,
-                                   pen + mask.left, y + ascent - mask.top, mask.width, mask.rows);
+          pixman_image_composite32(PIXMAN_OP_OVER, solid, mask.image, destination.image, 0, 0, 0, 0, pen + mask.left,
+                                   y + ascent - mask.top, mask.width, mask.rows);
         pen += mask.advance;
         ++glyphs;
       }
@@ -335,10 +335,9 @@ void BM_Glyphs_Cairo(benchmark::State& state, tSize size)
     state.SkipWithError("FreeType cannot open the font");
     return;
   }
-  cairo_surface_t* surface =
-      cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(target->pixels()), CAIRO_FORMAT_ARGB32,
-                                          static_cast<int>(size.width), static_cast<int>(size.height),
-                                          static_cast<int>(size.width * 4));
+  cairo_surface_t* surface = cairo_image_surface_create_for_data(
+      reinterpret_cast<unsigned char*>(target->pixels()), CAIRO_FORMAT_ARGB32, static_cast<int>(size.width),
+      static_cast<int>(size.height), static_cast<int>(size.width * 4));
   cairo_t* context = cairo_create(surface);
   cairo_font_face_t* cairoFace = cairo_ft_font_face_create_for_ft_face(face, 0);
   cairo_set_font_face(context, cairoFace);
@@ -356,8 +355,8 @@ void BM_Glyphs_Cairo(benchmark::State& state, tSize size)
     auto& line = lines.emplace_back();
     int pen = 0;
     for (const char c : std::string(kText)) {
-      line.push_back({FT_Get_Char_Index(face, static_cast<FT_ULong>(static_cast<uint8_t>(c))),
-                      static_cast<double>(pen), static_cast<double>(y + ascent)});
+      line.push_back({FT_Get_Char_Index(face, static_cast<FT_ULong>(static_cast<uint8_t>(c))), static_cast<double>(pen),
+                      static_cast<double>(y + ascent)});
       pen += font->glyph(static_cast<uint8_t>(c))->advancePixels();
     }
   }
@@ -391,8 +390,8 @@ std::vector<uint8_t> encodedPng(tSize size)
   std::vector<uint32_t> pixels(size_t{size.width} * size.height);
   for (uint32_t y = 0; y < size.height; ++y)
     for (uint32_t x = 0; x < size.width; ++x)
-      pixels[size_t{y} * size.width + x] = 0xFF000000u | (x * 255 / size.width) << 16 | (y * 255 / size.height) << 8 |
-                                           ((x + y) & 0x3F);
+      pixels[size_t{y} * size.width + x] =
+          0xFF000000u | (x * 255 / size.width) << 16 | (y * 255 / size.height) << 8 | ((x + y) & 0x3F);
   png_image image{};
   image.version = PNG_IMAGE_VERSION;
   image.width = size.width;
@@ -430,8 +429,7 @@ std::string sizeName(const tSize& size)
 
 int64_t g_fixedIterations = 0;
 
-template <class... TArgs>
-void add(const std::string& name, TArgs&&... args)
+template <class... TArgs> void add(const std::string& name, TArgs&&... args)
 {
   auto* benchmark = benchmark::RegisterBenchmark(name.c_str(), std::forward<TArgs>(args)...);
   benchmark->Unit(benchmark::kMicrosecond);

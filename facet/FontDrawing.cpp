@@ -64,13 +64,11 @@ void Font::drawGlyph(Picture& picture, const tGlyph& glyph, int32_t x, int32_t y
   const Rect visible = placed.intersected(picture.effectiveClip());
   if (visible.isEmpty())
     return;
-  DETAIL::blendCoverage(picture.row(static_cast<uint32_t>(visible.top + picture.originY())) + visible.left +
-                            picture.originX(),
-                        picture.width(),
-                        glyph.bitmap.data() + size_t(visible.top - placed.top) * glyph.pitch +
-                            size_t(visible.left - placed.left),
-                        glyph.pitch, static_cast<size_t>(visible.width()), static_cast<size_t>(visible.height()),
-                        colour);
+  DETAIL::blendCoverage(
+      picture.row(static_cast<uint32_t>(visible.top + picture.originY())) + visible.left + picture.originX(),
+      picture.width(),
+      glyph.bitmap.data() + size_t(visible.top - placed.top) * glyph.pitch + size_t(visible.left - placed.left),
+      glyph.pitch, static_cast<size_t>(visible.width()), static_cast<size_t>(visible.height()), colour);
 }
 
 } // namespace Kelo::Facet

@@ -2,7 +2,6 @@
 #include "facet/PixelRoutines.h"
 #include "facet/PixelKernels.h"
 
-
 namespace Kelo::Facet::DETAIL {
 
 void fill32(uint32_t* destination, size_t count, uint32_t value)

@@ -1,6 +1,6 @@
 // The fast pixel routines against their reference loops, on seeded random data.
-#include "facet/PixelKernels.h"
 #include "facet/PixelRoutines.h"
+#include "facet/PixelKernels.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +15,8 @@ namespace {
 std::vector<std::pair<const char*, const tPixelKernels*>> availableLevels()
 {
   std::vector<std::pair<const char*, const tPixelKernels*>> levels;
-  for (const auto& [name, level] : {std::pair{"baseline", eVectorLevel::eBaseline}, std::pair{"avx2", eVectorLevel::eAvx2}})
+  for (const auto& [name, level] :
+       {std::pair{"baseline", eVectorLevel::eBaseline}, std::pair{"avx2", eVectorLevel::eAvx2}})
     if (vectorLevelAvailable(level))
       levels.emplace_back(name, &pixelKernels(level));
   return levels;
@@ -64,8 +65,8 @@ TEST(PixelRoutinesTest, OverMatchesReferenceOnRandomData)
   std::mt19937 random(20261213);
   for (const int opaquePercent : {0, 50, 90, 100}) {
     // Around the vector and chunk sizes, where whole chunks end and the rest begins.
-    for (const size_t count : {size_t{1}, size_t{7}, size_t{8}, size_t{9}, size_t{63}, size_t{64}, size_t{65},
-                               size_t{130}, size_t{1000}}) {
+    for (const size_t count :
+         {size_t{1}, size_t{7}, size_t{8}, size_t{9}, size_t{63}, size_t{64}, size_t{65}, size_t{130}, size_t{1000}}) {
       const auto source = randomPixels(random, count, opaquePercent);
       const auto destination = randomPixels(random, count, opaquePercent);
       auto reference = destination;
@@ -198,11 +199,20 @@ TEST(PixelRoutinesTest, ResizeMatchesReferenceOnRandomData)
   std::mt19937 random(42);
   struct tSize {
     uint32_t sourceWidth, sourceHeight, width, height;
-  } sizes[] = {{1, 1, 7, 5}, {7, 5, 1, 1}, {3, 3, 5, 5}, {64, 48, 96, 72}, {96, 72, 64, 48},
-               {33, 17, 100, 9}, {100, 9, 33, 17}, {5, 5, 5, 5}, {2, 200, 300, 3},
+  } sizes[] = {{1, 1, 7, 5},
+               {7, 5, 1, 1},
+               {3, 3, 5, 5},
+               {64, 48, 96, 72},
+               {96, 72, 64, 48},
+               {33, 17, 100, 9},
+               {100, 9, 33, 17},
+               {5, 5, 5, 5},
+               {2, 200, 300, 3},
                // Enlarging by 1.5 and by a little, where the fast path permutes windows of source
                // pixels, with both clamped edges inside a vector.
-               {427, 3, 641, 5}, {9, 2, 17, 3}, {61, 4, 67, 4}};
+               {427, 3, 641, 5},
+               {9, 2, 17, 3},
+               {61, 4, 67, 4}};
   for (const auto& s : sizes) {
     const auto source = randomPixels(random, size_t{s.sourceWidth} * s.sourceHeight, 50);
     const size_t count = size_t{s.width} * s.height;
@@ -214,12 +224,12 @@ TEST(PixelRoutinesTest, ResizeMatchesReferenceOnRandomData)
         // One pixel more than the picture, which the resize must leave alone.
         std::vector<uint32_t> fast(count + 1, 1);
         (isNearest ? kernels->resizeNearest : kernels->resizeLinear)(source.data(), s.sourceWidth, s.sourceHeight,
-                                                                      fast.data(), s.width, s.height);
+                                                                     fast.data(), s.width, s.height);
         EXPECT_EQ(fast.back(), 1u) << level;
         fast.pop_back();
-        EXPECT_EQ(fast, isNearest ? nearest : linear) << level << (isNearest ? " nearest " : " linear ")
-                                                      << s.sourceWidth << "x" << s.sourceHeight << " to " << s.width
-                                                      << "x" << s.height;
+        EXPECT_EQ(fast, isNearest ? nearest : linear)
+            << level << (isNearest ? " nearest " : " linear ") << s.sourceWidth << "x" << s.sourceHeight << " to "
+            << s.width << "x" << s.height;
       }
     }
   }
