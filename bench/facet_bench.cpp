@@ -9,8 +9,9 @@
 // work alone on a busy machine, e.g.
 //   valgrind --tool=callgrind --toggle-collect='Kelo::Facet::Picture::fillRect*' facet_bench
 //     --fixed_iterations=20 --benchmark_filter='^translucentFill/628x336/kelo'
-// (the pixman side: pixman_image_fill_rectangles or pixman_image_composite32; cairo's:
-// cairo_show_glyphs), then divide the collected count by N.
+// (our other work functions: Picture::drawPictureWith, Picture::scaled, Font::drawText; pixman's:
+// pixman_image_fill_rectangles, pixman_image_composite32; cairo's: cairo_show_glyphs), then
+// divide the collected count by N.
 //
 // pixman works on premultiplied pixels and we on straight alpha, so the arithmetic differs;
 // the amount of memory touched and the kind of work are the same.
