@@ -4,7 +4,7 @@
 //   a = 255: the pixel becomes c;  a = 0: nothing changes;
 //   opaque targets: each colour channel (c·a + d·(256 − a)) >> 8, alpha 0 (it is never shown);
 //   other targets: straight-alpha "over" (DETAIL::overPixel).
-// Runs of a translucent colour go through the same "over" routine in chunks of 16 pixels.
+// On other targets, a rectangle of a translucent colour goes to the vectorised "over" in one call.
 #include "facet/Picture.h"
 #include "facet/PixelRoutines.h"
 

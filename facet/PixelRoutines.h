@@ -1,7 +1,8 @@
 #pragma once
 // The pixel routines under pictures and drawing: 32-bit fill, straight-alpha "over"
-// composition, glyph coverage and nearest / linear resizing with replicated borders. Each has a plain reference
-// loop in Reference::; the fast versions must give the same pixels and are tested against them.
+// composition, glyph coverage and nearest / linear resizing with replicated borders. Each has a
+// plain reference loop in Reference::; the fast versions (PixelKernels, one set per vector level)
+// must give the same pixels and are tested against them.
 
 #include <cstddef>
 #include <cstdint>
