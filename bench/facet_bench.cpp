@@ -1,8 +1,17 @@
 // The software rendering core against pixman doing the same work on the same data: fills,
 // "over" composition, nine-slice, resizing, glyphs and PNG decoding, on a 628 × 336 and a
-// 1920 × 1080 target. After the runs, each of our benchmarks is printed beside its pixman
-// counterpart as a ratio of CPU times (below 1: we are faster); CPU time, because the machines
-// this runs on are often shared.
+// 1920 × 1080 target; glyphs also against cairo_show_glyphs. After the runs, each of our
+// benchmarks is printed beside its counterparts with the speed ratio, their CPU time over ours
+// (above 1: we are faster); CPU time, because the machines this runs on are often shared. With
+// repetitions, the medians are compared.
+//
+// --fixed_iterations=N runs every benchmark exactly N times, for counting instructions of the
+// work alone on a busy machine, e.g.
+//   valgrind --tool=callgrind --toggle-collect='Kelo::Facet::Picture::fillRect*' facet_bench
+//     --fixed_iterations=20 --benchmark_filter='^translucentFill/628x336/kelo'
+// (our other work functions: Picture::drawPictureWith, Picture::scaled, Font::drawText; pixman's:
+// pixman_image_fill_rectangles, pixman_image_composite32; cairo's: cairo_show_glyphs), then
+// divide the collected count by N.
 //
 // pixman works on premultiplied pixels and we on straight alpha, so the arithmetic differs;
 // the amount of memory touched and the kind of work are the same.
@@ -13,14 +22,21 @@
 #include "orbis/Stream.h"
 
 #include <benchmark/benchmark.h>
+#include <cairo-ft.h>
+#include <cairo.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
 #include <pixman.h>
 #include <png.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <random>
+#include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 using namespace Kelo;
@@ -166,8 +182,8 @@ void BM_NineSlice_Pixman(benchmark::State& state, tSize size)
   std::vector<tArea> areas;
   for (int r = 0; r < 3; ++r)
     for (int c = 0; c < 3; ++c) {
-      pixman_image_t* sub = pixman_image_create_bits(
-          PIXMAN_a8r8g8b8, 8, 8, source->pixels() + sx[r] * 24 + sx[c], 24 * 4);
+      pixman_image_t* sub =
+          pixman_image_create_bits(PIXMAN_a8r8g8b8, 8, 8, source->pixels() + sx[r] * 24 + sx[c], 24 * 4);
       pixman_image_set_repeat(sub, PIXMAN_REPEAT_NORMAL);
       areas.push_back({sub, dx[c], dy[r], dx[c + 1] - dx[c], dy[r + 1] - dy[r]});
     }
@@ -293,8 +309,8 @@ void BM_Glyphs_Pixman(benchmark::State& state, tSize size)
       for (const char c : std::string(kText)) {
         const tMask& mask = masks[c];
         if (mask.image != nullptr)
-          pixman_image_composite32(PIXMAN_OP_OVER, solid, mask.image, destination.image, 0, 0, 0, 0,
-                                   pen + mask.left, y + ascent - mask.top, mask.width, mask.rows);
+          pixman_image_composite32(PIXMAN_OP_OVER, solid, mask.image, destination.image, 0, 0, 0, 0, pen + mask.left,
+                                   y + ascent - mask.top, mask.width, mask.rows);
         pen += mask.advance;
         ++glyphs;
       }
@@ -308,6 +324,65 @@ void BM_Glyphs_Pixman(benchmark::State& state, tSize size)
   state.SetItemsProcessed(glyphs);
 }
 
+// cairo's own glyph path on the same face, size, colour and pen positions: one
+// cairo_show_glyphs per line, its glyph cache warmed by the first iteration.
+void BM_Glyphs_Cairo(benchmark::State& state, tSize size)
+{
+  auto target = noisePicture(size.width, size.height, false, 7);
+  const auto font = benchFont();
+  FT_Library library = nullptr;
+  FT_Face face = nullptr;
+  if (FT_Init_FreeType(&library) != 0 || FT_New_Face(library, kFontPath, 0, &face) != 0) {
+    state.SkipWithError("FreeType cannot open the font");
+    return;
+  }
+  cairo_surface_t* surface = cairo_image_surface_create_for_data(
+      reinterpret_cast<unsigned char*>(target->pixels()), CAIRO_FORMAT_ARGB32, static_cast<int>(size.width),
+      static_cast<int>(size.height), static_cast<int>(size.width * 4));
+  cairo_t* context = cairo_create(surface);
+  cairo_font_face_t* cairoFace = cairo_ft_font_face_create_for_ft_face(face, 0);
+  cairo_set_font_face(context, cairoFace);
+  cairo_set_font_size(context, font->size());
+  cairo_font_options_t* options = cairo_font_options_create();
+  cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
+  cairo_font_options_set_hint_style(options, font->hinting() ? CAIRO_HINT_STYLE_DEFAULT : CAIRO_HINT_STYLE_NONE);
+  cairo_set_font_options(context, options);
+  cairo_set_source_rgb(context, 0x10 / 255.0, 0x20 / 255.0, 0x30 / 255.0);
+
+  const int32_t lineHeight = font->lineHeight();
+  const int32_t ascent = font->ascent();
+  std::vector<std::vector<cairo_glyph_t>> lines;
+  for (int32_t y = 0; y + lineHeight <= static_cast<int32_t>(size.height); y += lineHeight) {
+    auto& line = lines.emplace_back();
+    int pen = 0;
+    for (const char c : std::string(kText)) {
+      line.push_back({FT_Get_Char_Index(face, static_cast<FT_ULong>(static_cast<uint8_t>(c))), static_cast<double>(pen),
+                      static_cast<double>(y + ascent)});
+      pen += font->glyph(static_cast<uint8_t>(c))->advancePixels();
+    }
+  }
+  int64_t glyphs = 0;
+  for (auto _ : state) {
+    for (const auto& line : lines) {
+      cairo_show_glyphs(context, line.data(), static_cast<int>(line.size()));
+      glyphs += static_cast<int64_t>(line.size());
+    }
+    cairo_surface_flush(surface);
+    benchmark::DoNotOptimize(target->pixels());
+  }
+  if (cairo_status(context) != CAIRO_STATUS_SUCCESS)
+    state.SkipWithError(cairo_status_to_string(cairo_status(context)));
+  cairo_font_options_destroy(options);
+  cairo_destroy(context);
+  cairo_surface_destroy(surface);
+  cairo_font_face_destroy(cairoFace);
+  // cairo may keep the face in its font cache; drop that before the face goes.
+  cairo_debug_reset_static_data();
+  FT_Done_Face(face);
+  FT_Done_FreeType(library);
+  state.SetItemsProcessed(glyphs);
+}
+
 // --- PNG decoding ----------------------------------------------------------------------------
 
 std::vector<uint8_t> encodedPng(tSize size)
@@ -316,8 +391,8 @@ std::vector<uint8_t> encodedPng(tSize size)
   std::vector<uint32_t> pixels(size_t{size.width} * size.height);
   for (uint32_t y = 0; y < size.height; ++y)
     for (uint32_t x = 0; x < size.width; ++x)
-      pixels[size_t{y} * size.width + x] = 0xFF000000u | (x * 255 / size.width) << 16 | (y * 255 / size.height) << 8 |
-                                           ((x + y) & 0x3F);
+      pixels[size_t{y} * size.width + x] =
+          0xFF000000u | (x * 255 / size.width) << 16 | (y * 255 / size.height) << 8 | ((x + y) & 0x3F);
   png_image image{};
   image.version = PNG_IMAGE_VERSION;
   image.width = size.width;
@@ -353,10 +428,29 @@ std::string sizeName(const tSize& size)
   return std::to_string(size.width) + "x" + std::to_string(size.height);
 }
 
-template <class... TArgs>
-void add(const std::string& name, TArgs&&... args)
+int64_t g_fixedIterations = 0;
+
+template <class... TArgs> void add(const std::string& name, TArgs&&... args)
 {
-  benchmark::RegisterBenchmark(name.c_str(), std::forward<TArgs>(args)...)->Unit(benchmark::kMicrosecond);
+  auto* benchmark = benchmark::RegisterBenchmark(name.c_str(), std::forward<TArgs>(args)...);
+  benchmark->Unit(benchmark::kMicrosecond);
+  if (g_fixedIterations > 0)
+    benchmark->Iterations(g_fixedIterations);
+}
+
+// Takes --fixed_iterations=N out of the arguments before the library sees them.
+void takeFixedIterations(int& argc, char** argv)
+{
+  constexpr std::string_view kOption = "--fixed_iterations=";
+  int kept = 1;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view argument = argv[i];
+    if (argument.substr(0, kOption.size()) == kOption)
+      g_fixedIterations = std::atoll(argv[i] + kOption.size());
+    else
+      argv[kept++] = argv[i];
+  }
+  argc = kept;
 }
 
 void registerAll()
@@ -378,45 +472,63 @@ void registerAll()
     }
     add("glyphs/" + s + "/kelo", BM_Glyphs_Kelo, size);
     add("glyphs/" + s + "/pixman", BM_Glyphs_Pixman, size);
+    add("glyphs/" + s + "/cairo", BM_Glyphs_Cairo, size);
     add("decodePng/" + s + "/kelo", BM_DecodePng_Kelo, size);
   }
 }
 
-// Prints as usual and remembers each run's time per iteration for the ratio table.
+// Prints as usual and remembers each run's CPU time per iteration (the median when runs are
+// repeated) for the ratio table.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
   void ReportRuns(const std::vector<Run>& runs) override
   {
     ConsoleReporter::ReportRuns(runs);
-    for (const auto& run : runs)
-      if (!run.error_occurred && run.run_type == Run::RT_Iteration)
-        m_times[run.benchmark_name()] = run.GetAdjustedCPUTime();
+    for (const auto& run : runs) {
+      if (run.error_occurred)
+        continue;
+      // The name as registered, without what the library appends (iterations, repetitions).
+      const std::string& name = run.run_name.function_name;
+      if (run.run_type == Run::RT_Iteration && m_medians.count(name) == 0)
+        m_times[name] = run.GetAdjustedCPUTime();
+      if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
+        m_times[name] = run.GetAdjustedCPUTime();
+        m_medians.insert(name);
+      }
+    }
   }
 
   void printRatios() const
   {
-    std::printf("\nCPU time per iteration\n%-36s %14s %14s %8s\n", "work", "kelo", "pixman", "ratio");
+    std::printf("\nCPU time per iteration; speed = their time / ours (above 1: we are faster)\n");
+    std::printf("%-26s %11s %11s %7s %11s %7s\n", "work", "kelo", "pixman", "speed", "cairo", "speed");
     for (const auto& [name, time] : m_times) {
       const auto slash = name.rfind("/kelo");
       if (slash == std::string::npos || slash + 5 != name.size())
         continue;
       const std::string work = name.substr(0, slash);
-      const auto other = m_times.find(work + "/pixman");
-      if (other == m_times.end())
-        std::printf("%-36s %11.1f us %14s %8s\n", work.c_str(), time, "-", "-");
-      else
-        std::printf("%-36s %11.1f us %11.1f us %8.2f\n", work.c_str(), time, other->second, time / other->second);
+      std::printf("%-26s %8.1f us", work.c_str(), time);
+      for (const char* other : {"/pixman", "/cairo"}) {
+        const auto found = m_times.find(work + other);
+        if (found == m_times.end())
+          std::printf(" %11s %7s", "-", "-");
+        else
+          std::printf(" %8.1f us %7.2f", found->second, found->second / time);
+      }
+      std::printf("\n");
     }
   }
 
 private:
   std::map<std::string, double> m_times;
+  std::set<std::string> m_medians;
 };
 
 } // namespace
 
 int main(int argc, char** argv)
 {
+  takeFixedIterations(argc, argv);
   registerAll();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv))

@@ -1,6 +1,7 @@
 // Text layout and glyph drawing.
 #include "facet/Font.h"
 #include "facet/Picture.h"
+#include "facet/PixelRoutines.h"
 #include "facet/Utf8.h"
 
 #include <algorithm>
@@ -61,21 +62,13 @@ void Font::drawGlyph(Picture& picture, const tGlyph& glyph, int32_t x, int32_t y
   const Rect placed = Rect::fromSize(x + glyph.left, y - glyph.top, static_cast<int32_t>(glyph.width),
                                      static_cast<int32_t>(glyph.rows));
   const Rect visible = placed.intersected(picture.effectiveClip());
-  for (int32_t ty = visible.top; ty < visible.bottom; ++ty) {
-    const uint8_t* coverage = glyph.bitmap.data() + size_t(ty - placed.top) * glyph.pitch;
-    uint32_t* target = picture.row(static_cast<uint32_t>(ty + picture.originY()));
-    for (int32_t tx = visible.left; tx < visible.right; ++tx) {
-      const uint32_t g = coverage[tx - placed.left] * ka / 255;
-      if (g == 0)
-        continue;
-      uint32_t& pixel = target[tx + picture.originX()];
-      const uint32_t d = pixel;
-      uint32_t result = std::min<uint32_t>(255, g + (d >> 24)) << 24;
-      for (int shift = 0; shift < 24; shift += 8)
-        result |= ((g * ((colour >> shift) & 0xFF) + ((d >> shift) & 0xFF) * (256 - g)) >> 8) << shift;
-      pixel = result;
-    }
-  }
+  if (visible.isEmpty())
+    return;
+  DETAIL::blendCoverage(
+      picture.row(static_cast<uint32_t>(visible.top + picture.originY())) + visible.left + picture.originX(),
+      picture.width(),
+      glyph.bitmap.data() + size_t(visible.top - placed.top) * glyph.pitch + size_t(visible.left - placed.left),
+      glyph.pitch, static_cast<size_t>(visible.width()), static_cast<size_t>(visible.height()), colour);
 }
 
 } // namespace Kelo::Facet

@@ -4,7 +4,7 @@
 //   a = 255: the pixel becomes c;  a = 0: nothing changes;
 //   opaque targets: each colour channel (c·a + d·(256 − a)) >> 8, alpha 0 (it is never shown);
 //   other targets: straight-alpha "over" (DETAIL::overPixel).
-// Runs of a translucent colour go through the same "over" routine in chunks of 16 pixels.
+// On other targets, a rectangle of a translucent colour goes to the vectorised "over" in one call.
 #include "facet/Picture.h"
 #include "facet/PixelRoutines.h"
 
@@ -211,12 +211,22 @@ void Picture::fillRect(int32_t x, int32_t y, int32_t width, int32_t height, uint
   if (area.isEmpty())
     return;
   const Rect target = area.translated(m_originX, m_originY);
-  if (static_cast<uint32_t>(target.width()) == m_width) {
-    fillSpan(row(static_cast<uint32_t>(target.top)), size_t{m_width} * static_cast<uint32_t>(target.height()), colour);
-    return;
+  uint32_t* const first = row(static_cast<uint32_t>(target.top)) + target.left;
+  auto runWidth = static_cast<size_t>(target.width());
+  auto rows = static_cast<size_t>(target.height());
+  if (runWidth == m_width) {
+    runWidth *= rows;
+    rows = 1;
   }
-  for (int32_t py = target.top; py < target.bottom; ++py)
-    fillSpan(row(static_cast<uint32_t>(py)) + target.left, static_cast<size_t>(target.width()), colour);
+  // Whole rectangles go to the pixel routines in one call; the opaque-target rule row by row.
+  if ((colour >> 24) == 255) {
+    DETAIL::fillRows(first, m_width, runWidth, rows, colour);
+  } else if (!m_opaqueTarget) {
+    DETAIL::overSolidRows(first, m_width, runWidth, rows, colour);
+  } else {
+    for (size_t r = 0; r < rows; ++r)
+      fillSpan(first + r * m_width, runWidth, colour);
+  }
 }
 
 void Picture::clearRect(const Rect& rect, uint32_t value)

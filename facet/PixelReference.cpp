@@ -54,6 +54,23 @@ void overPixels(uint32_t* destination, const uint32_t* source, size_t count)
     destination[i] = overPixel(destination[i], source[i]);
 }
 
+void blendCoverage(uint32_t* pixels, size_t pixelStride, const uint8_t* coverage, size_t coveragePitch, size_t width,
+                   size_t rows, uint32_t colour)
+{
+  const uint32_t ka = colour >> 24;
+  for (size_t row = 0; row < rows; ++row) {
+    for (size_t x = 0; x < width; ++x) {
+      const uint32_t g = coverage[row * coveragePitch + x] * ka / 255;
+      uint32_t& pixel = pixels[row * pixelStride + x];
+      const uint32_t d = pixel;
+      uint32_t result = std::min<uint32_t>(255, g + (d >> 24)) << 24;
+      for (int shift = 0; shift < 24; shift += 8)
+        result |= ((g * ((colour >> shift) & 0xFF) + ((d >> shift) & 0xFF) * (256 - g)) >> 8) << shift;
+      pixel = result;
+    }
+  }
+}
+
 void resizeNearest(const uint32_t* source, uint32_t sourceWidth, uint32_t sourceHeight, uint32_t* destination,
                    uint32_t destinationWidth, uint32_t destinationHeight)
 {

@@ -1,7 +1,8 @@
 #pragma once
 // The pixel routines under pictures and drawing: 32-bit fill, straight-alpha "over"
-// composition and nearest / linear resizing with replicated borders. Each has a plain reference
-// loop in Reference::; the fast versions must give the same pixels and are tested against them.
+// composition, glyph coverage and nearest / linear resizing with replicated borders. Each has a
+// plain reference loop in Reference::; the fast versions (PixelKernels, one set per vector level)
+// must give the same pixels and are tested against them.
 
 #include <cstddef>
 #include <cstdint>
@@ -19,6 +20,16 @@ void fill32(uint32_t* destination, size_t count, uint32_t value);
 void overPixels(uint32_t* destination, const uint32_t* source, size_t count);
 // In place over with one colour.
 void overSolid(uint32_t* destination, size_t count, uint32_t colour);
+// fill32 and overSolid on `rows` runs of `width` pixels, `stride` pixels apart: a rectangle in
+// one call.
+void fillRows(uint32_t* pixels, size_t stride, size_t width, size_t rows, uint32_t value);
+void overSolidRows(uint32_t* pixels, size_t stride, size_t width, size_t rows, uint32_t colour);
+
+// Glyph coverage: a block of `rows` × `width` coverage bytes (rows `coveragePitch` apart) laid on
+// pixels (rows `pixelStride` pixels apart) in colour k with alpha ka. With g = coverage·ka ÷ 255,
+// each colour channel becomes (g·k + d·(256 − g)) >> 8 and the alpha min(255, g + alpha of d).
+void blendCoverage(uint32_t* pixels, size_t pixelStride, const uint8_t* coverage, size_t coveragePitch, size_t width,
+                   size_t rows, uint32_t colour);
 
 // Resizes a whole picture (strides are width × 4). Source coordinates of a destination pixel
 // centre: (d + 0.5) × source ÷ destination. Nearest takes the pixel under it; linear weighs the
@@ -31,6 +42,8 @@ void resizeLinear(const uint32_t* source, uint32_t sourceWidth, uint32_t sourceH
 namespace Reference {
 void fill32(uint32_t* destination, size_t count, uint32_t value);
 void overPixels(uint32_t* destination, const uint32_t* source, size_t count);
+void blendCoverage(uint32_t* pixels, size_t pixelStride, const uint8_t* coverage, size_t coveragePitch, size_t width,
+                   size_t rows, uint32_t colour);
 void resizeNearest(const uint32_t* source, uint32_t sourceWidth, uint32_t sourceHeight, uint32_t* destination,
                    uint32_t destinationWidth, uint32_t destinationHeight);
 void resizeLinear(const uint32_t* source, uint32_t sourceWidth, uint32_t sourceHeight, uint32_t* destination,
