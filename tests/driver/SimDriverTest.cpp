@@ -5,7 +5,7 @@
 #include "driver/ErrorCodes.h"
 #include "driver/RequestCodes.h"
 #include "driver/VendorIds.h"
-#include "tests/driver/SimFixture.h"
+#include "tests/support/SimFixture.h"
 
 #include <cstring>
 #include <sys/socket.h>
@@ -16,6 +16,7 @@
 namespace Kelo::DriverTests {
 namespace {
 
+using namespace TestSupport;
 using namespace Driver;
 using namespace std::chrono_literals;
 using DeviceSim::UnitConfig;

@@ -5,7 +5,7 @@
 #include "driver/ErrorCodes.h"
 #include "driver/InterfaceRegistry.h"
 #include "driver/RequestCodes.h"
-#include "tests/driver/TestImages.h"
+#include "tests/support/TestImages.h"
 
 #include <gtest/gtest.h>
 
@@ -22,6 +22,7 @@ extern char** environ;
 namespace Kelo::DriverTests {
 namespace {
 
+using namespace TestSupport;
 using namespace std::chrono_literals;
 
 // Runs vtr-device-sim with its output on a pipe; stops it with SIGTERM. With `readyPipe` the
