@@ -222,7 +222,7 @@ bool DFUDevice::download(const uint8_t* image, uint32_t size, DFUStatus& status)
 
 bool DFUDevice::manifestationWait(DFUStatus& status)
 {
-  uint8_t reply = static_cast<uint8_t>(eState::eDfuError);
+  auto reply = static_cast<uint8_t>(eState::eDfuError);
   issue(Driver::kRequestDfuGetState, nullptr, 0, &reply, 1);
   auto state = static_cast<eState>(reply);
 
