@@ -1,31 +1,35 @@
 # Entry points. `make test` and `make demo` work on a fresh Debian 12 machine: they install what
 # is missing first.
-.PHONY: all deps build test demo bench test-asan test-tsan fuzz format clean
+.PHONY: all deps build test check-all demo bench test-asan test-tsan test-headless fuzz format format-check tidy clean
 
 PRESET ?= debug
 JOBS ?= $(shell nproc)
-# CI builds with warnings as errors.
+# CI builds with warnings as errors; a build folder configured without them is configured again
+# when CI is set, and the other way round (the stamp's name holds the setting).
 WERROR := $(if $(CI),ON,OFF)
+CONFIGURED := .configured-werror-$(WERROR)
 
 all: build
 
 deps:
 	@scripts/install-deps
 
-build/%/build.ninja: | deps
+build/%/$(CONFIGURED): | deps
 	cmake --preset $* -DKELO_WERROR=$(WERROR)
+	rm -f build/$*/.configured-werror-*
+	touch $@
 
-build: deps build/$(PRESET)/build.ninja
+build: deps build/$(PRESET)/$(CONFIGURED)
 	cmake --build build/$(PRESET) -j $(JOBS)
 
 test: build
 	ctest --test-dir build/$(PRESET) --output-on-failure -j $(JOBS)
 
-demo: deps build/release/build.ninja
+demo: deps build/release/$(CONFIGURED)
 	cmake --build build/release -j $(JOBS)
 	scripts/demo build/release
 
-bench: deps build/release/build.ninja
+bench: deps build/release/$(CONFIGURED)
 	cmake --build build/release -j $(JOBS)
 	scripts/bench build/release
 
@@ -35,12 +39,28 @@ test-asan:
 test-tsan:
 	$(MAKE) test PRESET=tsan
 
-fuzz: deps build/fuzz/build.ninja
-	cmake --build build/fuzz -j $(JOBS)
+# X11 and libusb switched off: the headless platform and the sim transport only.
+# Every check (format, sanitizers, headless build, tidy, fuzzing); far longer than `make test`.
+check-all:
+	scripts/check-all
+
+test-headless:
+	$(MAKE) test PRESET=headless
+
+# Each fuzz target for FUZZ_SECONDS (default 30).
+fuzz: deps build/fuzz/$(CONFIGURED)
+	cmake --build build/fuzz --target fuzzers -j $(JOBS)
 	scripts/fuzz build/fuzz
 
 format:
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i
+
+format-check:
+	git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run -Werror
+
+# clang-tidy over every source of the debug build (its compile commands).
+tidy: deps build/debug/$(CONFIGURED)
+	scripts/tidy build/debug
 
 clean:
 	rm -rf build

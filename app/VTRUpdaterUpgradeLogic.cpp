@@ -5,7 +5,7 @@
 #include "bridge2/DeviceCatalog.h"
 #include "bridge2/DeviceIdentity.h"
 #include "bridge2/USBDeviceFactory.h"
-#include "driver/VendorIds.h"
+#include "bridge2/VantorFamily.h"
 #include "orbis/Clock.h"
 #include "orbis/MappedPages.h"
 
@@ -23,7 +23,7 @@ const boost::chrono::milliseconds kJoinWait(500);
 const Bridge2::USBDeviceFilter* VTRUpdaterUpgradeLogic::familyFilter()
 {
   for (const auto& entry : Bridge2::deviceCatalog()) {
-    if (entry.productId != Driver::kFamilyBaseProductId)
+    if (entry.productId != Bridge2::kFamilyBaseProductId)
       continue;
     for (const Bridge2::USBDeviceFilter* filter : entry.filters)
       if (filter->kind == Bridge2::eFilterKindDfu)
@@ -61,8 +61,8 @@ void VTRUpdaterUpgradeLogic::requestStop()
 
 bool VTRUpdaterUpgradeLogic::isFamilyProductId(uint16_t productId)
 {
-  return Driver::modelKeys(productId) != 0 &&
-         (productId == Driver::runTimeProductId(productId) || productId == Driver::dfuModeProductId(productId));
+  return Bridge2::modelKeys(productId) != 0 &&
+         (productId == Bridge2::runTimeProductId(productId) || productId == Bridge2::dfuModeProductId(productId));
 }
 
 bool VTRUpdaterUpgradeLogic::scanForDevice()

@@ -72,12 +72,12 @@ void downloadBlock(benchmark::State& state)
     return;
   }
   auto block = std::make_unique<Driver::tDfuBlock>();
-  block->length = 4096;
+  block->wLength = 4096;
   Driver::Dfu::tStatusRecord status;
   uint32_t returned = 0;
   uint32_t number = 0;
   for (auto _ : state) {
-    block->blockNumber = static_cast<uint16_t>(number++);
+    block->wBlockNum = static_cast<uint16_t>(number++);
     if (bench.handle->ioControl(Driver::kRequestDfuDnload, block.get(), sizeof *block, nullptr, 0, returned) != 0
         || bench.handle->ioControl(Driver::kRequestDfuGetStatus, nullptr, 0, &status, sizeof status, returned) != 0
         || status.bState != static_cast<uint8_t>(Driver::Dfu::eState::eDfuDnloadIdle)) {
@@ -85,7 +85,7 @@ void downloadBlock(benchmark::State& state)
       break;
     }
   }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * block->length);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * block->wLength);
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
 }
 BENCHMARK(downloadBlock)->UseRealTime();

@@ -3,7 +3,6 @@
 #include "bridge2/DeviceCatalog.h"
 #include "bridge2/DeviceIdentity.h"
 #include "bridge2/USBDeviceFactory.h"
-#include "driver/RequestCodes.h"
 #include "driver/VendorIds.h"
 #include "orbis/Clock.h"
 #include "orbis/Diagnostics.h"
@@ -16,6 +15,8 @@
 namespace Kelo::Bridge2 {
 
 using namespace std::chrono_literals;
+using Driver::Dfu::eState;
+using Driver::Dfu::eStatus;
 
 namespace {
 constexpr uint32_t kLargestTransferSize = 8191;
@@ -70,14 +71,14 @@ bool DFUDevice::abort()
 
 bool DFUDevice::leaveDFUMode()
 {
-  if (isOpen() && m_protocol == 1)
+  if (isOpen() && m_protocol == Driver::Dfu::kProtocolRunTime)
     return true;
   return issue(Driver::kRequestDfuLeave);
 }
 
 bool DFUDevice::reopenInDFUMode()
 {
-  if (isOpen() && m_protocol == 2)
+  if (isOpen() && m_protocol == Driver::Dfu::kProtocolDfuMode)
     return true;
 
   const USBDeviceInfo saved = info();
@@ -121,18 +122,18 @@ bool DFUDevice::reopenInDFUMode()
 bool DFUDevice::pollAfterDownload(DFUStatus& status)
 {
   while (true) {
-    if (!getStatus(status) || status.bStatus != eDFUOk)
+    if (!getStatus(status) || status.status() != eStatus::eOk)
       return false;
-    switch (status.bState) {
-    case eDfuDnBusy:
+    switch (status.state()) {
+    case eState::eDfuDnbusy:
       // A busy device tells how long to wait; never more than a second between polls.
       if (const uint32_t wait = std::min<uint32_t>(status.pollTimeout(), 1000); wait > 0)
         Orbis::Clock::sleepFor(std::chrono::milliseconds(wait));
       break;
-    case eDfuDnloadIdle:
-    case eDfuManifestSync:
-    case eDfuManifest:
-    case eDfuManifestWaitReset:
+    case eState::eDfuDnloadIdle:
+    case eState::eDfuManifestSync:
+    case eState::eDfuManifest:
+    case eState::eDfuManifestWaitReset:
       return true;
     default:
       return false;
@@ -150,7 +151,7 @@ bool DFUDevice::downloadBlock(const DFUBlock& block, DFUStatus& status)
 bool DFUDevice::mayContinueFromIdle(const DFUStatus& status) const
 {
   return info().vendorId == Driver::kVendorId &&
-         (info().productId & kProductBaseMask) == kIdleAfterDownloadProductBase && status.bState == eDfuIdle;
+         (info().productId & kProductBaseMask) == kIdleAfterDownloadProductBase && status.state() == eState::eDfuIdle;
 }
 
 bool DFUDevice::download(const uint8_t* image, uint32_t size, DFUStatus& status)
@@ -158,15 +159,15 @@ bool DFUDevice::download(const uint8_t* image, uint32_t size, DFUStatus& status)
   status = DFUStatus{};
   m_stopRequested = false;
   if (image == nullptr || size == 0) {
-    status.bStatus = eDFUErrTarget;
+    status.setStatus(eStatus::eErrTarget);
     return false;
   }
-  if (m_protocol != 2) {
-    status.bStatus = eDFUErrWrite;
+  if (m_protocol != Driver::Dfu::kProtocolDfuMode) {
+    status.setStatus(eStatus::eErrWrite);
     return false;
   }
   if (m_transferSize == 0 || m_transferSize > kLargestTransferSize) {
-    status.bStatus = eDFUErrUnknown;
+    status.setStatus(eStatus::eErrUnknown);
     if (Orbis::reportThreshold <= 2)
       Orbis::reportMessage(2, "%s: Unsupported wTransferSize (%d)\n", "DFUDevice", int(m_transferSize));
     return false;
@@ -209,7 +210,7 @@ bool DFUDevice::download(const uint8_t* image, uint32_t size, DFUStatus& status)
   const bool sent = issue(Driver::kRequestDfuDnload, block.get(), sizeof *block);
   if (!manifestationTolerant()) {
     if (!sent) {
-      status.bStatus = eDFUErrUnknown;
+      status.setStatus(eStatus::eErrUnknown);
       return false;
     }
   } else if (!sent || !pollAfterDownload(status)) {
@@ -221,8 +222,9 @@ bool DFUDevice::download(const uint8_t* image, uint32_t size, DFUStatus& status)
 
 bool DFUDevice::manifestationWait(DFUStatus& status)
 {
-  uint8_t state = eDfuError;
-  issue(Driver::kRequestDfuGetState, nullptr, 0, &state, 1);
+  auto reply = static_cast<uint8_t>(eState::eDfuError);
+  issue(Driver::kRequestDfuGetState, nullptr, 0, &reply, 1);
+  auto state = static_cast<eState>(reply);
 
   // The unit reboots into run-time mode after a manifestation it cannot survive on the bus:
   // recognise it by its run-time product id and serial number, and reopen it there.
@@ -237,7 +239,7 @@ bool DFUDevice::manifestationWait(DFUStatus& status)
         if (candidate.productId == runTimeProductId && candidate.serialNumber == serial) {
           close();
           open(handle.path());
-          state = eDfuManifestWaitReset;
+          state = eState::eDfuManifestWaitReset;
         }
       },
       nullptr);
@@ -246,38 +248,38 @@ bool DFUDevice::manifestationWait(DFUStatus& status)
   const auto step = tolerant ? 1s : 10s;
   const int stepSeconds = tolerant ? 1 : 10;
   int elapsed = 0;
-  while (status.bStatus == eDFUOk) {
+  while (status.status() == eStatus::eOk) {
     switch (state) {
-    case eAppIdle:
-    case eDfuManifestWaitReset:
-      status.bState = state;
-      status.bStatus = eDFUOk;
+    case eState::eAppIdle:
+    case eState::eDfuManifestWaitReset:
+      status.setState(state);
+      status.setStatus(eStatus::eOk);
       return true;
-    case eDfuIdle:
-      return getStatus(status) && status.bStatus == eDFUOk;
-    case eDfuManifestSync:
-      if (getStatus(status) && status.bStatus != eDFUOk)
+    case eState::eDfuIdle:
+      return getStatus(status) && status.status() == eStatus::eOk;
+    case eState::eDfuManifestSync:
+      if (getStatus(status) && status.status() != eStatus::eOk)
         return false;
-      state = eDfuManifest;
+      state = eState::eDfuManifest;
       break;
-    case eDfuManifest:
+    case eState::eDfuManifest:
       Orbis::Clock::sleepFor(step);
       if (!tolerant) {
         if (elapsed > m_detachTimeout) {
-          status.bStatus = eDFUErrUnknown;
+          status.setStatus(eStatus::eErrUnknown);
         } else if (const USBDeviceFilter* filter = findDeviceFilter(runTimeProductId, eFilterKindDfu)) {
           factory.enumerate(*filter, false);
           factory.stop();
         }
       } else if (!getStatus(status)) {
-        status.bStatus = eDFUErrUnknown;
-      } else if (status.bStatus == eDFUOk) {
-        state = status.bState;
+        status.setStatus(eStatus::eErrUnknown);
+      } else if (status.status() == eStatus::eOk) {
+        state = status.state();
       }
       elapsed += stepSeconds;
       break;
     default:
-      status.bStatus = eDFUErrUnknown;
+      status.setStatus(eStatus::eErrUnknown);
       break;
     }
   }

@@ -5,6 +5,8 @@
 
 #include "bridge2/USBDevice.h"
 #include "bridge2/USBDeviceOSHandle.h"
+#include "driver/Dfu.h"
+#include "driver/RequestCodes.h"
 
 #include <atomic>
 #include <cstdint>
@@ -13,40 +15,10 @@
 namespace Kelo::Bridge2 {
 
 // DFU 1.1 §6.1.2: the GETSTATUS reply. `download` also writes its own failure reasons into
-// bStatus (errTARGET, errWRITE, errUNKNOWN).
-struct __attribute__((packed)) DFUStatus {
-  uint8_t bStatus = 0;
-  uint8_t bwPollTimeout[3] = {}; // milliseconds, little-endian
-  uint8_t bState = 0;
-  uint8_t iString = 0;
-
-  uint32_t pollTimeout() const { return bwPollTimeout[0] | bwPollTimeout[1] << 8 | bwPollTimeout[2] << 16; }
-};
-static_assert(sizeof(DFUStatus) == 6);
-
+// bStatus (errTARGET, errWRITE, errUNKNOWN). The driver's record, so that there is one layout.
+using DFUStatus = Driver::Dfu::tStatusRecord;
 // The driver's DNLOAD record: always sent whole, whatever wLength says.
-struct __attribute__((packed)) DFUBlock {
-  uint16_t wBlockNum = 0;
-  uint16_t wLength = 0; // valid bytes of data; 0 for the final empty block
-  uint8_t data[8192];
-};
-static_assert(sizeof(DFUBlock) == 8196);
-
-// DFU 1.1 §6.1.2 status codes that `download` writes itself.
-enum eDFUStatusCode : uint8_t { eDFUOk = 0, eDFUErrTarget = 1, eDFUErrWrite = 3, eDFUErrUnknown = 14 };
-
-// DFU 1.1 §6.1.2 state numbers.
-enum eDFUState : uint8_t {
-  eAppIdle = 0,
-  eDfuIdle = 2,
-  eDfuDnloadSync = 3,
-  eDfuDnBusy = 4,
-  eDfuDnloadIdle = 5,
-  eDfuManifestSync = 6,
-  eDfuManifest = 7,
-  eDfuManifestWaitReset = 8,
-  eDfuError = 10,
-};
+using DFUBlock = Driver::tDfuBlock;
 
 class DFUDevice : public USBDevice {
 public:
@@ -90,7 +62,7 @@ public:
   uint16_t detachTimeout() const { return m_detachTimeout; }
   uint16_t transferSize() const { return m_transferSize; }
   uint8_t extraAttribute() const { return m_extraAttribute; }
-  bool manifestationTolerant() const { return (m_attributes & 0x04) != 0; }
+  bool manifestationTolerant() const { return (m_attributes & Driver::Dfu::kManifestationTolerant) != 0; }
 
 protected:
   void onOpened() override { queryDFUInfo(); }

@@ -1,6 +1,6 @@
 #include "bridge2/StringDescriptor.h"
 
-#include "bridge2/Utf16.h"
+#include "orbis/Utf.h"
 
 #include <vector>
 
@@ -23,7 +23,7 @@ std::string stringDescriptorText(std::span<const uint8_t> reply)
       break;
     units.push_back(unit);
   }
-  return utf16ToUtf8(units);
+  return Orbis::utf16ToUtf8(units);
 }
 
 } // namespace Kelo::Bridge2

@@ -1,6 +1,7 @@
 #include "driver/Descriptors.h"
 
 #include "driver/Usb.h"
+#include "orbis/Utf.h"
 
 #include <algorithm>
 
@@ -11,25 +12,6 @@ namespace {
 uint16_t word(std::span<const uint8_t> bytes, size_t at)
 {
   return static_cast<uint16_t>(bytes[at] | bytes[at + 1] << 8);
-}
-
-void appendUtf8(std::string& text, uint32_t codePoint)
-{
-  if (codePoint < 0x80) {
-    text += static_cast<char>(codePoint);
-  } else if (codePoint < 0x800) {
-    text += static_cast<char>(0xC0 | codePoint >> 6);
-    text += static_cast<char>(0x80 | (codePoint & 0x3F));
-  } else if (codePoint < 0x10000) {
-    text += static_cast<char>(0xE0 | codePoint >> 12);
-    text += static_cast<char>(0x80 | (codePoint >> 6 & 0x3F));
-    text += static_cast<char>(0x80 | (codePoint & 0x3F));
-  } else {
-    text += static_cast<char>(0xF0 | codePoint >> 18);
-    text += static_cast<char>(0x80 | (codePoint >> 12 & 0x3F));
-    text += static_cast<char>(0x80 | (codePoint >> 6 & 0x3F));
-    text += static_cast<char>(0x80 | (codePoint & 0x3F));
-  }
 }
 
 } // namespace
@@ -100,24 +82,11 @@ std::optional<std::string> parseStringDescriptor(std::span<const uint8_t> bytes)
   if (bytes.size() < 2 || bytes[1] != Usb::kStringDescriptor || bytes[0] < 2)
     return std::nullopt;
   const size_t length = std::min<size_t>(bytes[0], bytes.size()) & ~size_t{1};
-  std::string text;
-  for (size_t at = 2; at + 1 < length; at += 2) {
-    const uint32_t unit = word(bytes, at);
-    if (unit >= 0xD800 && unit <= 0xDBFF) {
-      if (at + 3 < length) {
-        const uint32_t low = word(bytes, at + 2);
-        if (low >= 0xDC00 && low <= 0xDFFF) {
-          appendUtf8(text, 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00));
-          at += 2;
-        }
-      }
-      continue;
-    }
-    if (unit >= 0xDC00 && unit <= 0xDFFF)
-      continue;
-    appendUtf8(text, unit);
-  }
-  return text;
+  std::vector<uint16_t> units;
+  units.reserve(length / 2);
+  for (size_t at = 2; at + 1 < length; at += 2)
+    units.push_back(word(bytes, at));
+  return Orbis::utf16ToUtf8(units);
 }
 
 } // namespace Kelo::Driver

@@ -212,11 +212,11 @@ uint32_t DeviceHandle::dfuRequest(uint32_t code, const void* input, uint32_t inp
     if (inputSize < 4)
       return kErrorInvalidParameter;
     const auto* bytes = static_cast<const uint8_t*>(input);
-    block.blockNumber = static_cast<uint16_t>(bytes[0] | bytes[1] << 8);
-    block.length = static_cast<uint16_t>(bytes[2] | bytes[3] << 8);
-    if (block.length > kDfuBlockDataSize || 4u + block.length > inputSize)
+    block.wBlockNum = static_cast<uint16_t>(bytes[0] | bytes[1] << 8);
+    block.wLength = static_cast<uint16_t>(bytes[2] | bytes[3] << 8);
+    if (block.wLength > kDfuBlockDataSize || 4u + block.wLength > inputSize)
       return kErrorInvalidParameter;
-    std::memcpy(block.data, static_cast<const uint8_t*>(input) + 4, block.length);
+    std::memcpy(block.data, static_cast<const uint8_t*>(input) + 4, block.wLength);
   }
   if (code == kRequestDfuGetStatus && outputSize < sizeof(Dfu::tStatusRecord))
     return kErrorInsufficientBuffer;
@@ -242,8 +242,8 @@ uint32_t DeviceHandle::dfuRequest(uint32_t code, const void* input, uint32_t inp
       interface.number, 0};
     break;
   case kRequestDfuDnload: // DFU 1.1 §6.1.1
-    setup = {kClassToInterfaceOut, static_cast<uint8_t>(Dfu::eRequest::eDnload), block.blockNumber,
-      interface.number, block.length};
+    setup = {kClassToInterfaceOut, static_cast<uint8_t>(Dfu::eRequest::eDnload), block.wBlockNum,
+      interface.number, block.wLength};
     data = block.data;
     break;
   case kRequestDfuGetStatus: // DFU 1.1 §6.1.2

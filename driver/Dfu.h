@@ -1,6 +1,6 @@
 #pragma once
 // DFU 1.1 class values: requests, states, status codes, the GETSTATUS record and the functional
-// descriptor attributes.
+// descriptor attributes. The one definition the driver, the simulated controller and Bridge2 share.
 
 #include <cstdint>
 
@@ -66,6 +66,10 @@ struct __attribute__((packed)) tStatusRecord {
     bwPollTimeout[1] = static_cast<uint8_t>(ms >> 8);
     bwPollTimeout[2] = static_cast<uint8_t>(ms >> 16);
   }
+  eStatus status() const { return static_cast<eStatus>(bStatus); }
+  void setStatus(eStatus status) { bStatus = static_cast<uint8_t>(status); }
+  eState state() const { return static_cast<eState>(bState); }
+  void setState(eState state) { bState = static_cast<uint8_t>(state); }
 };
 static_assert(sizeof(tStatusRecord) == 6);
 

@@ -65,8 +65,8 @@ static_assert(sizeof(tDfuInfo) == 7);
 // Input of kRequestDfuDnload: always sent whole.
 inline constexpr uint32_t kDfuBlockDataSize = 8192;
 struct __attribute__((packed)) tDfuBlock {
-  uint16_t blockNumber = 0;
-  uint16_t length = 0; // valid bytes of data; 0 for the final empty block
+  uint16_t wBlockNum = 0;
+  uint16_t wLength = 0; // valid bytes of data; 0 for the final empty block
   uint8_t data[kDfuBlockDataSize] = {};
 };
 static_assert(sizeof(tDfuBlock) == 8196);

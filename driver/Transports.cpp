@@ -1,13 +1,19 @@
 #include "driver/ITransport.h"
-#include "driver/libusb/LibusbTransport.h"
 #include "driver/sim/SimTransport.h"
+#if KELO_WITH_LIBUSB
+#include "driver/libusb/LibusbTransport.h"
+#endif
 
 namespace Kelo::Driver {
 
 const std::vector<std::shared_ptr<ITransport>>& transports()
 {
-  static const std::vector<std::shared_ptr<ITransport>> all{std::make_shared<SimTransport>(),
-    std::make_shared<LibusbTransport>()};
+  static const std::vector<std::shared_ptr<ITransport>> all{
+    std::make_shared<SimTransport>(),
+#if KELO_WITH_LIBUSB
+    std::make_shared<LibusbTransport>(),
+#endif
+  };
   return all;
 }
 

@@ -4,8 +4,8 @@
 // runs the batch, so work posted by a batch runs in the next one.
 
 #include "facet/IApplication.h"
-#include "facet/linux/EventFd.h"
-#include "facet/linux/TimerFd.h"
+#include "facet/LoopTimer.h"
+#include "facet/WakeSignal.h"
 
 #include <chrono>
 #include <map>
@@ -29,8 +29,8 @@ public:
   void stopTimer(TimerId id);
 
   // Descriptors the loop polls.
-  int postFd() const { return m_postSignal.fd(); }
-  int timerFd() const { return m_timerSignal.fd(); }
+  int postHandle() const { return m_postSignal.handle(); }
+  int timerHandle() const { return m_timerSignal.handle(); }
 
   // The loop calls these when their descriptor is ready. runPosted returns false when the
   // signal found nothing pending.
@@ -53,8 +53,8 @@ private:
   std::mutex m_timerMutex;
   std::map<TimerId, tTimer> m_timers;
   TimerId m_nextTimerId = 0;
-  DETAIL::EventFd m_postSignal;
-  DETAIL::TimerFd m_timerSignal;
+  DETAIL::WakeSignal m_postSignal;
+  DETAIL::LoopTimer m_timerSignal;
 };
 
 } // namespace Kelo::Facet

@@ -4,7 +4,7 @@
 // registry's recursive mutex held while the target runs.
 
 #include "facet/EventTarget.h"
-#include "facet/linux/EventFd.h"
+#include "facet/WakeSignal.h"
 
 #include <cstdint>
 #include <deque>
@@ -31,7 +31,7 @@ public:
   void postEvent(uint32_t id, uint32_t type);
 
   // The descriptor the loop polls, and what it calls when that is ready.
-  int fd() const { return m_wakeup.fd(); }
+  int wakeHandle() const { return m_wakeup.handle(); }
   void deliverPending();
 
 private:
@@ -41,7 +41,7 @@ private:
 
   std::mutex m_queueMutex;
   std::deque<std::pair<uint32_t, uint32_t>> m_queue; // (id, type)
-  DETAIL::EventFd m_wakeup;
+  DETAIL::WakeSignal m_wakeup;
 };
 
 } // namespace Kelo::Facet

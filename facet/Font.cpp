@@ -1,6 +1,6 @@
 #include "facet/Font.h"
 
-#include "facet/Utf8.h"
+#include "orbis/Utf.h"
 #include "orbis/ResourceStream.h"
 #include "orbis/Resources.h"
 #include "orbis/Stream.h"
@@ -116,7 +116,7 @@ int32_t Font::measureLine(std::string_view text, int64_t byteLimit) const
   int32_t width = 0;
   size_t position = 0;
   while (position < text.size() && (byteLimit < 0 || static_cast<int64_t>(position) < byteLimit)) {
-    const uint32_t codePoint = DETAIL::decodeUtf8(text, position);
+    const uint32_t codePoint = Orbis::decodeUtf8(text, position);
     if (codePoint == '\n')
       break;
     width += advanceOf(codePoint);
@@ -144,7 +144,7 @@ int32_t Font::horizontalOffset(std::string_view text, uint32_t flags, int32_t av
   int32_t width = 0;
   size_t position = 0;
   while (position < text.size() && width < availableWidth) {
-    const uint32_t codePoint = DETAIL::decodeUtf8(text, position);
+    const uint32_t codePoint = Orbis::decodeUtf8(text, position);
     if (codePoint == '\n')
       break;
     width += advanceOf(codePoint);
@@ -164,7 +164,7 @@ size_t Font::bytesThatFit(std::string_view text, int32_t width, int mode) const
   size_t fitting = 0;
   size_t position = 0;
   while (position < text.size()) {
-    const uint32_t codePoint = DETAIL::decodeUtf8(text, position);
+    const uint32_t codePoint = Orbis::decodeUtf8(text, position);
     if (codePoint == '\n')
       break;
     const int32_t after = sum + advanceOf(codePoint);

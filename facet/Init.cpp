@@ -8,8 +8,6 @@
 #include "facet/WindowImpl.h"
 #include "orbis/MessageBox.h"
 
-#include <cstring>
-
 namespace Kelo::Facet {
 
 namespace {
@@ -42,7 +40,7 @@ bool Init()
   DETAIL::installMainWindowOperations();
   // Message boxes become dialog windows where a user can see them; headless keeps Orbis's
   // fallback (standard error and the default answer) and whatever presenter tests install.
-  if (std::strcmp(platform->name(), "x11") == 0 && !presenterInstalled) {
+  if (platform->capabilities().visibleWindows && !presenterInstalled) {
     previousPresenter = Orbis::setMessageBoxPresenter(DETAIL::presentMessageBoxDialog);
     presenterInstalled = true;
   }

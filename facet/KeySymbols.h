@@ -62,8 +62,6 @@ constexpr uint32_t DeadLast = 0xFE8F;
 uint32_t toCodePoint(uint32_t symbol);
 // The spacing character shown for a dead key, or 0.
 uint32_t deadKeyCharacter(uint32_t symbol);
-// The code point as UTF-8.
-std::string toUtf8(uint32_t codePoint);
 // The upper-case form of Latin and other simple cased letters; others unchanged.
 uint32_t toUpper(uint32_t codePoint);
 

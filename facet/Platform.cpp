@@ -15,10 +15,12 @@ std::unique_ptr<IPlatform>& current()
 
 std::unique_ptr<IPlatform> createPlatform()
 {
+#if KELO_WITH_X11
   const char* choice = std::getenv("KELO_FACET_PLATFORM");
-  if (choice && std::strcmp(choice, "headless") == 0)
-    return createHeadlessPlatform();
-  return createX11Platform();
+  if (!choice || std::strcmp(choice, "headless") != 0)
+    return createX11Platform();
+#endif
+  return createHeadlessPlatform();
 }
 
 IPlatform* platform()

@@ -1,6 +1,7 @@
 #pragma once
 // The window-system platform behind Facet: X11, or headless (no display; for tests). One
-// platform is chosen at Init by KELO_FACET_PLATFORM ("x11" or "headless"; X11 when unset).
+// platform is chosen at Init by KELO_FACET_PLATFORM ("x11" or "headless"; X11 when unset). A build
+// without X11 (KELO_WITH_X11=OFF) has only the headless platform.
 // The platform reports to the portable side only through the handlers installed here; it never
 // calls application code directly.
 
@@ -17,12 +18,20 @@
 
 namespace Kelo::Facet::DETAIL {
 
+// What a platform offers beyond the contract every platform keeps.
+struct tPlatformCapabilities {
+  // A user sees the windows, so message boxes can be dialog windows; false headless, where
+  // Orbis's fallback (standard error and the default answer) or a test's presenter answers.
+  bool visibleWindows = false;
+};
+
 class IPlatform {
 public:
   virtual ~IPlatform() = default;
 
-  // "x11" or "headless".
+  // "x11" or "headless"; for messages, never for decisions (those ask capabilities()).
   virtual const char* name() const = 0;
+  virtual tPlatformCapabilities capabilities() const = 0;
   // Connects to the display; false when there is none to connect to.
   virtual bool open() = 0;
   // The display connection's descriptor that the loop polls, or -1 when there is none.
@@ -80,7 +89,7 @@ private:
 // The platform chosen by the environment (not yet opened).
 std::unique_ptr<IPlatform> createPlatform();
 std::unique_ptr<IPlatform> createHeadlessPlatform();
-std::unique_ptr<IPlatform> createX11Platform();
+std::unique_ptr<IPlatform> createX11Platform(); // only in builds with X11
 
 // The platform that Init opened, or null.
 IPlatform* platform();

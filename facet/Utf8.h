@@ -1,17 +1,11 @@
 #pragma once
-// Code point by code point through UTF-8 text. A byte that does not start a valid, shortest
-// sequence decodes as U+FFFD and moves on by one byte, so decoding always makes progress.
+// Facet's name for the UTF-8 decoder, which lives with the other text conversions in Orbis.
 
-#include <cstddef>
-#include <cstdint>
-#include <string_view>
+#include "orbis/Utf.h"
 
 namespace Kelo::Facet::DETAIL {
 
-constexpr uint32_t kReplacementCharacter = 0xFFFD;
-
-// Decodes the code point at `position` and moves `position` past it. `position` must be
-// inside the text.
-uint32_t decodeUtf8(std::string_view text, size_t& position);
+using Orbis::decodeUtf8;
+using Orbis::kReplacementCharacter;
 
 } // namespace Kelo::Facet::DETAIL

@@ -37,7 +37,6 @@ public:
 
   const uint8_t* data() const { return m_buffer; }
   size_t size() const { return m_size; }
-  bool owning() const { return m_owning; }
 
 protected:
   int64_t doTell() override;

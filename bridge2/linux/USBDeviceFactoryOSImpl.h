@@ -37,8 +37,6 @@ public:
 
   void onDeviceInterfaceChange(int event, const Orbis::tDeviceInterfaceBroadcast* record) override;
 
-  bool checksIds() const { return m_checkIds; }
-
 private:
   bool matches(std::string_view path) const;
 

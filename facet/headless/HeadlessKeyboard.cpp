@@ -3,6 +3,7 @@
 #include "facet/KeySymbols.h"
 #include "facet/KeyTables.h"
 #include "facet/NativeWindow.h"
+#include "orbis/Utf.h"
 
 namespace Kelo::Facet::DETAIL {
 
@@ -216,10 +217,10 @@ tKeyStroke HeadlessKeyboard::stroke(uint32_t keyCode, bool pressed, bool repeat,
     const uint32_t symbol = upper ? key.shifted : key.plain;
     if (symbol >= KeySymbol::DeadFirst && symbol <= KeySymbol::DeadLast) {
       if (const uint32_t c = KeySymbol::deadKeyCharacter(symbol))
-        dead = KeySymbol::toUtf8(c);
+        dead = Orbis::utf8(c);
     } else if (!m_ctrl && !m_alt) {
       if (const uint32_t c = KeySymbol::toCodePoint(symbol))
-        text = KeySymbol::toUtf8(c);
+        text = Orbis::utf8(c);
       else if (symbol == KS::Return || symbol == KS::KeypadEnter)
         text.clear();
     }

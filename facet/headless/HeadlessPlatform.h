@@ -34,6 +34,7 @@ public:
   ~HeadlessPlatform() override;
 
   const char* name() const override { return "headless"; }
+  tPlatformCapabilities capabilities() const override { return {.visibleWindows = false}; }
   bool open() override;
   int connectionFd() const override { return -1; }
   // Reports the exposures windows asked for.

@@ -50,12 +50,12 @@ int Application::run()
     AsyncEventTargetRegistry* registry = AsyncEventTargetRegistry::instance();
     if (platform)
       watch(platform->connectionFd(), eSource::eDisplay);
-    watch(m_dispatcher->postFd(), eSource::ePosted);
-    watch(m_dispatcher->timerFd(), eSource::eTimers);
+    watch(m_dispatcher->postHandle(), eSource::ePosted);
+    watch(m_dispatcher->timerHandle(), eSource::eTimers);
     if (bridge && bridge->running())
-      watch(bridge->fd(), eSource::eEventTimers);
+      watch(bridge->handle(), eSource::eEventTimers);
     if (registry)
-      watch(registry->fd(), eSource::eAsync);
+      watch(registry->wakeHandle(), eSource::eAsync);
     int timeoutMs = -1;
     if (m_instanceChannel) {
       timeoutMs = m_instanceChannel->dropExpiredPeers();

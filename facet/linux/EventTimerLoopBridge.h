@@ -2,7 +2,7 @@
 // Runs an event timer manager's passes from a timer descriptor that the loop polls.
 
 #include "facet/EventTimerManager.h"
-#include "facet/linux/TimerFd.h"
+#include "facet/LoopTimer.h"
 
 namespace Kelo::Facet::DETAIL {
 
@@ -21,7 +21,7 @@ public:
       m_timer.stop();
   }
 
-  int fd() const { return m_timer.fd(); }
+  int handle() const { return m_timer.handle(); }
   bool running() const { return m_timer.running(); }
   // Expirations the loop was too busy to see are dropped: one pass, like one timer message.
   void onReady()
@@ -32,7 +32,7 @@ public:
 
 private:
   EventTimerManager& m_manager;
-  TimerFd m_timer;
+  LoopTimer m_timer;
 };
 
 } // namespace Kelo::Facet::DETAIL

@@ -2,6 +2,7 @@
 
 #include "facet/KeySymbols.h"
 #include "facet/KeyTables.h"
+#include "orbis/Utf.h"
 
 #include <X11/XKBlib.h>
 #include <X11/Xutil.h>
@@ -138,7 +139,7 @@ std::string X11Keyboard::text(XKeyEvent& event, XIC context) const
   }
   XLookupString(&event, buffer, sizeof buffer - 1, &symbol, nullptr);
   const uint32_t character = KeySymbol::toCodePoint(uint32_t(symbol));
-  return character != 0 ? KeySymbol::toUtf8(character) : std::string();
+  return character != 0 ? Orbis::utf8(character) : std::string();
 }
 
 } // namespace Kelo::Facet::DETAIL

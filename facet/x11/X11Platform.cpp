@@ -2,6 +2,7 @@
 
 #include "facet/KeySymbols.h"
 #include "facet/x11/X11Window.h"
+#include "orbis/Utf.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xresource.h>
@@ -272,7 +273,7 @@ void X11Platform::handleKey(X11Window& window, XEvent& event, bool filtered)
   XLookupString(&event.xkey, ignored, sizeof ignored, &symbol, nullptr);
   if (symbol >= KeySymbol::DeadFirst && symbol <= KeySymbol::DeadLast) {
     if (const uint32_t character = KeySymbol::deadKeyCharacter(uint32_t(symbol)))
-      window.events().windowDeadKey(KeySymbol::toUtf8(character));
+      window.events().windowDeadKey(Orbis::utf8(character));
     return;
   }
   // Alt (and Ctrl) shortcuts type nothing.

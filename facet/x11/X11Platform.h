@@ -23,6 +23,7 @@ public:
   ~X11Platform() override;
 
   const char* name() const override { return "x11"; }
+  tPlatformCapabilities capabilities() const override { return {.visibleWindows = true}; }
   bool open() override;
   int connectionFd() const override;
   void processEvents() override;

@@ -2,7 +2,7 @@
 #include "app/Payload.h"
 #include "app/VTRUpdaterUpgradeLogic.h"
 #include "orbis/Resources.h"
-#include "tests/app/AppSimFixture.h"
+#include "tests/support/SimFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-using PayloadLookup = AppSimFixture;
+using PayloadLookup = TestSupport::VirtualTimeSimFixture;
 
 TEST_F(PayloadLookup, MissingOrEmptyPayloadEndsWithMinusThreeAfterTheHold)
 {

@@ -3,8 +3,8 @@
 #include "app/RevisionText.h"
 #include "app/VTRUpdaterUpgradeLogic.h"
 #include "driver/VendorIds.h"
-#include "tests/app/AppSimFixture.h"
-#include "tests/driver/TestImages.h"
+#include "tests/support/SimFixture.h"
+#include "tests/support/TestImages.h"
 
 #include <gtest/gtest.h>
 
@@ -16,12 +16,12 @@ namespace {
 using namespace std::chrono_literals;
 using Driver::Dfu::eRequest;
 
-class UpgradeLogic : public AppSimFixture {
+class UpgradeLogic : public TestSupport::VirtualTimeSimFixture {
 protected:
   void SetUp() override
   {
-    AppSimFixture::SetUp();
-    m_image = DriverTests::makeExt4Image(m_folder.path(), "1.8.7");
+    VirtualTimeSimFixture::SetUp();
+    m_image = TestSupport::makeExt4Image(m_folder.path(), "1.8.7");
     ASSERT_FALSE(m_image.empty());
     m_logic = std::make_unique<VTRUpdaterUpgradeLogic>();
     m_logic->setPayloadSource([this]() -> std::optional<tPayload> {
@@ -31,7 +31,7 @@ protected:
   void TearDown() override
   {
     m_logic.reset();
-    AppSimFixture::TearDown();
+    VirtualTimeSimFixture::TearDown();
   }
 
   // Runs the worker to its end; the result it wrote.

@@ -12,7 +12,7 @@
 #include "orbis/DeviceNotifications.h"
 #include "orbis/EventSources.h"
 #include "orbis/VirtualClock.h"
-#include "tests/bridge2/SimFixture.h"
+#include "tests/support/SimFixture.h"
 #include "tools/vtr-device-sim/SimulatorClock.h"
 
 #include <cctype>
@@ -22,6 +22,7 @@
 namespace Kelo::Bridge2Tests {
 namespace {
 
+using namespace TestSupport;
 using namespace Bridge2;
 using namespace std::chrono_literals;
 using DeviceSim::UnitConfig;
@@ -183,19 +184,8 @@ protected:
   void TearDown() override
   {
     Orbis::stopDeviceNotifications();
-    // The simulator stops before the virtual clock it reads goes away.
-    m_server.reset();
-    m_scope.reset();
-    m_clock.reset();
     SimFixture::TearDown();
   }
-  void useVirtualTime()
-  {
-    m_clock = std::make_unique<DeviceSim::SimulatorClock>(*m_server);
-    m_scope = std::make_unique<Orbis::ScopedClock>(*m_clock);
-  }
-  std::unique_ptr<DeviceSim::SimulatorClock> m_clock;
-  std::unique_ptr<Orbis::ScopedClock> m_scope;
 };
 
 TEST_F(SimFactoryWatch, BroadcastRules)

@@ -1,6 +1,6 @@
 // vtr-devices --factory lists what USBDeviceFactory finds on a simulated bus.
 
-#include "tests/bridge2/SimFixture.h"
+#include "tests/support/SimFixture.h"
 
 #include <csignal>
 #include <cstdio>
@@ -10,6 +10,7 @@
 namespace Kelo::Bridge2Tests {
 namespace {
 
+using namespace TestSupport;
 std::string run(const std::string& command)
 {
   std::string output;

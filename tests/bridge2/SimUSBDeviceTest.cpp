@@ -9,7 +9,7 @@
 #include "driver/VendorIds.h"
 #include "orbis/DebugOutput.h"
 #include "orbis/Diagnostics.h"
-#include "tests/bridge2/SimFixture.h"
+#include "tests/support/SimFixture.h"
 
 #include <atomic>
 #include <thread>
@@ -18,6 +18,7 @@
 namespace Kelo::Bridge2Tests {
 namespace {
 
+using namespace TestSupport;
 using namespace Driver;
 using namespace std::chrono_literals;
 using Bridge2::USBControlRequest;

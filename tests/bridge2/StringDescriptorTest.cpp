@@ -1,7 +1,6 @@
 // String descriptor replies: the bLength rules and the UTF-16 conversion.
 
 #include "bridge2/StringDescriptor.h"
-#include "bridge2/Utf16.h"
 
 #include <gtest/gtest.h>
 
@@ -64,9 +63,8 @@ TEST(StringDescriptor, ConvertsToUtf8SkippingBrokenSequences)
       {"two high surrogates, then a pair", {0xD800, 0xD83C, 0xDFB9}, "\xF0\x9F\x8E\xB9"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(utf16ToUtf8(c.units), c.text) << c.name;
     const auto bytes = reply(static_cast<uint8_t>(2 + 2 * c.units.size()), c.units);
-    EXPECT_EQ(stringDescriptorText(bytes), c.text) << c.name << " (as a descriptor)";
+    EXPECT_EQ(stringDescriptorText(bytes), c.text) << c.name;
   }
 }
 

@@ -40,15 +40,15 @@ bool sendBlock(DeviceHandle& device, tDfuBlock& block, const tHostOptions& optio
   result.error = device.ioControl(kRequestDfuDnload, &block, sizeof block, nullptr, 0, returned);
   if (result.error != kErrorSuccess)
     return false;
-  if (block.length == 0)
+  if (block.wLength == 0)
     return true;
   for (int poll = 0; poll < kMostPolls; ++poll) {
     Dfu::tStatusRecord status;
     if (!getStatus(device, status, result))
       return false;
-    if (status.bState == static_cast<uint8_t>(Dfu::eState::eDfuDnloadIdle))
+    if (status.state() == Dfu::eState::eDfuDnloadIdle)
       return true;
-    if (status.bState != static_cast<uint8_t>(Dfu::eState::eDfuDnbusy))
+    if (status.state() != Dfu::eState::eDfuDnbusy)
       return false;
     wait(status, options);
   }
@@ -64,15 +64,15 @@ tDownloadResult downloadImage(DeviceHandle& device, std::span<const uint8_t> ima
   uint32_t number = 0;
   for (size_t at = 0; at < image.size(); at += options.transferSize, ++number) {
     const size_t length = std::min<size_t>(options.transferSize, image.size() - at);
-    block->blockNumber = static_cast<uint16_t>(number);
-    block->length = static_cast<uint16_t>(length);
+    block->wBlockNum = static_cast<uint16_t>(number);
+    block->wLength = static_cast<uint16_t>(length);
     std::memcpy(block->data, image.data() + at, length);
     if (!sendBlock(device, *block, options, result))
       return result;
     ++result.blocksSent;
   }
-  block->blockNumber = static_cast<uint16_t>(number);
-  block->length = 0;
+  block->wBlockNum = static_cast<uint16_t>(number);
+  block->wLength = 0;
   if (!sendBlock(device, *block, options, result))
     return result;
 
@@ -85,7 +85,7 @@ tDownloadResult downloadImage(DeviceHandle& device, std::span<const uint8_t> ima
                   && result.bState == static_cast<uint8_t>(Dfu::eState::eDfuManifest);
       return result;
     }
-    switch (static_cast<Dfu::eState>(status.bState)) {
+    switch (status.state()) {
     case Dfu::eState::eDfuManifest: wait(status, options); break;
     case Dfu::eState::eDfuManifestSync: break;
     case Dfu::eState::eDfuIdle:

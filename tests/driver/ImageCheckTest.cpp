@@ -1,6 +1,6 @@
 // The check a simulated controller runs on a received image.
 
-#include "tests/driver/TestImages.h"
+#include "tests/support/TestImages.h"
 #include "tools/vtr-device-sim/ImageSink.h"
 
 #include <gtest/gtest.h>
@@ -11,8 +11,8 @@ namespace Kelo::DeviceSim {
 namespace {
 
 using Driver::Dfu::eStatus;
-using DriverTests::makeExt4Image;
-using DriverTests::TemporaryFolder;
+using TestSupport::makeExt4Image;
+using TestSupport::TemporaryFolder;
 
 tImageCheck checkBytes(const std::filesystem::path& folder, const std::vector<uint8_t>& bytes)
 {

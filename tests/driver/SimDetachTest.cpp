@@ -5,7 +5,7 @@
 #include "driver/RequestCodes.h"
 #include "driver/VendorIds.h"
 #include "orbis/VirtualClock.h"
-#include "tests/driver/SimFixture.h"
+#include "tests/support/SimFixture.h"
 #include "tools/vtr-device-sim/SimulatorClock.h"
 
 #include <cstring>
@@ -13,23 +13,13 @@
 namespace Kelo::DriverTests {
 namespace {
 
+using namespace TestSupport;
 using namespace Driver;
 using namespace std::chrono_literals;
 using DeviceSim::UnitConfig;
 
-class SimDetach : public SimFixture {
+class SimDetach : public VirtualTimeSimFixture {
 protected:
-  void SetUp() override
-  {
-    SimFixture::SetUp();
-    m_clock = std::make_unique<DeviceSim::SimulatorClock>(*m_server);
-    m_scope = std::make_unique<Orbis::ScopedClock>(*m_clock);
-  }
-  void TearDown() override
-  {
-    m_scope.reset();
-    SimFixture::TearDown();
-  }
   uint32_t detach(size_t unit)
   {
     auto handle = open(unit);
@@ -38,8 +28,6 @@ protected:
     std::vector<uint8_t> reply;
     return request(*handle, kRequestDfuDetach, reply);
   }
-  std::unique_ptr<DeviceSim::SimulatorClock> m_clock;
-  std::unique_ptr<Orbis::ScopedClock> m_scope;
 };
 
 TEST_F(SimDetach, DetachedUnitComesBackInDfuModeWithTheSameSerialNumber)

@@ -6,30 +6,24 @@
 #include "driver/VendorIds.h"
 #include "orbis/VirtualClock.h"
 #include "tests/driver/DfuTestHost.h"
-#include "tests/driver/SimFixture.h"
+#include "tests/support/SimFixture.h"
 #include "tools/vtr-device-sim/SimulatorClock.h"
 
 namespace Kelo::DriverTests {
 namespace {
 
+using namespace TestSupport;
 using namespace Driver;
 using namespace std::chrono_literals;
 using DeviceSim::UnitConfig;
 
-class SimDownload : public SimFixture {
+class SimDownload : public VirtualTimeSimFixture {
 protected:
   void SetUp() override
   {
-    SimFixture::SetUp();
-    m_clock = std::make_unique<DeviceSim::SimulatorClock>(*m_server);
-    m_scope = std::make_unique<Orbis::ScopedClock>(*m_clock);
+    VirtualTimeSimFixture::SetUp();
     m_image = makeExt4Image(m_folder.path(), "1.8.7");
     ASSERT_EQ(m_image.size(), 256u * 1024);
-  }
-  void TearDown() override
-  {
-    m_scope.reset();
-    SimFixture::TearDown();
   }
   static UnitConfig dfuUnit()
   {
@@ -39,8 +33,6 @@ protected:
     config.startInDfuMode = true;
     return config;
   }
-  std::unique_ptr<DeviceSim::SimulatorClock> m_clock;
-  std::unique_ptr<Orbis::ScopedClock> m_scope;
   std::vector<uint8_t> m_image;
 };
 

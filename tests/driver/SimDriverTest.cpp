@@ -5,7 +5,7 @@
 #include "driver/ErrorCodes.h"
 #include "driver/RequestCodes.h"
 #include "driver/VendorIds.h"
-#include "tests/driver/SimFixture.h"
+#include "tests/support/SimFixture.h"
 
 #include <cstring>
 #include <sys/socket.h>
@@ -16,6 +16,7 @@
 namespace Kelo::DriverTests {
 namespace {
 
+using namespace TestSupport;
 using namespace Driver;
 using namespace std::chrono_literals;
 using DeviceSim::UnitConfig;
@@ -119,12 +120,12 @@ TEST_F(SimDriver, RequestCodesInRunTimeMode)
 
   // A data block is refused in run-time mode; a malformed one never reaches the device.
   auto block = std::make_unique<tDfuBlock>();
-  block->length = 16;
+  block->wLength = 16;
   uint32_t returned = 0;
   EXPECT_EQ(handle->ioControl(kRequestDfuDnload, block.get(), sizeof *block, nullptr, 0, returned), kErrorGenFailure);
-  block->length = 8193;
+  block->wLength = 8193;
   EXPECT_EQ(handle->ioControl(kRequestDfuDnload, block.get(), sizeof *block, nullptr, 0, returned), kErrorInvalidParameter);
-  block->length = 100;
+  block->wLength = 100;
   EXPECT_EQ(handle->ioControl(kRequestDfuDnload, block.get(), 50, nullptr, 0, returned), kErrorInvalidParameter);
 
   // The class requests went to the DFU interface with the fields the standard gives them.

@@ -5,11 +5,12 @@
 #include "driver/ErrorCodes.h"
 #include "driver/InterfaceRegistry.h"
 #include "driver/RequestCodes.h"
-#include "tests/driver/TestImages.h"
+#include "tests/support/TestImages.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fcntl.h>
 #include <cstdio>
 #include <poll.h>
 #include <spawn.h>
@@ -21,21 +22,30 @@ extern char** environ;
 namespace Kelo::DriverTests {
 namespace {
 
+using namespace TestSupport;
 using namespace std::chrono_literals;
 
-// Runs vtr-device-sim with its output on a pipe; stops it with SIGTERM.
+// Runs vtr-device-sim with its output on a pipe; stops it with SIGTERM. With `readyPipe` the
+// simulator's descriptor 3 is the write end of another pipe, read by waitUntilReady().
 class SimulatorProcess {
 public:
-  explicit SimulatorProcess(std::vector<std::string> arguments)
+  explicit SimulatorProcess(std::vector<std::string> arguments, bool readyPipe = false)
   {
     int fds[2];
-    if (pipe(fds) != 0)
+    int ready[2] = {-1, -1};
+    // Close-on-exec, so the simulator holds no write end but its descriptor 3.
+    if (pipe(fds) != 0 || (readyPipe && pipe2(ready, O_CLOEXEC) != 0))
       return;
     m_output = fds[0];
+    m_ready = ready[0];
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
     posix_spawn_file_actions_addclose(&actions, fds[0]);
+    if (readyPipe) {
+      posix_spawn_file_actions_adddup2(&actions, ready[1], 3);
+      posix_spawn_file_actions_addclose(&actions, ready[0]);
+    }
     arguments.insert(arguments.begin(), KELO_DEVICE_SIM);
     std::vector<char*> argv;
     for (auto& argument : arguments)
@@ -45,12 +55,33 @@ public:
       m_pid = -1;
     posix_spawn_file_actions_destroy(&actions);
     close(fds[1]);
+    if (readyPipe)
+      close(ready[1]);
   }
   ~SimulatorProcess()
   {
     stop();
     if (m_output >= 0)
       close(m_output);
+    if (m_ready >= 0)
+      close(m_ready);
+  }
+  // Everything the simulator wrote to its ready descriptor until it closed it (at most `limit`).
+  std::string waitUntilReady(std::chrono::milliseconds limit)
+  {
+    std::string text;
+    const auto end = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+      pollfd fd{m_ready, POLLIN, 0};
+      if (left.count() <= 0 || poll(&fd, 1, static_cast<int>(left.count())) <= 0)
+        return text + "<no end>";
+      char buffer[64];
+      const ssize_t length = read(m_ready, buffer, sizeof buffer);
+      if (length <= 0)
+        return text;
+      text.append(buffer, static_cast<size_t>(length));
+    }
   }
   // Reads output until a line contains `text`; at most `limit`.
   bool waitForLine(const std::string& text, std::chrono::milliseconds limit)
@@ -94,6 +125,7 @@ public:
 private:
   pid_t m_pid = -1;
   int m_output = -1;
+  int m_ready = -1;
   int m_status = -1;
   std::string m_seen;
 };
@@ -146,6 +178,35 @@ TEST(SimPrograms, ListerShowsTheUnitTheSimulatorPlugged)
   EXPECT_EQ(simulator.stop(), 0);
   EXPECT_TRUE(std::filesystem::is_empty(bus));
   EXPECT_TRUE(runLister(bus).empty());
+}
+
+TEST(SimPrograms, ReadyOnlyOnceEveryUnitCanBeFound)
+{
+  TemporaryFolder folder;
+  const auto bus = folder.path() / "bus";
+  SimulatorProcess simulator({"--bus", bus.string(), "--quiet", "--ready-fd", "3", "--model", "49", "--model", "88",
+                               "--dfu-mode"},
+    true);
+  ASSERT_TRUE(simulator.running());
+  ASSERT_EQ(simulator.waitUntilReady(5s), "ready\n");
+  // Nothing else is awaited: both units answer the moment the launcher hears "ready".
+  std::string listing;
+  for (const auto& line : runLister(bus))
+    listing += line;
+  EXPECT_NE(listing.find("\t4c40\t1.8.0\tVTR49-0001\trun-time\t"), std::string::npos) << listing;
+  EXPECT_NE(listing.find("\t4c62\t1.8.0\tVTR88-0001\tdfu\t"), std::string::npos) << listing;
+  EXPECT_EQ(simulator.stop(), 0);
+}
+
+TEST(SimPrograms, SimulatorThatCannotPlugClosesTheReadyDescriptorUnwritten)
+{
+  TemporaryFolder folder;
+  // A socket path longer than the address field holds: the folder is made, the unit cannot plug.
+  const auto bus = folder.path() / std::string(120, 'b');
+  SimulatorProcess simulator({"--bus", bus.string(), "--ready-fd", "3", "--model", "61"}, true);
+  ASSERT_TRUE(simulator.running());
+  EXPECT_EQ(simulator.waitUntilReady(5s), "");
+  EXPECT_EQ(simulator.stop(), 1);
 }
 
 } // namespace

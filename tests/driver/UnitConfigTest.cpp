@@ -96,5 +96,26 @@ TEST(UnitConfig, EachModelStartsAUnit)
   EXPECT_FALSE(parseArguments({"--quiet"}, none, error));
 }
 
+TEST(UnitConfig, ReadyDescriptorIsNotOneOfTheStandardStreams)
+{
+  struct tCase {
+    const char* value;
+    int expected; // -1: refused
+  };
+  for (const auto& [value, expected] : {tCase{"3", 3}, tCase{"9", 9}, tCase{"2", -1}, tCase{"0", -1},
+         tCase{"-4", -1}, tCase{"x", -1}, tCase{"", -1}}) {
+    tSimOptions options;
+    std::string error;
+    const bool parsed = parseArguments({"--ready-fd", value, "--model", "61"}, options, error);
+    EXPECT_EQ(parsed, expected >= 0) << value;
+    if (parsed) {
+      EXPECT_EQ(options.readyFd, expected) << value;
+    }
+  }
+  tSimOptions missing;
+  std::string error;
+  EXPECT_FALSE(parseArguments({"--model", "61", "--ready-fd"}, missing, error));
+}
+
 } // namespace
 } // namespace Kelo::DeviceSim

@@ -4,7 +4,6 @@
 #include "facet/Font.h"
 #include "facet/FontManager.h"
 #include "facet/Picture.h"
-#include "facet/Utf8.h"
 #include "orbis/Stream.h"
 
 #include <gtest/gtest.h>
@@ -226,26 +225,6 @@ TEST_F(FontTest, ShortenHandsTheFontsMeasuresToTheMethod)
     return std::string(text.substr(0, bytes)) + "|" + std::to_string(measures.textWidth(text));
   };
   EXPECT_EQ(font->shorten("abcdef", 25, cut), "ab|60");
-}
-
-TEST(Utf8Test, DecodesCodePointsAndReplacesInvalidBytes)
-{
-  struct tCase {
-    std::string text;
-    std::vector<uint32_t> expected;
-  } cases[] = {
-      {"a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80", {'a', 0xE9, 0x20AC, 0x1F600}},
-      {"\xC3", {DETAIL::kReplacementCharacter}},                                   // cut short
-      {"\xC0\xAF", {DETAIL::kReplacementCharacter, DETAIL::kReplacementCharacter}}, // overlong
-      {"\xED\xA0\x80", {0xFFFD, 0xFFFD, 0xFFFD}},                                   // surrogate
-      {"\x80x", {0xFFFD, 'x'}},
-  };
-  for (const auto& c : cases) {
-    std::vector<uint32_t> decoded;
-    for (size_t position = 0; position < c.text.size();)
-      decoded.push_back(DETAIL::decodeUtf8(c.text, position));
-    EXPECT_EQ(decoded, c.expected) << c.text;
-  }
 }
 
 } // namespace

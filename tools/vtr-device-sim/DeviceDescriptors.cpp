@@ -3,6 +3,7 @@
 #include "driver/Dfu.h"
 #include "driver/Usb.h"
 #include "driver/VendorIds.h"
+#include "orbis/Utf.h"
 
 namespace Kelo::DeviceSim {
 
@@ -25,27 +26,6 @@ void dfuInterface(std::vector<uint8_t>& bytes, const UnitConfig& unit, uint8_t n
   put16(bytes, unit.dfu.detachTimeoutMs);
   put16(bytes, unit.dfu.transferSize);
   put16(bytes, Dfu::kDfuVersion);
-}
-
-// The UTF-8 text as UTF-16LE code units (the strings here are ASCII or BMP text).
-std::vector<uint16_t> utf16(const std::string& text)
-{
-  std::vector<uint16_t> units;
-  for (size_t at = 0; at < text.size();) {
-    const auto byte = static_cast<unsigned char>(text[at]);
-    uint32_t code = byte;
-    size_t length = 1;
-    if (byte >= 0xE0 && at + 2 < text.size()) {
-      code = (byte & 0x0F) << 12 | (text[at + 1] & 0x3F) << 6 | (text[at + 2] & 0x3F);
-      length = 3;
-    } else if (byte >= 0xC0 && at + 1 < text.size()) {
-      code = (byte & 0x1F) << 6 | (text[at + 1] & 0x3F);
-      length = 2;
-    }
-    units.push_back(static_cast<uint16_t>(code));
-    at += length;
-  }
-  return units;
 }
 
 } // namespace
@@ -91,8 +71,10 @@ std::optional<std::vector<uint8_t>> stringDescriptor(const UnitConfig& unit, uin
   case kDfuInterfaceString: text = "Vantor DFU"; break;
   default: return std::nullopt;
   }
-  auto units = utf16(text);
+  auto units = Orbis::utf8ToUtf16(text);
   units.resize(std::min<size_t>(units.size(), 126)); // bLength is one byte
+  if (!units.empty() && units.back() >= 0xD800 && units.back() <= 0xDBFF)
+    units.pop_back(); // the cut split a pair
   std::vector<uint8_t> bytes{static_cast<uint8_t>(2 + 2 * units.size()), Usb::kStringDescriptor};
   for (uint16_t unit16 : units)
     put16(bytes, unit16);

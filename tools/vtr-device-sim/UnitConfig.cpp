@@ -27,7 +27,13 @@ std::string UnitConfig::productName() const
 
 const char* usageText()
 {
-  return "usage: vtr-device-sim [--bus FOLDER] [--quiet] --model 49|61|88 [unit options] [--model ... ]\n"
+  return "usage: vtr-device-sim [--bus FOLDER] [--quiet] [--ready-fd FD] --model 49|61|88 [unit options] [--model ... ]\n"
+         "  --bus FOLDER               the sim bus folder (default $KELO_USB_SIM_DIR, else\n"
+         "                             $XDG_RUNTIME_DIR/kelo-usb-sim)\n"
+         "  --quiet                    no event lines on standard output\n"
+         "  --ready-fd FD              write \"ready\" and a line break to descriptor FD and close it once every\n"
+         "                             unit is on the bus; a simulator that cannot plug a unit closes it\n"
+         "                             without writing and exits with status 1\n"
          "unit options:\n"
          "  --serial TEXT              serial number (default VTR<model>-0001)\n"
          "  --release X.Y.Z            installed release, bcdDevice (default 1.8.0)\n"
@@ -51,7 +57,11 @@ const char* usageText()
          "                             dnload, getstatus, getstate, abort, clrstatus; default any)\n"
          "  --fault disconnect-at-block=N  leave the bus when data block N (from 0) arrives\n"
          "  --fault reboot-release=X.Y.Z   reboot with this release whatever the image holds\n"
-         "  --fault slow-reboot=MS     the same as --reboot-delay MS\n";
+         "  --fault slow-reboot=MS     the same as --reboot-delay MS\n"
+         "The timing defaults model a real controller writing its flash: bwPollTimeout 10 ms after each\n"
+         "4096-byte block makes the 383,541,248-byte payload (93,638 blocks) take about 17 minutes.\n"
+         "make demo, the flashing benchmark and the end-to-end test use --poll-timeout 0, which leaves\n"
+         "the transfer itself (well under a minute).\n";
 }
 
 namespace {
@@ -245,6 +255,16 @@ bool parseArguments(const std::vector<std::string>& arguments, tSimOptions& opti
       options.busFolder = arguments[++at];
     } else if (option == "--quiet") {
       options.quiet = true;
+    } else if (option == "--ready-fd") {
+      if (at + 1 >= arguments.size()) {
+        error = "--ready-fd needs a value";
+        return false;
+      }
+      // 0, 1 and 2 are the simulator's own streams.
+      if (!number(arguments[++at], options.readyFd, 3, 1 << 20)) {
+        error = "bad value for --ready-fd: " + arguments[at];
+        return false;
+      }
     } else {
       if (option == "--model")
         options.units.emplace_back();

@@ -44,6 +44,7 @@ struct UnitConfig {
 struct tSimOptions {
   std::filesystem::path busFolder; // empty: the default bus folder
   bool quiet = false;              // no log lines on standard output
+  int readyFd = -1;                // "ready\n" is written here once every unit is on the bus
   std::vector<UnitConfig> units;
 };
 

@@ -1,9 +1,11 @@
 // vtr-device-sim: plugs simulated Vantor controllers into the sim bus and serves them until it is
-// interrupted. Writes one line per event to standard output (see SimServer::events()).
+// interrupted. Writes one line per event to standard output (see SimServer::events()); with
+// --ready-fd it tells a launcher when every unit is on the bus.
 
 #include "tools/vtr-device-sim/SimServer.h"
 #include "tools/vtr-device-sim/UnitConfig.h"
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -50,8 +52,28 @@ int main(int argc, char** argv)
     std::fprintf(stdout, "bus=%s\n", server.busFolder().c_str());
     std::fflush(stdout);
   }
-  for (const auto& unit : options.units)
-    server.addUnit(unit);
+  for (const auto& unit : options.units) {
+    const size_t index = server.addUnit(unit);
+    if (!server.unitStatus(index).plugged) {
+      // The unit logged why; a launcher waiting on the ready descriptor sees it closed unwritten.
+      std::fprintf(stderr, "vtr-device-sim: unit %s could not be plugged into %s\n", unit.serialNumber().c_str(),
+        server.busFolder().c_str());
+      server.stop();
+      return 1;
+    }
+  }
+  if (options.readyFd >= 0) {
+    // Every unit is listening under its visible name, so a client that looks now finds it.
+    static const char kReady[] = "ready\n";
+    const bool written = write(options.readyFd, kReady, sizeof kReady - 1) == static_cast<ssize_t>(sizeof kReady - 1);
+    close(options.readyFd);
+    if (!written) {
+      std::fprintf(stderr, "vtr-device-sim: cannot write to the ready descriptor %d: %s\n", options.readyFd,
+        std::strerror(errno));
+      server.stop();
+      return 1;
+    }
+  }
 
   for (;;) {
     pollfd fd{signalFd, POLLIN, 0};

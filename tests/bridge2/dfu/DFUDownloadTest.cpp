@@ -6,8 +6,8 @@
 #include "bridge2/USBDeviceFactory.h"
 #include "driver/VendorIds.h"
 #include "orbis/DebugOutput.h"
-#include "tests/app/AppSimFixture.h"
-#include "tests/driver/TestImages.h"
+#include "tests/support/SimFixture.h"
+#include "tests/support/TestImages.h"
 
 #include <gtest/gtest.h>
 
@@ -26,7 +26,7 @@ struct tBlock {
   friend std::ostream& operator<<(std::ostream& out, const tBlock& b) { return out << b.number << ":" << b.length; }
 };
 
-class DFUDownload : public AppSimFixture {
+class DFUDownload : public TestSupport::VirtualTimeSimFixture {
 protected:
   // Opens the unit's DFU interface as the upgrade logic does.
   void openUnit(size_t index)
@@ -80,7 +80,7 @@ TEST_F(DFUDownload, TransferSizeLimits)
 
 TEST_F(DFUDownload, LargestTransferSizeIsAccepted)
 {
-  const auto image = DriverTests::makeExt4Image(m_folder.path(), "1.8.7");
+  const auto image = TestSupport::makeExt4Image(m_folder.path(), "1.8.7");
   const size_t index = plug(dfuUnit(8191));
   openUnit(index);
   Bridge2::DFUStatus status;
@@ -116,7 +116,7 @@ TEST_F(DFUDownload, BlockNumbersAndLengths)
 
 TEST_F(DFUDownload, BusyDeviceIsPolledAtMostEverySecond)
 {
-  const auto image = DriverTests::makeExt4Image(m_folder.path(), "1.8.7");
+  const auto image = TestSupport::makeExt4Image(m_folder.path(), "1.8.7");
   DeviceSim::UnitConfig config = dfuUnit(4096);
   config.dfu.pollTimeoutMs = 5000;
   const size_t index = plug(config);
@@ -142,7 +142,7 @@ TEST_F(DFUDownload, BusyDeviceIsPolledAtMostEverySecond)
 
 TEST_F(DFUDownload, FailedStateReadAfterTheEmptyBlockGivesErrUnknown)
 {
-  const auto image = DriverTests::makeExt4Image(m_folder.path(), "1.8.7");
+  const auto image = TestSupport::makeExt4Image(m_folder.path(), "1.8.7");
   DeviceSim::UnitConfig config = dfuUnit(4096);
   config.noAnswer.when = DeviceSim::tNoAnswerFault::eWhen::eOnce;
   config.noAnswer.request = eRequest::eGetState;
@@ -154,7 +154,7 @@ TEST_F(DFUDownload, FailedStateReadAfterTheEmptyBlockGivesErrUnknown)
 
 TEST_F(DFUDownload, DeviceErrorStatusIsPassedUp)
 {
-  const auto image = DriverTests::makeExt4Image(m_folder.path(), "1.8.7");
+  const auto image = TestSupport::makeExt4Image(m_folder.path(), "1.8.7");
   DeviceSim::UnitConfig config = dfuUnit(1024);
   config.dfu.errorAtBlock = 3;
   config.dfu.errorStatus = Driver::Dfu::eStatus::eErrWrite;
@@ -168,12 +168,12 @@ TEST_F(DFUDownload, DeviceErrorStatusIsPassedUp)
 
 TEST_F(DFUDownload, NonTolerantUnitIsFoundAgainInRunTimeMode)
 {
-  const auto image = DriverTests::makeExt4Image(m_folder.path(), "1.8.7");
+  const auto image = TestSupport::makeExt4Image(m_folder.path(), "1.8.7");
   const size_t index = plug(dfuUnit(4096, false));
   openUnit(index);
   Bridge2::DFUStatus status;
   ASSERT_TRUE(m_device.download(image.data(), uint32_t(image.size()), status));
-  EXPECT_EQ(status.bState, Bridge2::eDfuManifestWaitReset);
+  EXPECT_EQ(status.state(), Driver::Dfu::eState::eDfuManifestWaitReset);
   EXPECT_TRUE(m_device.isOpen());
   EXPECT_EQ(m_device.protocol(), 1) << "reopened in run-time mode";
   EXPECT_EQ(m_device.info().revision, 0x0187);

@@ -1,7 +1,7 @@
 // A download of more than 65536 blocks: the block number wraps to 0 and goes on.
 #include "bridge2/DFUDevice.h"
-#include "tests/app/AppSimFixture.h"
-#include "tests/driver/TestImages.h"
+#include "tests/support/SimFixture.h"
+#include "tests/support/TestImages.h"
 
 #include <gtest/gtest.h>
 
@@ -10,12 +10,12 @@ namespace {
 
 using Driver::Dfu::eRequest;
 
-using DFUWrap = AppSimFixture;
+using DFUWrap = TestSupport::VirtualTimeSimFixture;
 
 TEST_F(DFUWrap, BlockNumbersWrapAfter65536Blocks)
 {
   // 257 KiB in blocks of 4 bytes: 65,792 blocks.
-  const auto image = DriverTests::makeExt4Image(m_folder.path(), "1.8.7", 257);
+  const auto image = TestSupport::makeExt4Image(m_folder.path(), "1.8.7", 257);
   ASSERT_EQ(image.size(), 257u * 1024);
   DeviceSim::UnitConfig config = unit("VTR88-0065", 0x0180, true);
   config.model = 88;

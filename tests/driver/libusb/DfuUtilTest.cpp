@@ -2,8 +2,8 @@
 // libusb-compatible front; the simulator's request log shows what the host did.
 
 #include "driver/Dfu.h"
-#include "tests/driver/TestImages.h"
-#include "tests/driver/libusb/PrivateBus.h"
+#include "tests/support/TestImages.h"
+#include "tests/support/PrivateSimBus.h"
 
 #include <gtest/gtest.h>
 
@@ -21,6 +21,7 @@ extern char** environ;
 namespace Kelo::DriverTests {
 namespace {
 
+using namespace TestSupport;
 using namespace std::chrono_literals;
 using Driver::Dfu::eRequest;
 using Driver::Dfu::eState;
@@ -96,7 +97,7 @@ size_t indexOfEvent(const std::vector<std::string>& events, const std::string& t
 TEST(DfuUtilThroughFront, FlashesASimulatedController)
 {
   ASSERT_STRNE(KELO_DFU_UTIL, "") << "dfu-util is not installed (scripts/install-deps installs it)";
-  PrivateBus bus;
+  TestSupport::PrivateSimBus bus;
   ASSERT_TRUE(bus.started()) << bus.error();
 
   // A run-time unit that waits for the host's reset after DETACH and after manifestation, and in

@@ -6,7 +6,7 @@
 #include "driver/ErrorCodes.h"
 #include "driver/InterfaceRegistry.h"
 #include "driver/RequestCodes.h"
-#include "tests/driver/libusb/PrivateBus.h"
+#include "tests/support/PrivateSimBus.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +16,7 @@
 namespace Kelo::DriverTests {
 namespace {
 
+using namespace TestSupport;
 using namespace Driver;
 using namespace std::chrono_literals;
 
@@ -39,7 +40,7 @@ bool hasChange(const std::vector<tInterfaceChange>& changes, tInterfaceChange::e
 
 TEST(LibusbTransport, HotplugReachesTheInterfaceRegistry)
 {
-  PrivateBus bus;
+  TestSupport::PrivateSimBus bus;
   ASSERT_TRUE(bus.started()) << bus.error();
   auto transport = std::make_shared<LibusbTransport>();
   InterfaceRegistry registry({transport});
@@ -85,7 +86,7 @@ TEST(LibusbTransport, HotplugReachesTheInterfaceRegistry)
 
 TEST(LibusbTransport, EveryRegistryHearsOfArrivals)
 {
-  PrivateBus bus;
+  TestSupport::PrivateSimBus bus;
   ASSERT_TRUE(bus.started()) << bus.error();
   auto transport = std::make_shared<LibusbTransport>();
   InterfaceRegistry first({transport});
@@ -104,7 +105,7 @@ TEST(LibusbTransport, EveryRegistryHearsOfArrivals)
 
 TEST(LibusbTransport, ListsOnlyTheMakersDevicesWithoutOpeningThem)
 {
-  PrivateBus bus;
+  TestSupport::PrivateSimBus bus;
   ASSERT_TRUE(bus.started()) << bus.error();
   DeviceSim::UnitConfig config;
   config.model = 49;

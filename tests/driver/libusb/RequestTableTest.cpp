@@ -7,7 +7,7 @@
 #include "driver/RequestCodes.h"
 #include "driver/libusb/LibusbTransport.h"
 #include "driver/sim/SimTransport.h"
-#include "tests/driver/libusb/PrivateBus.h"
+#include "tests/support/PrivateSimBus.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +17,7 @@
 namespace Kelo::DriverTests {
 namespace {
 
+using namespace TestSupport;
 using namespace Driver;
 using namespace std::chrono_literals;
 using Bytes = std::vector<uint8_t>;
@@ -250,7 +251,7 @@ TEST_P(DriverRequests, BehaveAsOnTheSimTransport)
 {
   const auto& [index, kind] = GetParam();
   const tCase& c = cases()[index];
-  PrivateBus bus;
+  TestSupport::PrivateSimBus bus;
   ASSERT_TRUE(bus.started()) << bus.error();
   DeviceSim::UnitConfig config;
   config.model = 61;

@@ -1,4 +1,4 @@
-#include "facet/linux/TimerFd.h"
+#include "facet/LoopTimer.h"
 
 #include <sys/timerfd.h>
 #include <unistd.h>
@@ -13,44 +13,44 @@ timespec toTimespec(std::chrono::nanoseconds length)
 }
 } // namespace
 
-TimerFd::TimerFd() : m_fd(::timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK)) {}
+LoopTimer::LoopTimer() : m_handle(::timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK)) {}
 
-TimerFd::~TimerFd()
+LoopTimer::~LoopTimer()
 {
-  if (m_fd >= 0)
-    ::close(m_fd);
+  if (m_handle >= 0)
+    ::close(m_handle);
 }
 
-void TimerFd::startPeriodic(std::chrono::nanoseconds period)
+void LoopTimer::startPeriodic(std::chrono::nanoseconds period)
 {
   if (period <= std::chrono::nanoseconds::zero())
     period = std::chrono::nanoseconds(1);
   itimerspec spec{toTimespec(period), toTimespec(period)};
-  m_running = ::timerfd_settime(m_fd, 0, &spec, nullptr) == 0;
+  m_running = ::timerfd_settime(m_handle, 0, &spec, nullptr) == 0;
 }
 
-void TimerFd::startAt(std::chrono::steady_clock::time_point deadline)
+void LoopTimer::startAt(std::chrono::steady_clock::time_point deadline)
 {
   // steady_clock is CLOCK_MONOTONIC on Linux, so its time points are absolute timer values.
   auto value = deadline.time_since_epoch();
   if (value <= std::chrono::nanoseconds::zero())
     value = std::chrono::nanoseconds(1); // zero would disarm the timer
   itimerspec spec{{0, 0}, toTimespec(value)};
-  m_running = ::timerfd_settime(m_fd, TFD_TIMER_ABSTIME, &spec, nullptr) == 0;
+  m_running = ::timerfd_settime(m_handle, TFD_TIMER_ABSTIME, &spec, nullptr) == 0;
 }
 
-void TimerFd::stop()
+void LoopTimer::stop()
 {
   itimerspec spec{};
-  ::timerfd_settime(m_fd, 0, &spec, nullptr);
+  ::timerfd_settime(m_handle, 0, &spec, nullptr);
   m_running = false;
   drain();
 }
 
-uint64_t TimerFd::drain()
+uint64_t LoopTimer::drain()
 {
   uint64_t count = 0;
-  if (::read(m_fd, &count, sizeof count) != sizeof count)
+  if (::read(m_handle, &count, sizeof count) != sizeof count)
     return 0;
   return count;
 }

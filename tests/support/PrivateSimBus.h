@@ -1,27 +1,29 @@
 #pragma once
 // A sim bus of the test's own (KELO_USB_SIM_DIR points at it while it lives) with an in-process
-// simulator serving it.
+// simulator serving it. SimFixture holds one for each test; programs with their own main hold
+// one themselves.
 
-#include "tests/driver/TestImages.h"
+#include "tests/support/TestImages.h"
 #include "tools/vtr-device-sim/SimServer.h"
 
-#include <chrono>
 #include <memory>
-#include <optional>
+#include <string>
 
-namespace Kelo::DriverTests {
+namespace Kelo::TestSupport {
 
-class PrivateBus {
+class PrivateSimBus {
 public:
-  PrivateBus();
-  ~PrivateBus();
-  PrivateBus(const PrivateBus&) = delete;
-  PrivateBus& operator=(const PrivateBus&) = delete;
+  PrivateSimBus();
+  ~PrivateSimBus();
+  PrivateSimBus(const PrivateSimBus&) = delete;
+  PrivateSimBus& operator=(const PrivateSimBus&) = delete;
 
   bool started() const { return m_started; }
   const std::string& error() const { return m_error; }
   DeviceSim::SimServer& server() { return *m_server; }
   const std::filesystem::path& folder() const { return m_folder.path(); }
+  // Stops the simulator early (before a virtual clock it reads goes away); idempotent.
+  void stopServer() { m_server.reset(); }
 
 private:
   TemporaryFolder m_folder;
@@ -30,4 +32,4 @@ private:
   std::string m_error;
 };
 
-} // namespace Kelo::DriverTests
+} // namespace Kelo::TestSupport

@@ -1,10 +1,10 @@
-#include "tests/driver/libusb/PrivateBus.h"
+#include "tests/support/PrivateSimBus.h"
 
 #include <cstdlib>
 
-namespace Kelo::DriverTests {
+namespace Kelo::TestSupport {
 
-PrivateBus::PrivateBus()
+PrivateSimBus::PrivateSimBus()
 {
   const auto bus = m_folder.path() / "bus";
   setenv("KELO_USB_SIM_DIR", bus.c_str(), 1);
@@ -12,10 +12,10 @@ PrivateBus::PrivateBus()
   m_started = m_server->start(m_error);
 }
 
-PrivateBus::~PrivateBus()
+PrivateSimBus::~PrivateSimBus()
 {
   m_server.reset();
   unsetenv("KELO_USB_SIM_DIR");
 }
 
-} // namespace Kelo::DriverTests
+} // namespace Kelo::TestSupport

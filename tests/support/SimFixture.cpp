@@ -1,34 +1,51 @@
-#include "tests/driver/SimFixture.h"
+#include "tests/support/SimFixture.h"
 
 #include "driver/Descriptors.h"
 #include "driver/ErrorCodes.h"
 #include "driver/RequestCodes.h"
 
-#include <cstdlib>
 #include <poll.h>
 
-namespace Kelo::DriverTests {
+namespace Kelo::TestSupport {
 
 using namespace Driver;
 
 void SimFixture::SetUp()
 {
-  const auto bus = m_folder.path() / "bus";
-  setenv("KELO_USB_SIM_DIR", bus.c_str(), 1);
-  m_server = std::make_unique<DeviceSim::SimServer>(bus);
-  std::string error;
-  ASSERT_TRUE(m_server->start(error)) << error;
+  m_bus = std::make_unique<PrivateSimBus>();
+  ASSERT_TRUE(m_bus->started()) << m_bus->error();
+  m_server = &m_bus->server();
 }
 
 void SimFixture::TearDown()
 {
-  m_server.reset();
-  unsetenv("KELO_USB_SIM_DIR");
+  // The simulator stops before the virtual clock it reads goes away.
+  if (m_bus)
+    m_bus->stopServer();
+  m_server = nullptr;
+  m_scope.reset();
+  m_clock.reset();
+  m_bus.reset();
+}
+
+void SimFixture::useVirtualTime()
+{
+  m_clock = std::make_unique<DeviceSim::SimulatorClock>(*m_server);
+  m_scope = std::make_unique<Orbis::ScopedClock>(*m_clock);
 }
 
 size_t SimFixture::plug(const DeviceSim::UnitConfig& config)
 {
   return m_server->addUnit(config);
+}
+
+DeviceSim::UnitConfig SimFixture::unit(const char* serial, uint16_t release, bool dfuMode)
+{
+  DeviceSim::UnitConfig config;
+  config.serial = serial;
+  config.release = release;
+  config.startInDfuMode = dfuMode;
+  return config;
 }
 
 std::optional<tDeviceInterface> SimFixture::interfaceOf(size_t unit, eInterfaceClass interfaceClass)
@@ -41,6 +58,12 @@ std::optional<tDeviceInterface> SimFixture::interfaceOf(size_t unit, eInterfaceC
     if (interface.instance == "sim." + status.socketName)
       return interface;
   return std::nullopt;
+}
+
+std::string SimFixture::pathOf(size_t unit, eInterfaceClass interfaceClass)
+{
+  const auto interface = interfaceOf(unit, interfaceClass);
+  return interface ? interface->path : std::string();
 }
 
 std::unique_ptr<DeviceHandle> SimFixture::open(size_t unit, eInterfaceClass interfaceClass)
@@ -58,6 +81,14 @@ std::vector<tInterfaceChange> SimFixture::awaitChanges(InterfaceRegistry& regist
   if (poll(&fd, 1, 2000) <= 0)
     return {};
   return registry.takeChanges();
+}
+
+size_t SimFixture::count(size_t unit, Dfu::eRequest request)
+{
+  size_t n = 0;
+  for (const auto& record : m_server->requestLog(unit))
+    n += record.request == request ? 1 : 0;
+  return n;
 }
 
 uint32_t request(DeviceHandle& handle, uint32_t code, std::vector<uint8_t>& reply, uint32_t outputSize,
@@ -88,4 +119,4 @@ std::string readSerial(DeviceHandle& handle)
   return parseStringDescriptor(std::span<const uint8_t>(text, returned)).value_or("?");
 }
 
-} // namespace Kelo::DriverTests
+} // namespace Kelo::TestSupport

@@ -1,19 +1,21 @@
 #pragma once
-// A monotonic timer descriptor that the loop polls.
+// A monotonic timer that the loop waits on through its handle; what the handle is belongs to the
+// platform half (a timerfd on Linux).
 
 #include <chrono>
 #include <cstdint>
 
 namespace Kelo::Facet::DETAIL {
 
-class TimerFd {
+class LoopTimer {
 public:
-  TimerFd();
-  ~TimerFd();
-  TimerFd(const TimerFd&) = delete;
-  TimerFd& operator=(const TimerFd&) = delete;
+  LoopTimer();
+  ~LoopTimer();
+  LoopTimer(const LoopTimer&) = delete;
+  LoopTimer& operator=(const LoopTimer&) = delete;
 
-  int fd() const { return m_fd; }
+  // What the loop waits on; -1 when the timer could not be made.
+  int handle() const { return m_handle; }
   // Fires every period, first after one period.
   void startPeriodic(std::chrono::nanoseconds period);
   // Fires once at the deadline (at once when it has passed). Safe from any thread.
@@ -24,7 +26,7 @@ public:
   uint64_t drain();
 
 private:
-  int m_fd;
+  int m_handle;
   bool m_running = false;
 };
 

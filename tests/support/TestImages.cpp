@@ -1,14 +1,14 @@
-#include "tests/driver/TestImages.h"
+#include "tests/support/TestImages.h"
 
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 
-namespace Kelo::DriverTests {
+namespace Kelo::TestSupport {
 
 TemporaryFolder::TemporaryFolder()
 {
-  std::string pattern = (std::filesystem::temp_directory_path() / "kelo-driver-XXXXXX").string();
+  std::string pattern = (std::filesystem::temp_directory_path() / "kelo-test-XXXXXX").string();
   if (mkdtemp(pattern.data()))
     m_path = pattern;
 }
@@ -38,4 +38,4 @@ std::vector<uint8_t> makeExt4Image(const std::filesystem::path& folder, const st
   return std::vector<uint8_t>(std::istreambuf_iterator<char>(file), {});
 }
 
-} // namespace Kelo::DriverTests
+} // namespace Kelo::TestSupport

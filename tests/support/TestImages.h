@@ -1,5 +1,6 @@
 #pragma once
-// Small ext4 images made at test time with mke2fs, as the payload build makes the real one.
+// A private temporary folder, and small ext4 images made at test time with mke2fs as the payload
+// build makes the real one.
 
 #include <cstdint>
 #include <filesystem>
@@ -7,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace Kelo::DriverTests {
+namespace Kelo::TestSupport {
 
 // A fresh private folder under the system's temporary folder, removed by the destructor.
 class TemporaryFolder {
@@ -27,4 +28,4 @@ private:
 std::vector<uint8_t> makeExt4Image(const std::filesystem::path& folder, const std::optional<std::string>& release,
   unsigned blocks = 256, unsigned blockSize = 1024);
 
-} // namespace Kelo::DriverTests
+} // namespace Kelo::TestSupport
