@@ -86,7 +86,11 @@ void Pane::paintWidget(Widget& widget, Canvas& canvas, const Facet::Region& dirt
 {
   if (widget.m_visibleRect.isEmpty() || !widget.hasFlags(kPaintedFlags))
     return;
-  PaintContext context{canvas, dirty, widget.m_visibleRect, ePaintPass::eBackground, m_pictureScale,
+  PaintContext context{canvas,
+                       dirty,
+                       widget.m_visibleRect,
+                       ePaintPass::eBackground,
+                       m_pictureScale,
                        CanvasPoint{widget.m_origin.x, widget.m_origin.y}};
   const auto paintPass = [&](ePaintPass pass) {
     context.pass = pass;
