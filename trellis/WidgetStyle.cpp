@@ -1,0 +1,146 @@
+// A widget's style: the typed getters over its sheet and the default application of the
+// geometry properties.
+#include "trellis/LazyPicture.h"
+#include "trellis/StyleGetters.h"
+#include "trellis/StylePropertyNames.h"
+#include "trellis/StyleSheet.h"
+#include "trellis/Widget.h"
+
+#include "facet/Picture.h"
+
+#include <fmt/format.h>
+
+namespace Kelo::Trellis {
+
+int32_t Widget::getStyleInteger(InternedName name, int32_t defaultValue, bool* found) const
+{
+  return getStyleInt(*this, name, defaultValue, found);
+}
+
+uint32_t Widget::getStyleColour(InternedName name, uint32_t defaultValue, bool* found) const
+{
+  return getStyleColor(*this, name, defaultValue, found);
+}
+
+std::string Widget::getStyleText(InternedName name, const std::string& defaultValue, bool* found) const
+{
+  return Trellis::getStyleText(*this, name, defaultValue, found);
+}
+
+bool Widget::getStyleBool(InternedName name, bool defaultValue, bool* found) const
+{
+  return Trellis::getStyleBool(*this, name, defaultValue, found);
+}
+
+std::shared_ptr<LazyPicture> Widget::getStylePicture(InternedName name, bool* found) const
+{
+  return Trellis::getStylePicture(*this, name, found);
+}
+
+std::shared_ptr<Facet::Font> Widget::getStyleFont() const
+{
+  return Trellis::getStyleFont(*this);
+}
+
+void Widget::applyStyle()
+{
+  const StylePropertyNames& names = stylePropertyNames();
+  m_paintTable.build(*this);
+
+  // Inner and outer margins: each side falls back to the value for all four.
+  const tMargins oldMargins = m_margins;
+  const tMargins oldOuterMargins = m_outerMargins;
+  const int32_t margin = getStyleInteger(names.margin, 0);
+  m_margins = {getStyleInteger(names.marginLeft, margin), getStyleInteger(names.marginTop, margin),
+               getStyleInteger(names.marginRight, margin), getStyleInteger(names.marginBottom, margin)};
+  const int32_t outer = getStyleInteger(names.outerMargin, 0);
+  m_outerMargins = {getStyleInteger(names.outerMarginLeft, outer), getStyleInteger(names.outerMarginTop, outer),
+                    getStyleInteger(names.outerMarginRight, outer), getStyleInteger(names.outerMarginBottom, outer)};
+  if (m_outerMargins != oldOuterMargins)
+    requestParentLayout();
+  if (m_margins != oldMargins || m_outerMargins != oldOuterMargins)
+    requestRepaint();
+
+  m_minWidth = getStyleInteger(names.minWidth, m_minWidth);
+  m_maxWidth = getStyleInteger(names.maxWidth, m_maxWidth);
+  m_minHeight = getStyleInteger(names.minHeight, m_minHeight);
+  m_maxHeight = getStyleInteger(names.maxHeight, m_maxHeight);
+  bool found = false;
+  const int32_t width = getStyleInteger(names.width, 0, &found);
+  if (found)
+    m_minWidth = m_maxWidth = width;
+  const int32_t height = getStyleInteger(names.height, 0, &found);
+  if (found)
+    m_minHeight = m_maxHeight = height;
+
+  const bool foreground = getStyleBool(names.drawForeground, false, &found);
+  if (found) {
+    if (foreground)
+      m_flags = (m_flags | WidgetFlag::PaintForeground) & ~WidgetFlag::PaintBackground;
+    else
+      m_flags = (m_flags & ~WidgetFlag::PaintForeground) | WidgetFlag::PaintBackground;
+  }
+
+  // A picture that cannot stretch fixes the widget's size along that axis.
+  std::shared_ptr<LazyPicture> picture = getStylePicture(names.picture);
+  if (!picture)
+    picture = getStylePicture(names.dyeMaskPicture);
+  if (const auto pixels = picture ? picture->resolve(1.0f) : nullptr) {
+    const bool marginIncluded = getStyleBool(names.pictureIncludesMargin, false);
+    if (!(pixels->fixedFlags() & Facet::PictureProperties::eFixedVertical)) {
+      int32_t pictureHeight = int32_t(pixels->frameHeight());
+      if (!marginIncluded)
+        pictureHeight += m_margins.top + m_margins.bottom;
+      m_minHeight = m_maxHeight = pictureHeight;
+    }
+    if (!(pixels->fixedFlags() & Facet::PictureProperties::eFixedHorizontal)) {
+      int32_t pictureWidth = int32_t(pixels->frameWidth());
+      if (!marginIncluded)
+        pictureWidth += m_margins.left + m_margins.right;
+      m_minWidth = m_maxWidth = pictureWidth;
+    }
+  }
+
+  setSize(m_size.width, m_size.height);
+
+  bool foundX = false;
+  bool foundY = false;
+  const int32_t x = getStyleInteger(names.x, 0, &foundX);
+  const int32_t y = getStyleInteger(names.y, 0, &foundY);
+  if (foundX || foundY) {
+    setPosition(x, y);
+    m_flags |= WidgetFlag::ExplicitPosition;
+  }
+  const int32_t z = getStyleInteger(names.zIndex, 0, &found);
+  if (found)
+    setZIndex(z);
+
+  m_layoutPending = true;
+  m_flags &= ~WidgetFlag::StyleStale;
+}
+
+void Widget::discardStyleCaches()
+{
+  forgetStyleElement(*this);
+}
+
+void Widget::discardSubtreeStyleCaches()
+{
+  discardStyleCaches();
+  for (const Ptr& child : m_children)
+    child->discardSubtreeStyleCaches();
+}
+
+bool Widget::findStyleRuleSource(std::string_view name, std::string& source) const
+{
+  StyleSheet* sheet = styleSheetOf(*this);
+  if (!sheet)
+    return false;
+  const StyleSheet::tRules rules = sheet->matchingRules(*this, InternedName(name));
+  if (rules.empty())
+    return false;
+  source = fmt::format("{0}:{1}", rules.front()->selector->sourceName, rules.front()->selector->line);
+  return true;
+}
+
+} // namespace Kelo::Trellis
