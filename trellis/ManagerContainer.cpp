@@ -166,7 +166,7 @@ LazyPicture::PicturePtr ManagerContainer::loadPicture(const std::string& name,
                                                       const Facet::PictureProperties& properties, float scale)
 {
   const std::string fileName = pictureNameForScale(name, scale);
-  auto key = std::make_pair(fileName, properties);
+  auto key = std::make_tuple(fileName, properties, scale);
   if (auto cached = m_pictures.find(key); cached != m_pictures.end())
     return cached->second;
 

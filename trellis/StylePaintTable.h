@@ -85,7 +85,7 @@ public:
   bool pictureIncludesMargin(const tStates& states) const;
 
   // How many entries a property holds (tests).
-  size_t entryCount(ePaintProperty property) const { return m_entries[property].size(); }
+  size_t entryCount(size_t property) const { return m_entries[property].size(); }
 
 private:
   struct tEntry {
