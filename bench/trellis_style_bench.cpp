@@ -6,8 +6,8 @@
 #include "trellis/IStyleElement.h"
 #include "trellis/IStyleResources.h"
 #include "trellis/LazyPicture.h"
-#include "trellis/StyleParser2.h"
 #include "trellis/StylePaintTable.h"
+#include "trellis/StyleParser2.h"
 #include "trellis/StyleSheet.h"
 
 #include <benchmark/benchmark.h>
@@ -140,7 +140,10 @@ tBenchSheet& fixture()
 }
 
 // The deepest button: its candidates come from rules with ids, states and two relations.
-const BenchElement& deepButton() { return *fixture().tree.elements[5]; }
+const BenchElement& deepButton()
+{
+  return *fixture().tree.elements[5];
+}
 
 void BM_LookupColdCache(benchmark::State& state)
 {
@@ -178,10 +181,16 @@ void resolveTree(benchmark::State& state, bool cold)
   state.counters["elements"] = double(tables.size());
 }
 
-void BM_PaintTablesOfTreeColdCache(benchmark::State& state) { resolveTree(state, true); }
+void BM_PaintTablesOfTreeColdCache(benchmark::State& state)
+{
+  resolveTree(state, true);
+}
 BENCHMARK(BM_PaintTablesOfTreeColdCache)->Unit(benchmark::kMicrosecond);
 
-void BM_PaintTablesOfTreeWarmCache(benchmark::State& state) { resolveTree(state, false); }
+void BM_PaintTablesOfTreeWarmCache(benchmark::State& state)
+{
+  resolveTree(state, false);
+}
 BENCHMARK(BM_PaintTablesOfTreeWarmCache)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -28,12 +28,9 @@ struct tKindNames {
 tKindNames kindNames(IResourceManager::eResourceKind kind)
 {
   switch (kind) {
-  case IResourceManager::ePicture:
-    return {"pictures", "PICTURE"};
-  case IResourceManager::eStyleSheet:
-    return {"stylesheets", "STYLESHEET"};
-  case IResourceManager::eFont:
-    break;
+  case IResourceManager::ePicture: return {"pictures", "PICTURE"};
+  case IResourceManager::eStyleSheet: return {"stylesheets", "STYLESHEET"};
+  case IResourceManager::eFont: break;
   }
   return {"fonts", "TTFd"};
 }
@@ -90,8 +87,7 @@ std::shared_ptr<Orbis::Stream> ManagerContainer::getResourceStream(const std::st
   return getStreamFromOrbisResources(name, kind, report);
 }
 
-std::shared_ptr<Orbis::Stream> ManagerContainer::openFromSkin(const std::string& name, eResourceKind kind,
-                                                              bool report)
+std::shared_ptr<Orbis::Stream> ManagerContainer::openFromSkin(const std::string& name, eResourceKind kind, bool report)
 {
   const tKindNames names = kindNames(kind);
   if (std::optional<fs::path> file = DETAIL::findSkinFile(m_skinFolder, names.folder, name)) {

@@ -65,10 +65,8 @@ public:
   // "Trellis::ManagerContainer::getResourceStream - can't find resource: <full path>" (skin) or
   // "Trellis::ManagerContainer::getStreamFromOrbisResources - can't load linked resource <name>"
   // (resources) to the style error listeners, once per request.
-  std::shared_ptr<Orbis::Stream> getResourceStream(const std::string& name, eResourceKind kind,
-                                                   bool report) override;
-  std::shared_ptr<Orbis::Stream> getStreamFromOrbisResources(const std::string& name, eResourceKind kind,
-                                                             bool report);
+  std::shared_ptr<Orbis::Stream> getResourceStream(const std::string& name, eResourceKind kind, bool report) override;
+  std::shared_ptr<Orbis::Stream> getStreamFromOrbisResources(const std::string& name, eResourceKind kind, bool report);
 
   // The cached font of the description; else from the executable's font resources (a resource
   // number, or the family flag), else from the font file of that name. A missing file is not
@@ -82,8 +80,7 @@ public:
   // the fixed borders scaled, and the transparent-area masks computed. The scale is part of the
   // key because the borders depend on it: one "@2x" decode serves scales 1.5 and 2 with
   // different borders, and whichever came first would otherwise win.
-  LazyPicture::PicturePtr loadPicture(const std::string& name, const Facet::PictureProperties& properties,
-                                      float scale);
+  LazyPicture::PicturePtr loadPicture(const std::string& name, const Facet::PictureProperties& properties, float scale);
 
   // How many decodes the picture cache holds (tests).
   size_t cachedPictureCount() const { return m_pictures.size(); }
@@ -100,8 +97,7 @@ private:
   eResourceMode m_mode = eUndecided;
   std::filesystem::path m_skinFolder;
   std::map<Facet::FontDescription, std::shared_ptr<Facet::Font>> m_fonts;
-  std::map<std::tuple<std::string, Facet::PictureProperties, float>, std::shared_ptr<const Facet::Picture>>
-      m_pictures;
+  std::map<std::tuple<std::string, Facet::PictureProperties, float>, std::shared_ptr<const Facet::Picture>> m_pictures;
   // Last, so that the default sheet compiles against a complete container.
   std::unique_ptr<StyleSheetManager> m_styleSheets;
 };

@@ -21,13 +21,22 @@ std::set<StyleSheet*>& liveSheets()
 
 bool fontHintingSwitch = false;
 
-bool hasAttributes(const tSelectorEntry& entry) { return !entry.attributes.empty(); }
+bool hasAttributes(const tSelectorEntry& entry)
+{
+  return !entry.attributes.empty();
+}
 
 } // namespace
 
-StyleSheet::StyleSheet(IStyleResources* resources) : m_resources(resources) { liveSheets().insert(this); }
+StyleSheet::StyleSheet(IStyleResources* resources) : m_resources(resources)
+{
+  liveSheets().insert(this);
+}
 
-StyleSheet::~StyleSheet() { liveSheets().erase(this); }
+StyleSheet::~StyleSheet()
+{
+  liveSheets().erase(this);
+}
 
 bool StyleSheet::load(const std::string& name)
 {
@@ -69,10 +78,9 @@ void StyleSheet::addRule(std::shared_ptr<const tSelector> selector, InternedName
 
   // Before the first rule of lower specificity: equal specificities keep the order added.
   tRules& list = m_rules[property];
-  const auto position = std::upper_bound(list.begin(), list.end(), rule.specificity,
-                                         [](uint32_t specificity, const StyleRule* other) {
-                                           return specificity > other->specificity;
-                                         });
+  const auto position =
+      std::upper_bound(list.begin(), list.end(), rule.specificity,
+                       [](uint32_t specificity, const StyleRule* other) { return specificity > other->specificity; });
   list.insert(position, &rule);
   ++m_ruleCount;
 }
@@ -141,7 +149,10 @@ StyleSheet::tRules StyleSheet::matchingRules(const IStyleElement& element, Inter
   return matching;
 }
 
-void StyleSheet::forgetElement(const IStyleElement* element) { m_candidates.erase(element); }
+void StyleSheet::forgetElement(const IStyleElement* element)
+{
+  m_candidates.erase(element);
+}
 
 void StyleSheet::forgetElementInAllSheets(const IStyleElement* element)
 {
@@ -182,8 +193,7 @@ int32_t StyleSheet::getInt(const IStyleElement& element, InternedName property, 
   return defaultValue;
 }
 
-uint32_t StyleSheet::getColor(const IStyleElement& element, InternedName property, uint32_t defaultValue,
-                              bool* found)
+uint32_t StyleSheet::getColor(const IStyleElement& element, InternedName property, uint32_t defaultValue, bool* found)
 {
   const tPropertyValue* value = lookup(element, property);
   if (value != nullptr) {
@@ -278,8 +288,14 @@ Facet::FontDescription StyleSheet::defaultFontDescription()
   return description;
 }
 
-void StyleSheet::setFontHinting(bool hinting) { fontHintingSwitch = hinting; }
+void StyleSheet::setFontHinting(bool hinting)
+{
+  fontHintingSwitch = hinting;
+}
 
-bool StyleSheet::fontHinting() { return fontHintingSwitch; }
+bool StyleSheet::fontHinting()
+{
+  return fontHintingSwitch;
+}
 
 } // namespace Kelo::Trellis

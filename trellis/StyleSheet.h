@@ -94,16 +94,14 @@ public:
   // Typed getters. A value of another kind counts as absent (default, found false); the text
   // "no" (unit text) gives 0, transparent, the empty text or false, found true.
   int32_t getInt(const IStyleElement& element, InternedName property, int32_t defaultValue, bool* found = nullptr);
-  uint32_t getColor(const IStyleElement& element, InternedName property, uint32_t defaultValue,
-                    bool* found = nullptr);
+  uint32_t getColor(const IStyleElement& element, InternedName property, uint32_t defaultValue, bool* found = nullptr);
   std::string getText(const IStyleElement& element, InternedName property, const std::string& defaultValue,
                       bool* found = nullptr);
   bool getBool(const IStyleElement& element, InternedName property, bool defaultValue, bool* found = nullptr);
   // The "font" value; null for "no"; the default font when there is no font rule.
   std::shared_ptr<Facet::Font> getFont(const IStyleElement& element);
   // A picture reference (value kind picture); null for "no" and when absent.
-  std::shared_ptr<LazyPicture> getPicture(const IStyleElement& element, InternedName property,
-                                          bool* found = nullptr);
+  std::shared_ptr<LazyPicture> getPicture(const IStyleElement& element, InternedName property, bool* found = nullptr);
 
   // The font of the default font descriptor, through the resources; null without resources.
   std::shared_ptr<Facet::Font> defaultFont();

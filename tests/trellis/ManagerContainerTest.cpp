@@ -123,11 +123,11 @@ TEST_F(ResourceTest, SkinNamesFallBackToACaseInsensitiveMatchInsideTheKindFolder
   const tCase cases[] = {
       {"icons/BUTTON_FU.PNG", "button"},
       {"Icons/Button_FU.png", "button"},
-      {"a.png", "lower"},   // the exact name first
+      {"a.png", "lower"}, // the exact name first
       {"A.png", "upper"},
-      {"A.PNG", "upper"},   // then the first in byte order
+      {"A.PNG", "upper"}, // then the first in byte order
       {"../pictures2/x.png", nullptr},
-      {"icons", nullptr},   // a folder is not a resource
+      {"icons", nullptr}, // a folder is not a resource
   };
   for (const tCase& c : cases) {
     auto stream = container->getResourceStream(c.name, Kind::ePicture, false);

@@ -23,10 +23,14 @@ TEST(PictureNames, HighDensityNameForEveryScaleButOne)
     const char* expected;
   };
   const tCase cases[] = {
-      {"button.png", 1.0f, "button.png"},     {"button.png", 2.0f, "button@2x.png"},
-      {"button.png", 1.5f, "button@2x.png"},  {"button.png", 3.0f, "button@2x.png"},
-      {"icons/a.png", 2.0f, "icons\\a@2x.png"}, {"icons\\a.b.png", 2.0f, "icons\\a.b@2x.png"},
-      {"noext", 2.0f, "noext@2x"},            {"dir.v2/noext", 2.0f, "dir.v2\\noext@2x"},
+      {"button.png", 1.0f, "button.png"},
+      {"button.png", 2.0f, "button@2x.png"},
+      {"button.png", 1.5f, "button@2x.png"},
+      {"button.png", 3.0f, "button@2x.png"},
+      {"icons/a.png", 2.0f, "icons\\a@2x.png"},
+      {"icons\\a.b.png", 2.0f, "icons\\a.b@2x.png"},
+      {"noext", 2.0f, "noext@2x"},
+      {"dir.v2/noext", 2.0f, "dir.v2\\noext@2x"},
   };
   for (const tCase& c : cases)
     EXPECT_EQ(ManagerContainer::pictureNameForScale(c.name, c.scale), c.expected) << c.name << " " << c.scale;
@@ -80,8 +84,8 @@ TEST_F(ResourceTest, HighDensityPictureIsUsedWithItsFixedBordersScaled)
 
   LazyPicture::PicturePtr oneAndHalf = container->loadPicture("c.png", properties, 1.5f);
   ASSERT_TRUE(oneAndHalf);
-  EXPECT_EQ(oneAndHalf->fixedLeft(), 2);  // 1 × 1.5 rounded to nearest
-  EXPECT_EQ(oneAndHalf->fixedTop(), 3);   // 2 × 1.5
+  EXPECT_EQ(oneAndHalf->fixedLeft(), 2); // 1 × 1.5 rounded to nearest
+  EXPECT_EQ(oneAndHalf->fixedTop(), 3);  // 2 × 1.5
 }
 
 TEST_F(ResourceTest, EqualRequestsShareOneDecodeAndOtherFrameCountsDecodeAgain)

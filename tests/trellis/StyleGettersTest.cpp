@@ -56,18 +56,10 @@ std::string read(StyleSheet& sheet, const IStyleElement& element, eGetter getter
   bool found = false;
   std::string value;
   switch (getter) {
-  case eGetter::eInt:
-    value = std::to_string(sheet.getInt(element, p, 77, &found));
-    break;
-  case eGetter::eColor:
-    value = fmt::format("{:08X}", sheet.getColor(element, p, 0xDEFA017, &found));
-    break;
-  case eGetter::eText:
-    value = "'" + sheet.getText(element, p, "dflt", &found) + "'";
-    break;
-  case eGetter::eBool:
-    value = sheet.getBool(element, p, true, &found) ? "true" : "false";
-    break;
+  case eGetter::eInt: value = std::to_string(sheet.getInt(element, p, 77, &found)); break;
+  case eGetter::eColor: value = fmt::format("{:08X}", sheet.getColor(element, p, 0xDEFA017, &found)); break;
+  case eGetter::eText: value = "'" + sheet.getText(element, p, "dflt", &found) + "'"; break;
+  case eGetter::eBool: value = sheet.getBool(element, p, true, &found) ? "true" : "false"; break;
   }
   return value + (found ? " found" : " absent");
 }

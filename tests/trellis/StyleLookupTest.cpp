@@ -7,8 +7,8 @@
 #include <gtest/gtest.h>
 
 using namespace Kelo::Trellis;
-using Kelo::Trellis::Test::TestChain;
 using Kelo::Trellis::Test::describeLookup;
+using Kelo::Trellis::Test::TestChain;
 
 namespace {
 

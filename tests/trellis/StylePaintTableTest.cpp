@@ -13,7 +13,10 @@ using namespace Kelo::Trellis::Test;
 
 namespace {
 
-IStyleElement::tStates statesOf(unsigned bits) { return IStyleElement::tStates(bits); }
+IStyleElement::tStates statesOf(unsigned bits)
+{
+  return IStyleElement::tStates(bits);
+}
 
 TEST(StylePaintTable, ColoursEqualAFreshLookupInEveryStateCombination)
 {
@@ -115,12 +118,12 @@ TEST(StylePaintTable, PalettesAreLookedUpOnTheRoot)
     uint32_t expected;
   };
   const tCase cases[] = {
-      {"Bar.Root > Bar > Label", eBackgroundColorRole, 3, 0xFF0000AA},  // the root's entry, not the label's
-      {"Bar.Root > Bar > Label", eBackgroundColorRole, 4, 0xFF000011},  // no entry: the role's colour
-      {"Bar.Root > Bar > Label", eBackgroundColorRole, 5, 0},           // "no" is transparent
+      {"Bar.Root > Bar > Label", eBackgroundColorRole, 3, 0xFF0000AA}, // the root's entry, not the label's
+      {"Bar.Root > Bar > Label", eBackgroundColorRole, 4, 0xFF000011}, // no entry: the role's colour
+      {"Bar.Root > Bar > Label", eBackgroundColorRole, 5, 0},          // "no" is transparent
       {"Bar.Root > Bar > Label:over", eBackgroundColorRole, 3, 0xFF000011},
-      {"Bar > Label", eBackgroundColorRole, 3, 0xFF000011},             // a root without palette entries
-      {"Bar.Root > Label", eForegroundBorderColorRole, 3, 0xFF0000AA},  // colour 0 as the default
+      {"Bar > Label", eBackgroundColorRole, 3, 0xFF000011},            // a root without palette entries
+      {"Bar.Root > Label", eForegroundBorderColorRole, 3, 0xFF0000AA}, // colour 0 as the default
       {"Bar.Root > Label", eForegroundBorderColorRole, 4, 0},
   };
   for (const tCase& c : cases) {

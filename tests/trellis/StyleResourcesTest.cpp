@@ -118,8 +118,7 @@ TEST_F(ResourceTest, PictureRulesCarryFramesAndFixedBorders)
       {"Label { dye-mask: url('frames.png'); dye-mask-animations: 2; animations: 4; fixed-left: 1 }",
        "dye-mask-picture", 2, 2, 0, 0, 1, 0},
       // Forms the aggregation ignores.
-      {"Label { image: url('frames.png'); animations: 2px; fixed: 1.5; fixed-left: -1 }", "picture", 1, 0, 0, 0, 0,
-       0},
+      {"Label { image: url('frames.png'); animations: 2px; fixed: 1.5; fixed-left: -1 }", "picture", 1, 0, 0, 0, 0, 0},
   };
   auto container = makeContainer(false);
   for (const tPictureCase& c : cases) {

@@ -62,7 +62,8 @@ TestChain::TestChain(const std::string& text)
   size_t position = 0;
   for (;;) {
     const size_t end = text.find(" > ", position);
-    m_elements.push_back(parseElement(text.substr(position, end == std::string::npos ? std::string::npos : end - position)));
+    m_elements.push_back(
+        parseElement(text.substr(position, end == std::string::npos ? std::string::npos : end - position)));
     if (m_elements.size() > 1)
       m_elements.back()->parent = m_elements[m_elements.size() - 2].get();
     if (end == std::string::npos)
@@ -80,12 +81,10 @@ std::string describeLookup(const tPropertyValue* value)
     const tPoint point = std::get<tPoint>(value->value);
     return fmt::format("point ({},{}) unit {}", point.x, point.y, static_cast<int>(value->unit));
   }
-  case tPropertyValue::eFontKind:
-    return std::get<std::shared_ptr<Facet::Font>>(value->value) ? "font" : "no font";
+  case tPropertyValue::eFontKind: return std::get<std::shared_ptr<Facet::Font>>(value->value) ? "font" : "no font";
   case tPropertyValue::ePictureKind:
     return std::get<std::shared_ptr<LazyPicture>>(value->value) ? "picture" : "no picture";
-  default:
-    return describeValue(*value);
+  default: return describeValue(*value);
   }
 }
 

@@ -8,8 +8,8 @@
 #include "trellis/IStyleResources.h"
 #include "trellis/LazyPicture.h"
 #include "trellis/SelectorMatcher.h"
-#include "trellis/StyleParser2.h"
 #include "trellis/StylePaintTable.h"
+#include "trellis/StyleParser2.h"
 #include "trellis/StyleSheet.h"
 
 #include <array>
@@ -74,14 +74,25 @@ const char* const kIds[] = {"", "#a", "#b", "#main"};
 const char* const kAttributes[] = {"", "[k=v]", "[k^=v]", "[isHorizontal=yes]", "[getId=a]", "[k!=w]", "[k*=x]"};
 const char* const kStates[] = {"", ":over", ":!enabled", ":down:focus", ":selected:!over", ":dormant"};
 const char* const kRelations[] = {" ", "::", " :: "};
-const char* const kProperties[] = {"x", "background-color", "font-size", "image", "animations", "fixed-left",
-                                   "relative-left", "horizontal-alignment", "animation-index", "palette1-color2",
-                                   "background-color-palette", "font-name", "font", "fixed", "dye-mask"};
-const char* const kValues[] = {"1", "2px", "1.5", "no", "#102030", "url('a.png')", "center", "true",
-                               "rgb(1,2)", "$c", "-3", "50%", "bold", "1"};
+const char* const kProperties[] = {"x",
+                                   "background-color",
+                                   "font-size",
+                                   "image",
+                                   "animations",
+                                   "fixed-left",
+                                   "relative-left",
+                                   "horizontal-alignment",
+                                   "animation-index",
+                                   "palette1-color2",
+                                   "background-color-palette",
+                                   "font-name",
+                                   "font",
+                                   "fixed",
+                                   "dye-mask"};
+const char* const kValues[] = {"1",    "2px",      "1.5", "no", "#102030", "url('a.png')", "center",
+                               "true", "rgb(1,2)", "$c",  "-3", "50%",     "bold",         "1"};
 
-template <size_t N>
-const char* pick(const char* const (&table)[N], uint8_t byte)
+template <size_t N> const char* pick(const char* const (&table)[N], uint8_t byte)
 {
   return table[byte % N];
 }
@@ -98,8 +109,8 @@ std::string generatedSheet(const uint8_t* data, size_t size)
                   pick(kRelations, b[1] >> 6);
     selector += std::string(pick(kTypes, b[1])) + pick(kClasses, b[2]) + pick(kIds, b[2] >> 3) +
                 pick(kAttributes, b[3]) + pick(kStates, b[4]);
-    sheet += selector + " { " + pick(kProperties, b[5]) + ": " + pick(kValues, b[6]) + "; " +
-             pick(kProperties, b[7]) + ": " + pick(kValues, b[7] >> 4) + " }\n";
+    sheet += selector + " { " + pick(kProperties, b[5]) + ": " + pick(kValues, b[6]) + "; " + pick(kProperties, b[7]) +
+             ": " + pick(kValues, b[7] >> 4) + " }\n";
   }
   return sheet;
 }
