@@ -22,6 +22,8 @@ bool conditionTextIsTrue(const std::string& text)
   return text == "true" || text == "yes";
 }
 
+// "!=" is inequality, as a sheet's author reads it; like every condition it fails when the
+// element has no such attribute.
 bool textConditionHolds(AttibuteSelector::eRule rule, std::string_view attribute, std::string_view text)
 {
   switch (rule) {
