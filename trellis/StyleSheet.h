@@ -115,6 +115,15 @@ public:
 private:
   using tCandidates = std::unordered_map<InternedName, tRules>;
 
+  // Positions in a property's list, split by the subject's id: most rules name one, and an
+  // element only needs those of its own id and those without one.
+  struct tIdIndex {
+    std::unordered_map<InternedName, std::vector<uint32_t>> byId;
+    std::vector<uint32_t> withoutId;
+  };
+
+  const tIdIndex& idIndex(InternedName property, const tRules& list);
+
   const tRules& candidates(const IStyleElement& element, InternedName property);
 
   IStyleResources* m_resources;
@@ -122,6 +131,8 @@ private:
   std::unordered_map<InternedName, tRules> m_rules;
   size_t m_ruleCount = 0;
   std::unordered_map<const IStyleElement*, tCandidates> m_candidates;
+  // Built on demand after rules change.
+  std::unordered_map<InternedName, tIdIndex> m_idIndexes;
 };
 
 } // namespace Kelo::Trellis

@@ -1,8 +1,9 @@
 // Fuzz entry point for compiled style sheets: the input is a sheet text (even first byte) or
 // the recipe of a generated sheet (odd first byte), parsed, compiled and then looked up for
 // every element of a small tree. A lookup must agree with the first matching rule whose states
-// hold, and with itself after the element's cache entries are discarded. Built as a libFuzzer
-// target with KELO_FUZZ and as a corpus replay program otherwise.
+// hold, with a plain scan of all the property's rules, and with itself after the element's
+// cache entries are discarded. Built as a libFuzzer target with KELO_FUZZ and as a corpus
+// replay program otherwise.
 
 #include "trellis/IStyleElement.h"
 #include "trellis/IStyleResources.h"
@@ -121,6 +122,18 @@ void check(bool condition)
     std::abort();
 }
 
+// The resolution rule without any cache or index: the first rule of the whole list that
+// matches fully and whose states hold.
+const tPropertyValue* reference(const StyleSheet& sheet, const IStyleElement& element, InternedName property)
+{
+  for (const StyleRule* rule : sheet.rules(property)) {
+    if (SelectorMatcher::statesHold(rule->selector->states, element.styleStates()) &&
+        SelectorMatcher::matches(*rule->selector, element, true))
+      return &rule->value;
+  }
+  return nullptr;
+}
+
 const tPropertyValue* firstHolding(const StyleSheet::tRules& rules, const IStyleElement& element)
 {
   for (const StyleRule* rule : rules) {
@@ -164,6 +177,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
       const InternedName property(name);
       const tPropertyValue* value = sheet.lookup(*element, property);
       check(value == firstHolding(sheet.matchingRules(*element, property), *element));
+      check(value == reference(sheet, *element, property));
       sheet.forgetElement(element);
       check(value == sheet.lookup(*element, property));
     }
