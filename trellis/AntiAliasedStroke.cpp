@@ -11,8 +11,7 @@
 
 namespace Kelo::Trellis::DETAIL {
 
-void strokeSegment(Facet::Picture& picture, double x1, double y1, double x2, double y2, double width,
-                   uint32_t colour)
+void strokeSegment(Facet::Picture& picture, double x1, double y1, double x2, double y2, double width, uint32_t colour)
 {
   const uint32_t alpha = colour >> 24;
   if (!picture.hasPixels() || alpha == 0 || width <= 0.0)

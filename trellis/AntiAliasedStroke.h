@@ -11,7 +11,6 @@ namespace Kelo::Trellis::DETAIL {
 // integers) `width` wide with butt caps and round joins; every covered pixel gets the colour with
 // its alpha scaled by the coverage, through the picture's pixel rule. Nothing outside the
 // picture's clip (or, without one, its bounds) changes.
-void strokeSegment(Facet::Picture& picture, double x1, double y1, double x2, double y2, double width,
-                   uint32_t colour);
+void strokeSegment(Facet::Picture& picture, double x1, double y1, double x2, double y2, double width, uint32_t colour);
 
 } // namespace Kelo::Trellis::DETAIL

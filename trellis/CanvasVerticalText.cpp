@@ -50,8 +50,8 @@ void BackgroundDrawingCanvas::drawVerticalText(std::string_view text, const Face
       scratchRow[t] = m_target->row(static_cast<uint32_t>(bottom - 1 - static_cast<int32_t>(t)))[x];
   }
 
-  font.drawText(*m_scratch, Facet::Rect{0, 0, static_cast<int32_t>(along), static_cast<int32_t>(across)}, text,
-                colour, turnedFlags(flags), 0);
+  font.drawText(*m_scratch, Facet::Rect{0, 0, static_cast<int32_t>(along), static_cast<int32_t>(across)}, text, colour,
+                turnedFlags(flags), 0);
 
   // Only pixels inside the clip go back, so the text never reaches beyond it.
   const Facet::Rect back = area.intersected(m_target->effectiveClip());

@@ -27,8 +27,8 @@ constexpr uint32_t kBlue = 0xFF0000FF;
       const bool in = static_cast<int32_t>(x) >= rect.left && static_cast<int32_t>(x) < rect.right &&
                       static_cast<int32_t>(y) >= rect.top && static_cast<int32_t>(y) < rect.bottom;
       if (picture.pixel(x, y) != (in ? inside : outside))
-        return ::testing::AssertionFailure() << "pixel (" << x << ", " << y << ") is 0x" << std::hex
-                                             << picture.pixel(x, y);
+        return ::testing::AssertionFailure()
+               << "pixel (" << x << ", " << y << ") is 0x" << std::hex << picture.pixel(x, y);
     }
   return ::testing::AssertionSuccess();
 }
@@ -53,13 +53,13 @@ TEST_P(ScaledFillTest, EachEdgeIsScaledAndRoundedOnItsOwn)
   EXPECT_TRUE(onlyRectHas(canvas.getPicture(), c.device, kRed, 0));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ScaledFillTest,
-    ::testing::Values(tScaledFill{2.0f, {0, 0}, {1, 1, 3, 3}, {2, 2, 6, 6}},
-                      tScaledFill{1.5f, {0, 0}, {1, 1, 2, 3}, {2, 2, 3, 5}},   // 1.5 → 2, 4.5 → 5
-                      tScaledFill{1.25f, {0, 0}, {1, 1, 3, 3}, {1, 1, 4, 4}},  // 1.25 → 1, 3.75 → 4
-                      tScaledFill{1.5f, {3, 3}, {-1, -1, 1, 1}, {3, 3, 7, 7}}, // origin 4.5 → 5; −1.5 → −2
-                      tScaledFill{1.0f, {2, 1}, {0, 0, 2, 2}, {2, 1, 4, 3}}));
+INSTANTIATE_TEST_SUITE_P(Cases, ScaledFillTest,
+                         ::testing::Values(tScaledFill{2.0f, {0, 0}, {1, 1, 3, 3}, {2, 2, 6, 6}},
+                                           tScaledFill{1.5f, {0, 0}, {1, 1, 2, 3}, {2, 2, 3, 5}}, // 1.5 → 2, 4.5 → 5
+                                           tScaledFill{1.25f, {0, 0}, {1, 1, 3, 3}, {1, 1, 4, 4}}, // 1.25 → 1, 3.75 → 4
+                                           tScaledFill{
+                                               1.5f, {3, 3}, {-1, -1, 1, 1}, {3, 3, 7, 7}}, // origin 4.5 → 5; −1.5 → −2
+                                           tScaledFill{1.0f, {2, 1}, {0, 0, 2, 2}, {2, 1, 4, 3}}));
 
 TEST(CanvasTest, APointAtScaleOneAndAHalfLandsOnTheRoundedPixel)
 {
@@ -94,7 +94,7 @@ TEST(CanvasTest, SizeAndScaleChangesReallocateAndClear)
   EXPECT_TRUE(onlyRectHas(canvas.getPicture(), {}, 0, kBlue));
 
   canvas.setScale(1.5f);
-  EXPECT_EQ(canvas.getPicture().width(), 8u); // 7.5 → 8
+  EXPECT_EQ(canvas.getPicture().width(), 8u);  // 7.5 → 8
   EXPECT_EQ(canvas.getPicture().height(), 5u); // 4.5 → 5
   EXPECT_TRUE(onlyRectHas(canvas.getPicture(), {}, 0, 0));
 
@@ -110,8 +110,8 @@ TEST(CanvasTest, OriginIsKeptInDevicePixelsAndAnsweredLogically)
   canvas.setScale(1.5f);
   canvas.setSize({10, 10});
   canvas.setOrigin({3, 5});
-  EXPECT_EQ(canvas.getPicture().originX(), 5);  // 4.5 → 5
-  EXPECT_EQ(canvas.getPicture().originY(), 8);  // 7.5 → 8
+  EXPECT_EQ(canvas.getPicture().originX(), 5);        // 4.5 → 5
+  EXPECT_EQ(canvas.getPicture().originY(), 8);        // 7.5 → 8
   EXPECT_EQ(canvas.getOrigin(), (CanvasPoint{3, 5})); // 5 ÷ 1.5 → 3, 8 ÷ 1.5 → 5
   canvas.resetOrigin();
   EXPECT_EQ(canvas.getOrigin(), (CanvasPoint{0, 0}));
