@@ -1,6 +1,7 @@
 #include "facet/WindowBase.h"
 
 #include "facet/Picture.h"
+#include "facet/Region.h"
 #include "facet/WindowImpl.h"
 #include "orbis/ResourceStream.h"
 #include "orbis/Resources.h"
@@ -145,6 +146,12 @@ void WindowBase::invalidate(const Rect& logical)
 {
   if (m_impl)
     m_impl->invalidate(logical);
+}
+
+void WindowBase::invalidateRegion(const Region& logical)
+{
+  if (m_impl)
+    m_impl->invalidateRegion(logical);
 }
 
 void WindowBase::updateNow()

@@ -19,6 +19,7 @@
 namespace Kelo::Facet {
 
 class Picture;
+class Region;
 
 namespace DETAIL {
 class WindowImpl;
@@ -93,6 +94,8 @@ public:
   bool isZoomed() const;
   void invalidateAll();
   void invalidate(const Rect& logical);
+  // Every rectangle of the region (logical), or its bounding box when it has no list.
+  void invalidateRegion(const Region& logical);
   void updateNow();
   void setParent(WindowBase* parent);
 
