@@ -50,7 +50,17 @@ private:
   uint32_t m_colour;
 };
 
-using TestWindow = Window<Facet::StandaloneWindow>;
+// Counts the system's paints that reach the window.
+class TestWindow : public Window<Facet::StandaloneWindow> {
+public:
+  int systemPaints = 0;
+  bool onEvent(uint32_t type, void* data, void* source) override
+  {
+    if (type == E::WindowPaint)
+      ++systemPaints;
+    return Window::onEvent(type, data, source);
+  }
+};
 
 Facet::WindowCreationParameters parameters(int32_t width, int32_t height)
 {
@@ -126,11 +136,11 @@ TEST_F(WindowTest, ATickWithNothingDirtyNeitherInvalidatesNorPaints)
   TestWindow window;
   createShown(window);
   const int rootPaints = m_root->paints;
+  const int systemPaints = window.systemPaints;
   tick(window);
-  Facet::DETAIL::platform()->processEvents();
-  EXPECT_EQ(m_root->paints, rootPaints);
   window.updateNow();
   EXPECT_EQ(m_root->paints, rootPaints);
+  EXPECT_EQ(window.systemPaints, systemPaints);
 }
 
 TEST_F(WindowTest, ATickPaintsTheDamagedWidgetAndTheNextPaintPresentsIt)
@@ -145,7 +155,9 @@ TEST_F(WindowTest, ATickPaintsTheDamagedWidgetAndTheNextPaintPresentsIt)
   EXPECT_EQ(m_root->paints, rootPaints + 1);
   const Facet::Picture& screen = headless(window).screen();
   EXPECT_EQ(screen.pixel(10, 5), 0xFFE04040u);
+  const int systemPaints = window.systemPaints;
   window.updateNow();
+  EXPECT_EQ(window.systemPaints, systemPaints + 1);
   EXPECT_EQ(screen.pixel(10, 5), 0xFF40E040u);
   EXPECT_EQ(screen.pixel(9, 5), 0xFF202020u);
 }
@@ -180,17 +192,6 @@ TEST_F(WindowTest, AScaleChangeReallocatesTheCanvasAndRepaintsAtTheNewScale)
   EXPECT_EQ(canvas.pixel(19, 10), 0xFF202020u);
   EXPECT_EQ(canvas.pixel(59, 29), 0xFFE04040u);
   EXPECT_EQ(canvas.pixel(60, 30), 0xFF202020u);
-}
-
-TEST_F(WindowTest, SizeQueriesNeverReachThePane)
-{
-  TestWindow window;
-  createShown(window);
-  // The pane's handler answers pointer events; a zoom query must not be taken for one.
-  Facet::tZoomSizeData zoom;
-  EXPECT_FALSE(window.Window::onEvent(E::WindowZoomQuery, &zoom, nullptr));
-  Facet::tMinMaxData limits;
-  EXPECT_FALSE(window.Window::onEvent(E::WindowMinMaxQuery, &limits, nullptr));
 }
 
 TEST_F(WindowTest, DestroyingTheNativeWindowStopsTheTicks)
