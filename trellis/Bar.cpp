@@ -86,10 +86,10 @@ void Bar::reportContradictions()
   if (!m_lengthAutomatic)
     return;
   if (m_flexibleChild >= 0)
-    notifyStyleErrorListeners(fmt::format(
-        " Layout contradiction - Bar {0} has a flexible element, but is also computed automatically by "
-        "styleLengthXXX!!!",
-        id));
+    notifyStyleErrorListeners(
+        fmt::format(" Layout contradiction - Bar {0} has a flexible element, but is also computed automatically by "
+                    "styleLengthXXX!!!",
+                    id));
   const char* length = isHorizontal() ? "width" : "height";
   if (findStyleRuleSource(length, source))
     notifyStyleErrorListeners(fmt::format("Layout contradiction - {0} of Bar {1} is given at line {2} of the "

@@ -41,8 +41,7 @@ bool DragDropEventTarget::onEvent(uint32_t type, void* data, void* /*source*/)
     if (const auto handler = std::exchange(m_dragHandler, nullptr))
       handler->dragLeft();
     return false;
-  default:
-    return false;
+  default: return false;
   }
 }
 

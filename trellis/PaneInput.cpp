@@ -95,8 +95,8 @@ bool Pane::onEvent(uint32_t type, void* data, void* source)
     const auto* raw = static_cast<const Facet::tRawMouseData*>(data);
     if (Widget* hovered = m_hovered) {
       const Widget::Ptr keep = keepAlive(hovered);
-      hovered->onMouse(WidgetMouse::Raw, {raw->x - hovered->m_origin.x, raw->y - hovered->m_origin.y,
-                                          raw->modifiers, raw->dx, raw->dy});
+      hovered->onMouse(WidgetMouse::Raw,
+                       {raw->x - hovered->m_origin.x, raw->y - hovered->m_origin.y, raw->modifiers, raw->dx, raw->dy});
     }
     return true;
   }
@@ -108,7 +108,8 @@ bool Pane::onEvent(uint32_t type, void* data, void* source)
   case E::WindowFocused: m_windowHasFocus = true; return false;
   case E::WindowUnfocused:
     m_windowHasFocus = false;
-    releaseFocus();
+    if (Widget* focus = std::exchange(m_focus, nullptr))
+      focus->requestRepaint();
     return true;
   default: return false;
   }

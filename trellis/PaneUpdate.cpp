@@ -30,8 +30,9 @@ bool Pane::runUpdateRounds(bool trackRepaint)
 {
   uint32_t flags = m_dirtyFlags.exchange(0, std::memory_order_acq_rel);
   bool repaint = (flags & kRepaintNeeded) != 0;
-  // Widgets that change each other's sizes could ask for updates forever; the rounds are
-  // limited and what is still asked for waits for the next call.
+  // Widgets that change each other's sizes could ask for updates forever, so one call runs a
+  // limited number of rounds. What is still asked for after the last round stays asked for: the
+  // next call (the next tick) carries on instead of leaving layouts pending for good.
   for (int round = 0; (flags & kUpdateNeeded) && round < kMaxUpdateRounds; ++round) {
     const Facet::Rect clip = getRect();
     const Widget::Ptr root = m_root;
@@ -41,6 +42,8 @@ bool Pane::runUpdateRounds(bool trackRepaint)
     flags = m_dirtyFlags.exchange(0, std::memory_order_acq_rel);
     repaint = repaint || (flags & kRepaintNeeded) != 0;
   }
+  if (flags & kUpdateNeeded)
+    setDirtyFlags(kUpdateNeeded);
   return repaint;
 }
 
@@ -86,7 +89,11 @@ void Pane::paintWidget(Widget& widget, Canvas& canvas, const Facet::Region& dirt
 {
   if (widget.m_visibleRect.isEmpty() || !widget.hasFlags(kPaintedFlags))
     return;
-  PaintContext context{canvas, dirty, widget.m_visibleRect, ePaintPass::eBackground, m_pictureScale,
+  PaintContext context{canvas,
+                       dirty,
+                       widget.m_visibleRect,
+                       ePaintPass::eBackground,
+                       m_pictureScale,
                        CanvasPoint{widget.m_origin.x, widget.m_origin.y}};
   const auto paintPass = [&](ePaintPass pass) {
     context.pass = pass;

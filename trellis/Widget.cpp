@@ -52,8 +52,7 @@ IStyleElement::tStates Widget::styleStates() const
   states[tStateSelector::eEnabled] = isEffectivelyEnabled();
   states[tStateSelector::eSelected] = hasFlags(WidgetFlag::Selected);
   if (m_pane) {
-    states[tStateSelector::eDown] =
-        m_pane->getPressed() == this && m_pane->isButtonHeld(WidgetMouse::PrimaryButton);
+    states[tStateSelector::eDown] = m_pane->getPressed() == this && m_pane->isButtonHeld(WidgetMouse::PrimaryButton);
     states[tStateSelector::eOver] = m_pane->getHovered() == this;
     states[tStateSelector::eFocus] = m_pane->getFocus() == this;
     states[tStateSelector::eInput] = m_pane->getInput() == this;
@@ -94,8 +93,8 @@ void Widget::addChild(const Ptr& child, InternedName id)
 
 void Widget::removeChild(Widget* child)
 {
-  const auto it = std::find_if(m_children.begin(), m_children.end(),
-                               [&](const Ptr& entry) { return entry.get() == child; });
+  const auto it =
+      std::find_if(m_children.begin(), m_children.end(), [&](const Ptr& entry) { return entry.get() == child; });
   if (it == m_children.end())
     return;
   const Ptr keep = *it;

@@ -6,10 +6,10 @@
 namespace Kelo::Trellis {
 
 namespace WidgetMouse {
-constexpr uint32_t Moved = 1002;   // the pointer moved over the widget
-constexpr uint32_t Entered = 1004; // the pointer entered the widget
-constexpr uint32_t Left = 1005;    // the pointer left the widget
-constexpr uint32_t Raw = 1006;     // relative motion, passed to the hovered widget
+constexpr uint32_t Moved = 1002;           // the pointer moved over the widget
+constexpr uint32_t Entered = 1004;         // the pointer entered the widget
+constexpr uint32_t Left = 1005;            // the pointer left the widget
+constexpr uint32_t Raw = 1006;             // relative motion, passed to the hovered widget
 constexpr uint32_t Pressed = 100001;       // + button index
 constexpr uint32_t Released = 100007;      // + button index
 constexpr uint32_t Clicked = 100013;       // + button index: released over the widget that was pressed

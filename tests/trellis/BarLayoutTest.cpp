@@ -91,12 +91,14 @@ const LayoutCase kLayoutCases[] = {
      "root 0,0 200x50\n"
      "  a 165,5 30x40\n"
      "  b 121,5 40x40\n"},
-    {"OuterMargins", "Bar { spacing: 2; } *#a { height: 20; outer-margin: 3; } *#b { height: 10; outer-margin-left: 7; }",
+    {"OuterMargins",
+     "Bar { spacing: 2; } *#a { height: 20; outer-margin: 3; } *#b { height: 10; outer-margin-left: 7; }",
      Bar::kTopToBottom, 100, 100, twoProbes,
      "root 0,0 100x100\n"
      "  a 3,3 94x20\n"
      "  b 7,28 93x10\n"},
-    {"SpacingNo", "Bar { spacing: no; } *#a { height: 20; } *#b { height: 30; }", Bar::kTopToBottom, 100, 100, twoProbes,
+    {"SpacingNo", "Bar { spacing: no; } *#a { height: 20; } *#b { height: 30; }", Bar::kTopToBottom, 100, 100,
+     twoProbes,
      "root 0,0 100x100\n"
      "  a 0,0 100x20\n"
      "  b 0,20 100x30\n"},
@@ -110,8 +112,8 @@ const LayoutCase kLayoutCases[] = {
      "  a 5,5 30x30\n"
      "  b 39,5 132x30\n"
      "  c 175,5 20x30\n"},
-    {"InvisibleChildTakesNoSpace", "*#a { height: 20; } *#b { height: 30; } *#c { height: 10; }", Bar::kTopToBottom, 100,
-     100,
+    {"InvisibleChildTakesNoSpace", "*#a { height: 20; } *#b { height: 30; } *#c { height: 10; }", Bar::kTopToBottom,
+     100, 100,
      [](LayoutFixture& f) {
        threeProbes(f);
        f.root->getChildren()[1]->setVisible(false);
@@ -140,8 +142,9 @@ const LayoutCase kLayoutCases[] = {
      },
      "root 0,0 200x100\n"
      "  a 0,0 100x18 explicit\n"},
-    {"BreadthFromChildren", "*#row { margin: 2; } *#a { width: 30; height: 20; } *#b { width: 30; height: 35; "
-                            "outer-margin-top: 2; }",
+    {"BreadthFromChildren",
+     "*#row { margin: 2; } *#a { width: 30; height: 20; } *#b { width: 30; height: 35; "
+     "outer-margin-top: 2; }",
      Bar::kTopToBottom, 200, 100,
      [](LayoutFixture& f) {
        auto row = f.bar(*f.root, "row", Bar::kLeftToRight);
@@ -237,20 +240,30 @@ struct ContradictionCase {
 };
 
 const ContradictionCase kContradictions[] = {
-    {"BreadthOfHorizontalBar", "Probe { width: 5; }\nBar#row { height: 30; }", Bar::kLeftToRight,
+    {"BreadthOfHorizontalBar",
+     "Probe { width: 5; }\nBar#row { height: 30; }",
+     Bar::kLeftToRight,
      [](Bar& bar) { bar.setBreadthFromChildren(); },
      {"Layout contradiction - height of Bar row is given at line (StyleParser2::processString):2 of the stylesheet "
       "but also computed automatically by styleBreadthXXX!!!"}},
-    {"BreadthOfVerticalBarIgnoresHeight", "Bar#row { height: 30; }", Bar::kTopToBottom,
-     [](Bar& bar) { bar.setBreadthFromChildren(); }, {}},
-    {"FlexibleAndAutomaticLength", "Bar#row { spacing: 1; }", Bar::kTopToBottom,
+    {"BreadthOfVerticalBarIgnoresHeight",
+     "Bar#row { height: 30; }",
+     Bar::kTopToBottom,
+     [](Bar& bar) { bar.setBreadthFromChildren(); },
+     {}},
+    {"FlexibleAndAutomaticLength",
+     "Bar#row { spacing: 1; }",
+     Bar::kTopToBottom,
      [](Bar& bar) {
        bar.setFlexibleChild(0);
        bar.setLengthAutomatic(true);
      },
      {" Layout contradiction - Bar row has a flexible element, but is also computed automatically by "
       "styleLengthXXX!!!"}},
-    {"AutomaticLength", "\n\nBar#row { width: 80; }", Bar::kLeftToRight, [](Bar& bar) { bar.setLengthAutomatic(true); },
+    {"AutomaticLength",
+     "\n\nBar#row { width: 80; }",
+     Bar::kLeftToRight,
+     [](Bar& bar) { bar.setLengthAutomatic(true); },
      {"Layout contradiction - width of Bar row is given at line (StyleParser2::processString):3 of the stylesheet "
       "but also computed automatically by styleLengthXXX!!!"}},
     {"NothingAutomatic", "Bar#row { width: 80; height: 20; }", Bar::kLeftToRight, nullptr, {}},

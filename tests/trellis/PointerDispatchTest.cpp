@@ -267,3 +267,38 @@ TEST(HitTest, OverlaysComeFirstAndShapesRefusePoints)
 }
 
 } // namespace
+
+namespace {
+
+// Drag-and-drop events reach the widget under the drag point and its drop handlers.
+class RecordingDropHandler : public IDropHandler {
+public:
+  explicit RecordingDropHandler(EventLog* log) : m_log(log) {}
+  bool acceptsDrag(void*) override
+  {
+    m_log->add("accept");
+    return true;
+  }
+  void drop(void*) override { m_log->add("drop"); }
+  void dragLeft() override { m_log->add("left"); }
+
+private:
+  EventLog* m_log;
+};
+
+TEST(DragDropRouting, DragOverDropAndLeave)
+{
+  Tree tree;
+  EventLog drops;
+  tree.b->addDropHandler(std::make_shared<RecordingDropHandler>(&drops));
+  namespace E = Kelo::Facet::EventType;
+  Kelo::Facet::Point overB{120, 15};
+  Kelo::Facet::Point overA{20, 15};
+  EXPECT_TRUE(tree.pane.onEvent(E::DragOver, &overB, nullptr));
+  EXPECT_FALSE(tree.pane.onEvent(E::DragOver, &overA, nullptr)) << "a has no handler";
+  EXPECT_TRUE(tree.pane.onEvent(E::DragOver, &overB, nullptr));
+  EXPECT_TRUE(tree.pane.onEvent(E::Drop, &overB, nullptr));
+  EXPECT_EQ(drops.text(), "accept left accept drop");
+}
+
+} // namespace

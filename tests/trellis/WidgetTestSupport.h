@@ -83,10 +83,7 @@ public:
   {
     ++draws;
   }
-  void drawDyedPicture(const Facet::Rect&, uint32_t, LazyPicture&, uint32_t, const Facet::Rect*) override
-  {
-    ++draws;
-  }
+  void drawDyedPicture(const Facet::Rect&, uint32_t, LazyPicture&, uint32_t, const Facet::Rect*) override { ++draws; }
   void drawText(std::string_view, const Facet::Rect&, Facet::Font&, uint32_t, uint32_t, bool) override { ++draws; }
   void setScale(float value) override { scale = value; }
   float getScale() const override { return scale; }

@@ -177,7 +177,7 @@ public:
   int updates = 0;
 };
 
-TEST(WidgetTree, UpdateGivesUpAfterFiveRounds)
+TEST(WidgetTree, UpdateStopsAfterFiveRoundsAndGoesOnAtTheNextCall)
 {
   Pane pane;
   pane.setSize(50, 50);
@@ -187,6 +187,9 @@ TEST(WidgetTree, UpdateGivesUpAfterFiveRounds)
   restless->markStyleStale();
   pane.update();
   EXPECT_EQ(restless->updates, Pane::kMaxUpdateRounds);
+  EXPECT_TRUE(pane.peekDirtyFlags() & Pane::kUpdateNeeded);
+  pane.update();
+  EXPECT_EQ(restless->updates, 2 * Pane::kMaxUpdateRounds);
 }
 
 TEST(WidgetTree, RepaintCollection)

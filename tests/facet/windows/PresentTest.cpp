@@ -7,6 +7,7 @@
 #include "facet/Picture.h"
 #include "facet/PictureDC.h"
 #include "facet/Platform.h"
+#include "facet/Region.h"
 
 using namespace Kelo::Facet;
 using namespace WindowTests;
@@ -63,6 +64,25 @@ TEST_F(PresentTest, InvalidationsBeforeThePaintAreJoined)
   window.clear();
   window.invalidate({10, 10, 20, 20});
   window.invalidate({30, 5, 40, 15});
+  window.updateNow();
+  const auto paints = window.ofType(EventType::WindowPaint);
+  ASSERT_EQ(paints.size(), 1u);
+  EXPECT_EQ(paints[0].dirty, (Rect{10, 5, 40, 20}));
+}
+
+TEST_F(PresentTest, InvalidateRegionCoversEveryRectangle)
+{
+  RecordingWindow window;
+  createShown(window);
+  window.clear();
+  window.invalidateRegion(Region());
+  window.updateNow();
+  EXPECT_TRUE(window.ofType(EventType::WindowPaint).empty()) << "an empty region invalidates nothing";
+
+  Region region;
+  region.add({10, 10, 20, 20});
+  region.add({30, 5, 40, 15});
+  window.invalidateRegion(region);
   window.updateNow();
   const auto paints = window.ofType(EventType::WindowPaint);
   ASSERT_EQ(paints.size(), 1u);
