@@ -26,7 +26,13 @@ private:
   auto fields() const { return std::tie(name, resourceId, size, styleFlags, manager); }
 };
 
-inline bool FontDescription::operator==(const FontDescription& other) const { return fields() == other.fields(); }
-inline bool FontDescription::operator<(const FontDescription& other) const { return fields() < other.fields(); }
+inline bool FontDescription::operator==(const FontDescription& other) const
+{
+  return fields() == other.fields();
+}
+inline bool FontDescription::operator<(const FontDescription& other) const
+{
+  return fields() < other.fields();
+}
 
 } // namespace Kelo::Facet

@@ -69,7 +69,13 @@ protected:
   int32_t m_fixedRight = 0;
 };
 
-inline bool PictureProperties::operator==(const PictureProperties& other) const { return fields() == other.fields(); }
-inline bool PictureProperties::operator<(const PictureProperties& other) const { return fields() < other.fields(); }
+inline bool PictureProperties::operator==(const PictureProperties& other) const
+{
+  return fields() == other.fields();
+}
+inline bool PictureProperties::operator<(const PictureProperties& other) const
+{
+  return fields() < other.fields();
+}
 
 } // namespace Kelo::Facet

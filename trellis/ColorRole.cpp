@@ -18,8 +18,8 @@ const tRoleNames& roleNames()
 {
   static const tRoleNames names = [] {
     static const char* const colorNames[eColorRoleCount] = {
-        "background-color",      "selection-background-color", "foreground-color",       "selection-foreground-color",
-        "dye-color",             "background-border-color",    "foreground-border-color",
+        "background-color", "selection-background-color", "foreground-color",        "selection-foreground-color",
+        "dye-color",        "background-border-color",    "foreground-border-color",
     };
     tRoleNames table;
     for (size_t role = 0; role < eColorRoleCount; ++role) {
@@ -33,9 +33,15 @@ const tRoleNames& roleNames()
 
 } // namespace
 
-InternedName colorRoleProperty(eColorRole role) { return roleNames().colors.at(role); }
+InternedName colorRoleProperty(eColorRole role)
+{
+  return roleNames().colors.at(role);
+}
 
-InternedName colorRolePaletteProperty(eColorRole role) { return roleNames().palettes.at(role); }
+InternedName colorRolePaletteProperty(eColorRole role)
+{
+  return roleNames().palettes.at(role);
+}
 
 InternedName paletteEntryProperty(int palette, int index)
 {

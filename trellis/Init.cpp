@@ -43,7 +43,10 @@ void Exit()
   library.initialised = false;
 }
 
-bool initialised() { return state().initialised; }
+bool initialised()
+{
+  return state().initialised;
+}
 
 void setSkinLookup(bool enabled)
 {
@@ -53,7 +56,10 @@ void setSkinLookup(bool enabled)
     library.container->setSkinLookup(enabled);
 }
 
-ManagerContainer* managerContainer() { return state().container.get(); }
+ManagerContainer* managerContainer()
+{
+  return state().container.get();
+}
 
 StyleSheet* globalStyleSheet()
 {

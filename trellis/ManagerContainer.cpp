@@ -28,12 +28,9 @@ struct tKindNames {
 tKindNames kindNames(IResourceManager::eResourceKind kind)
 {
   switch (kind) {
-  case IResourceManager::ePicture:
-    return {"pictures", "PICTURE"};
-  case IResourceManager::eStyleSheet:
-    return {"stylesheets", "STYLESHEET"};
-  case IResourceManager::eFont:
-    break;
+  case IResourceManager::ePicture: return {"pictures", "PICTURE"};
+  case IResourceManager::eStyleSheet: return {"stylesheets", "STYLESHEET"};
+  case IResourceManager::eFont: break;
   }
   return {"fonts", "TTFd"};
 }
@@ -90,8 +87,7 @@ std::shared_ptr<Orbis::Stream> ManagerContainer::getResourceStream(const std::st
   return getStreamFromOrbisResources(name, kind, report);
 }
 
-std::shared_ptr<Orbis::Stream> ManagerContainer::openFromSkin(const std::string& name, eResourceKind kind,
-                                                              bool report)
+std::shared_ptr<Orbis::Stream> ManagerContainer::openFromSkin(const std::string& name, eResourceKind kind, bool report)
 {
   const tKindNames names = kindNames(kind);
   if (std::optional<fs::path> file = DETAIL::findSkinFile(m_skinFolder, names.folder, name)) {
@@ -166,7 +162,7 @@ LazyPicture::PicturePtr ManagerContainer::loadPicture(const std::string& name,
                                                       const Facet::PictureProperties& properties, float scale)
 {
   const std::string fileName = pictureNameForScale(name, scale);
-  auto key = std::make_pair(fileName, properties);
+  auto key = std::make_tuple(fileName, properties, scale);
   if (auto cached = m_pictures.find(key); cached != m_pictures.end())
     return cached->second;
 

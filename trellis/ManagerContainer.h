@@ -28,6 +28,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -64,10 +65,8 @@ public:
   // "Trellis::ManagerContainer::getResourceStream - can't find resource: <full path>" (skin) or
   // "Trellis::ManagerContainer::getStreamFromOrbisResources - can't load linked resource <name>"
   // (resources) to the style error listeners, once per request.
-  std::shared_ptr<Orbis::Stream> getResourceStream(const std::string& name, eResourceKind kind,
-                                                   bool report) override;
-  std::shared_ptr<Orbis::Stream> getStreamFromOrbisResources(const std::string& name, eResourceKind kind,
-                                                             bool report);
+  std::shared_ptr<Orbis::Stream> getResourceStream(const std::string& name, eResourceKind kind, bool report) override;
+  std::shared_ptr<Orbis::Stream> getStreamFromOrbisResources(const std::string& name, eResourceKind kind, bool report);
 
   // The cached font of the description; else from the executable's font resources (a resource
   // number, or the family flag), else from the font file of that name. A missing file is not
@@ -77,10 +76,11 @@ public:
                                                       const Facet::PictureProperties& properties) override;
 
   // The picture for a scale: "<stem>@2x<extension>" at any scale other than 1 (a missing one is
-  // not reported), decoded once per (file name, properties), the properties applied with the
-  // fixed borders scaled, and the transparent-area masks computed.
-  LazyPicture::PicturePtr loadPicture(const std::string& name, const Facet::PictureProperties& properties,
-                                      float scale);
+  // not reported), decoded once per (file name, properties, scale), the properties applied with
+  // the fixed borders scaled, and the transparent-area masks computed. The scale is part of the
+  // key because the borders depend on it: one "@2x" decode serves scales 1.5 and 2 with
+  // different borders, and whichever came first would otherwise win.
+  LazyPicture::PicturePtr loadPicture(const std::string& name, const Facet::PictureProperties& properties, float scale);
 
   // How many decodes the picture cache holds (tests).
   size_t cachedPictureCount() const { return m_pictures.size(); }
@@ -97,7 +97,7 @@ private:
   eResourceMode m_mode = eUndecided;
   std::filesystem::path m_skinFolder;
   std::map<Facet::FontDescription, std::shared_ptr<Facet::Font>> m_fonts;
-  std::map<std::pair<std::string, Facet::PictureProperties>, std::shared_ptr<const Facet::Picture>> m_pictures;
+  std::map<std::tuple<std::string, Facet::PictureProperties, float>, std::shared_ptr<const Facet::Picture>> m_pictures;
   // Last, so that the default sheet compiles against a complete container.
   std::unique_ptr<StyleSheetManager> m_styleSheets;
 };

@@ -17,21 +17,21 @@ bool typeMatches(InternedName selectorType, InternedName elementType)
   return bracket != std::string::npos && std::string_view(text).substr(0, bracket) == selectorType.text();
 }
 
-bool conditionTextIsTrue(const std::string& text) { return text == "true" || text == "yes"; }
+bool conditionTextIsTrue(const std::string& text)
+{
+  return text == "true" || text == "yes";
+}
 
+// "!=" is inequality, as a sheet's author reads it; like every condition it fails when the
+// element has no such attribute.
 bool textConditionHolds(AttibuteSelector::eRule rule, std::string_view attribute, std::string_view text)
 {
   switch (rule) {
-  case AttibuteSelector::eEqual:
-    return attribute == text;
-  case AttibuteSelector::eBeginsWith:
-    return attribute.starts_with(text);
-  case AttibuteSelector::eEndsWith:
-    return attribute.ends_with(text);
-  case AttibuteSelector::eContains:
-    return attribute.find(text) != std::string_view::npos;
-  case AttibuteSelector::eNotEqual:
-    return attribute != text;
+  case AttibuteSelector::eEqual: return attribute == text;
+  case AttibuteSelector::eBeginsWith: return attribute.starts_with(text);
+  case AttibuteSelector::eEndsWith: return attribute.ends_with(text);
+  case AttibuteSelector::eContains: return attribute.find(text) != std::string_view::npos;
+  case AttibuteSelector::eNotEqual: return attribute != text;
   }
   return false;
 }

@@ -23,7 +23,7 @@ std::filesystem::path skinResourcePath(const std::filesystem::path& skinFolder, 
 // The regular file the name stands for: each part as written, else the first entry of its
 // folder in byte order that equals it without regard to ASCII case. Empty when the name is
 // refused, nothing matches, or the file (through symbolic links) lies outside the skin folder.
-std::optional<std::filesystem::path> findSkinFile(const std::filesystem::path& skinFolder,
-                                                  std::string_view kindFolder, std::string_view name);
+std::optional<std::filesystem::path> findSkinFile(const std::filesystem::path& skinFolder, std::string_view kindFolder,
+                                                  std::string_view name);
 
 } // namespace Kelo::Trellis::DETAIL

@@ -70,6 +70,9 @@ std::shared_ptr<LazyPicture> getStylePicture(const IStyleElement& element, Inter
   return nullptr;
 }
 
-void forgetStyleElement(const IStyleElement& element) { StyleSheet::forgetElementInAllSheets(&element); }
+void forgetStyleElement(const IStyleElement& element)
+{
+  StyleSheet::forgetElementInAllSheets(&element);
+}
 
 } // namespace Kelo::Trellis

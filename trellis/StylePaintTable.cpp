@@ -22,26 +22,16 @@ InternedName propertyName(size_t property)
   if (property < StylePaintTable::eFont)
     return colorRolePaletteProperty(static_cast<eColorRole>(property - StylePaintTable::eFirstPalette));
   switch (property) {
-  case StylePaintTable::eFont:
-    return names.font;
-  case StylePaintTable::eHorizontalAlignment:
-    return names.horizontalAlignment;
-  case StylePaintTable::eVerticalAlignment:
-    return names.verticalAlignment;
-  case StylePaintTable::ePicture:
-    return names.picture;
-  case StylePaintTable::eAnimationIndex:
-    return names.animationIndex;
-  case StylePaintTable::eDyeMaskPicture:
-    return names.dyeMaskPicture;
-  case StylePaintTable::eDyeMaskAnimationIndex:
-    return names.dyeMaskAnimationIndex;
-  case StylePaintTable::ePictureDisplacement:
-    return names.pictureDisplacement;
-  case StylePaintTable::eTextDisplacement:
-    return names.textDisplacement;
-  default:
-    return names.pictureIncludesMargin;
+  case StylePaintTable::eFont: return names.font;
+  case StylePaintTable::eHorizontalAlignment: return names.horizontalAlignment;
+  case StylePaintTable::eVerticalAlignment: return names.verticalAlignment;
+  case StylePaintTable::ePicture: return names.picture;
+  case StylePaintTable::eAnimationIndex: return names.animationIndex;
+  case StylePaintTable::eDyeMaskPicture: return names.dyeMaskPicture;
+  case StylePaintTable::eDyeMaskAnimationIndex: return names.dyeMaskAnimationIndex;
+  case StylePaintTable::ePictureDisplacement: return names.pictureDisplacement;
+  case StylePaintTable::eTextDisplacement: return names.textDisplacement;
+  default: return names.pictureIncludesMargin;
   }
 }
 
@@ -51,7 +41,10 @@ bool isNo(const tPropertyValue& value)
   return value.unit == Property::eText && text != nullptr && *text == "no";
 }
 
-tPropertyValue intValue(int32_t number) { return tPropertyValue{number, Property::eNumber}; }
+tPropertyValue intValue(int32_t number)
+{
+  return tPropertyValue{number, Property::eNumber};
+}
 
 // The value in the property's normalised form, or empty when it has another form.
 std::optional<tPropertyValue> normalised(size_t property, const tPropertyValue& value)
@@ -92,7 +85,7 @@ std::optional<tPropertyValue> normalised(size_t property, const tPropertyValue& 
   case StylePaintTable::eVerticalAlignment:
     if (const auto* text = std::get_if<std::string>(&value.value)) {
       const uint32_t code = property == StylePaintTable::eHorizontalAlignment ? horizontalAlignmentCode(*text)
-                                                                             : verticalAlignmentCode(*text);
+                                                                              : verticalAlignmentCode(*text);
       return intValue(static_cast<int32_t>(code));
     }
     return std::nullopt;
@@ -153,8 +146,7 @@ const tPropertyValue* StylePaintTable::value(ePaintProperty property, const tSta
 
 namespace {
 
-template <class T>
-T valueOr(const tPropertyValue* value, T fallback)
+template <class T> T valueOr(const tPropertyValue* value, T fallback)
 {
   if (value != nullptr) {
     if (const auto* typed = std::get_if<T>(&value->value))

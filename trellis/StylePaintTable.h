@@ -10,6 +10,9 @@
 // fonts and pictures as such, "picture-includes-margin" as a bool. The text "no" enters as the
 // neutral value: colour 0, palette 0, no font, no picture, index 0, alignment 0x1000, point
 // (0, 0), false.
+//
+// Palette entries are looked up in the sheet the table was built from, so a table must be
+// rebuilt (or cleared) before that sheet is destroyed or reloaded.
 
 #include "trellis/ColorRole.h"
 #include "trellis/IStyleElement.h"
@@ -85,7 +88,7 @@ public:
   bool pictureIncludesMargin(const tStates& states) const;
 
   // How many entries a property holds (tests).
-  size_t entryCount(ePaintProperty property) const { return m_entries[property].size(); }
+  size_t entryCount(size_t property) const { return m_entries[property].size(); }
 
 private:
   struct tEntry {

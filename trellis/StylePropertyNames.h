@@ -22,8 +22,7 @@ struct StylePropertyNames {
   // Declarations the compiler folds into fonts and pictures.
   InternedName fontSize{"font-size"}, fontHinting{"font-hinting"}, fontStyle{"font-style"}, fontResid{"font-resid"},
       fontName{"font-name"}, fontFamily{"font-family"};
-  InternedName image{"image"}, dyeMask{"dye-mask"}, animations{"animations"},
-      dyeMaskAnimations{"dye-mask-animations"};
+  InternedName image{"image"}, dyeMask{"dye-mask"}, animations{"animations"}, dyeMaskAnimations{"dye-mask-animations"};
   InternedName fixed{"fixed"}, fixedTop{"fixed-top"}, fixedBottom{"fixed-bottom"}, fixedLeft{"fixed-left"},
       fixedRight{"fixed-right"};
   InternedName relativeLeft{"relative-left"}, relativeTop{"relative-top"};

@@ -21,13 +21,22 @@ std::set<StyleSheet*>& liveSheets()
 
 bool fontHintingSwitch = false;
 
-bool hasAttributes(const tSelectorEntry& entry) { return !entry.attributes.empty(); }
+bool hasAttributes(const tSelectorEntry& entry)
+{
+  return !entry.attributes.empty();
+}
 
 } // namespace
 
-StyleSheet::StyleSheet(IStyleResources* resources) : m_resources(resources) { liveSheets().insert(this); }
+StyleSheet::StyleSheet(IStyleResources* resources) : m_resources(resources)
+{
+  liveSheets().insert(this);
+}
 
-StyleSheet::~StyleSheet() { liveSheets().erase(this); }
+StyleSheet::~StyleSheet()
+{
+  liveSheets().erase(this);
+}
 
 bool StyleSheet::load(const std::string& name)
 {
@@ -69,17 +78,18 @@ void StyleSheet::addRule(std::shared_ptr<const tSelector> selector, InternedName
 
   // Before the first rule of lower specificity: equal specificities keep the order added.
   tRules& list = m_rules[property];
-  const auto position = std::upper_bound(list.begin(), list.end(), rule.specificity,
-                                         [](uint32_t specificity, const StyleRule* other) {
-                                           return specificity > other->specificity;
-                                         });
+  const auto position =
+      std::upper_bound(list.begin(), list.end(), rule.specificity,
+                       [](uint32_t specificity, const StyleRule* other) { return specificity > other->specificity; });
   list.insert(position, &rule);
   ++m_ruleCount;
+  m_idIndexes.erase(property);
 }
 
 void StyleSheet::clearRules()
 {
   m_rules.clear();
+  m_idIndexes.clear();
   m_ruleStorage.clear();
   m_ruleCount = 0;
   m_candidates.clear();
@@ -92,18 +102,48 @@ const StyleSheet::tRules& StyleSheet::rules(InternedName property) const
   return found == m_rules.end() ? none : found->second;
 }
 
+const StyleSheet::tIdIndex& StyleSheet::idIndex(InternedName property, const tRules& list)
+{
+  auto [entry, inserted] = m_idIndexes.try_emplace(property);
+  if (inserted) {
+    for (uint32_t position = 0; position < list.size(); ++position) {
+      const InternedName id = list[position]->selector->subject.id;
+      if (id.empty())
+        entry->second.withoutId.push_back(position);
+      else
+        entry->second.byId[id].push_back(position);
+    }
+  }
+  return entry->second;
+}
+
 const StyleSheet::tRules& StyleSheet::candidates(const IStyleElement& element, InternedName property)
 {
   tCandidates& byProperty = m_candidates[&element];
   auto found = byProperty.find(property);
   if (found != byProperty.end())
     return found->second;
-  tRules& list = byProperty[property];
-  for (const StyleRule* rule : rules(property)) {
+  tRules& candidates = byProperty[property];
+  auto rulesOfProperty = m_rules.find(property);
+  if (rulesOfProperty == m_rules.end())
+    return candidates;
+  const tRules& list = rulesOfProperty->second;
+
+  // Merge the rules of the element's id with those without an id, keeping resolution order.
+  const tIdIndex& index = idIndex(property, list);
+  static const std::vector<uint32_t> none;
+  const InternedName id = element.styleId();
+  auto withId = id.empty() ? index.byId.end() : index.byId.find(id);
+  const std::vector<uint32_t>& named = withId == index.byId.end() ? none : withId->second;
+  const std::vector<uint32_t>& anonymous = index.withoutId;
+  size_t a = 0, n = 0;
+  while (a < anonymous.size() || n < named.size()) {
+    const bool takeNamed = a == anonymous.size() || (n < named.size() && named[n] < anonymous[a]);
+    const StyleRule* rule = list[takeNamed ? named[n++] : anonymous[a++]];
     if (SelectorMatcher::matches(*rule->selector, element, false))
-      list.push_back(rule);
+      candidates.push_back(rule);
   }
-  return list;
+  return candidates;
 }
 
 namespace {
@@ -141,7 +181,10 @@ StyleSheet::tRules StyleSheet::matchingRules(const IStyleElement& element, Inter
   return matching;
 }
 
-void StyleSheet::forgetElement(const IStyleElement* element) { m_candidates.erase(element); }
+void StyleSheet::forgetElement(const IStyleElement* element)
+{
+  m_candidates.erase(element);
+}
 
 void StyleSheet::forgetElementInAllSheets(const IStyleElement* element)
 {
@@ -182,8 +225,7 @@ int32_t StyleSheet::getInt(const IStyleElement& element, InternedName property, 
   return defaultValue;
 }
 
-uint32_t StyleSheet::getColor(const IStyleElement& element, InternedName property, uint32_t defaultValue,
-                              bool* found)
+uint32_t StyleSheet::getColor(const IStyleElement& element, InternedName property, uint32_t defaultValue, bool* found)
 {
   const tPropertyValue* value = lookup(element, property);
   if (value != nullptr) {
@@ -278,8 +320,14 @@ Facet::FontDescription StyleSheet::defaultFontDescription()
   return description;
 }
 
-void StyleSheet::setFontHinting(bool hinting) { fontHintingSwitch = hinting; }
+void StyleSheet::setFontHinting(bool hinting)
+{
+  fontHintingSwitch = hinting;
+}
 
-bool StyleSheet::fontHinting() { return fontHintingSwitch; }
+bool StyleSheet::fontHinting()
+{
+  return fontHintingSwitch;
+}
 
 } // namespace Kelo::Trellis

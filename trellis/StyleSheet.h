@@ -94,16 +94,14 @@ public:
   // Typed getters. A value of another kind counts as absent (default, found false); the text
   // "no" (unit text) gives 0, transparent, the empty text or false, found true.
   int32_t getInt(const IStyleElement& element, InternedName property, int32_t defaultValue, bool* found = nullptr);
-  uint32_t getColor(const IStyleElement& element, InternedName property, uint32_t defaultValue,
-                    bool* found = nullptr);
+  uint32_t getColor(const IStyleElement& element, InternedName property, uint32_t defaultValue, bool* found = nullptr);
   std::string getText(const IStyleElement& element, InternedName property, const std::string& defaultValue,
                       bool* found = nullptr);
   bool getBool(const IStyleElement& element, InternedName property, bool defaultValue, bool* found = nullptr);
   // The "font" value; null for "no"; the default font when there is no font rule.
   std::shared_ptr<Facet::Font> getFont(const IStyleElement& element);
   // A picture reference (value kind picture); null for "no" and when absent.
-  std::shared_ptr<LazyPicture> getPicture(const IStyleElement& element, InternedName property,
-                                          bool* found = nullptr);
+  std::shared_ptr<LazyPicture> getPicture(const IStyleElement& element, InternedName property, bool* found = nullptr);
 
   // The font of the default font descriptor, through the resources; null without resources.
   std::shared_ptr<Facet::Font> defaultFont();
@@ -117,6 +115,15 @@ public:
 private:
   using tCandidates = std::unordered_map<InternedName, tRules>;
 
+  // Positions in a property's list, split by the subject's id: most rules name one, and an
+  // element only needs those of its own id and those without one.
+  struct tIdIndex {
+    std::unordered_map<InternedName, std::vector<uint32_t>> byId;
+    std::vector<uint32_t> withoutId;
+  };
+
+  const tIdIndex& idIndex(InternedName property, const tRules& list);
+
   const tRules& candidates(const IStyleElement& element, InternedName property);
 
   IStyleResources* m_resources;
@@ -124,6 +131,8 @@ private:
   std::unordered_map<InternedName, tRules> m_rules;
   size_t m_ruleCount = 0;
   std::unordered_map<const IStyleElement*, tCandidates> m_candidates;
+  // Built on demand after rules change.
+  std::unordered_map<InternedName, tIdIndex> m_idIndexes;
 };
 
 } // namespace Kelo::Trellis

@@ -71,7 +71,8 @@ public:
         m_font.size = static_cast<uint32_t>(*size);
     } else if (name == names.fontHinting) {
       if (const auto* flag = std::get_if<bool>(&value.value))
-        m_font.styleFlags = *flag ? (m_font.styleFlags | StyleSheet::eHinting) : (m_font.styleFlags & ~StyleSheet::eHinting);
+        m_font.styleFlags =
+            *flag ? (m_font.styleFlags | StyleSheet::eHinting) : (m_font.styleFlags & ~StyleSheet::eHinting);
     } else if (name == names.fontStyle) {
       if (const auto* text = std::get_if<std::string>(&value.value)) {
         if (*text == "bold")

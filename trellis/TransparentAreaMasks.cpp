@@ -20,8 +20,7 @@ void computeTransparentAreaMasks(Facet::Picture& picture)
   const int64_t right = horizontal ? picture.fixedRight() : 0;
   const int64_t frameWidth = picture.frameWidth();
   const int64_t frameHeight = picture.frameHeight();
-  if (top < 0 || bottom < 0 || left < 0 || right < 0 || frameWidth - left - right < 1 ||
-      frameHeight - top - bottom < 1)
+  if (top < 0 || bottom < 0 || left < 0 || right < 0 || frameWidth - left - right < 1 || frameHeight - top - bottom < 1)
     return;
 
   const uint32_t frames = picture.effectiveFrameCount();
