@@ -29,7 +29,10 @@ WindowBase::~WindowBase()
 
 bool WindowBase::create(const WindowCreationParameters& parameters, int kind)
 {
-  return DETAIL::WindowImpl::create(*this, parameters, kind);
+  if (!DETAIL::WindowImpl::create(*this, parameters, kind))
+    return false;
+  m_parentWindow = parameters.parent;
+  return true;
 }
 
 void WindowBase::setCursor(int cursor)
@@ -162,8 +165,10 @@ void WindowBase::updateNow()
 
 void WindowBase::setParent(WindowBase* parent)
 {
-  if (m_impl && m_impl->native())
+  if (m_impl && m_impl->native()) {
     m_impl->native()->setParent(parent && parent->m_impl ? parent->m_impl->native() : nullptr);
+    m_parentWindow = parent;
+  }
 }
 
 Rect WindowBase::getFrame(uint32_t flags) const
@@ -309,6 +314,21 @@ void WindowBase::focus()
 {
   if (m_impl && m_impl->native())
     m_impl->native()->focus();
+}
+
+bool WindowBase::focusRoot()
+{
+  WindowBase* root = this;
+  while (root->m_parentWindow)
+    root = root->m_parentWindow;
+  root->focus();
+  return true;
+}
+
+void WindowBase::setPointerPosition(Point screen)
+{
+  if (m_impl && m_impl->native())
+    m_impl->native()->warpPointer(screen.x, screen.y);
 }
 
 void WindowBase::beginRawMouse()

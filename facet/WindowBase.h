@@ -120,6 +120,10 @@ public:
   Point clientPointToScreen(Point logical) const;
   Point screenPointToClient(Point physical) const;
   void focus();
+  // Focuses the outermost window of this window's parent chain; answers true.
+  bool focusRoot();
+  // Moves the system pointer to a screen position (physical pixels).
+  void setPointerPosition(Point screen);
   void beginRawMouse();
   void endRawMouse();
   bool isDpiAware() const;
@@ -132,6 +136,8 @@ private:
   friend class DETAIL::WindowImpl;
 
   DETAIL::WindowImpl* m_impl = nullptr;
+  // The window this one was created in or moved into; a parent outlives its children.
+  WindowBase* m_parentWindow = nullptr;
   bool m_layered = false;
   bool m_layeredAlso = false;
   int32_t m_reserved = 0;
