@@ -42,6 +42,9 @@ constexpr uint32_t MenuItemUpdate = 1201;
 constexpr uint32_t MenuUpdate = 1202;
 constexpr uint32_t CommandsLast = 1202;
 constexpr uint32_t DragDropFirst = 1300;
+constexpr uint32_t DragOver = 1300;
+constexpr uint32_t Drop = 1301;
+constexpr uint32_t DragLeave = 1303;
 constexpr uint32_t DragDropLast = 1399;
 
 constexpr uint32_t AppActivated = 10000;

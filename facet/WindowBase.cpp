@@ -1,6 +1,7 @@
 #include "facet/WindowBase.h"
 
 #include "facet/Picture.h"
+#include "facet/Region.h"
 #include "facet/WindowImpl.h"
 #include "orbis/ResourceStream.h"
 #include "orbis/Resources.h"
@@ -28,7 +29,10 @@ WindowBase::~WindowBase()
 
 bool WindowBase::create(const WindowCreationParameters& parameters, int kind)
 {
-  return DETAIL::WindowImpl::create(*this, parameters, kind);
+  if (!DETAIL::WindowImpl::create(*this, parameters, kind))
+    return false;
+  m_parentWindow = parameters.parent;
+  return true;
 }
 
 void WindowBase::setCursor(int cursor)
@@ -147,6 +151,12 @@ void WindowBase::invalidate(const Rect& logical)
     m_impl->invalidate(logical);
 }
 
+void WindowBase::invalidateRegion(const Region& logical)
+{
+  if (m_impl)
+    m_impl->invalidateRegion(logical);
+}
+
 void WindowBase::updateNow()
 {
   if (m_impl && m_impl->native())
@@ -155,8 +165,10 @@ void WindowBase::updateNow()
 
 void WindowBase::setParent(WindowBase* parent)
 {
-  if (m_impl && m_impl->native())
+  if (m_impl && m_impl->native()) {
     m_impl->native()->setParent(parent && parent->m_impl ? parent->m_impl->native() : nullptr);
+    m_parentWindow = parent;
+  }
 }
 
 Rect WindowBase::getFrame(uint32_t flags) const
@@ -302,6 +314,21 @@ void WindowBase::focus()
 {
   if (m_impl && m_impl->native())
     m_impl->native()->focus();
+}
+
+bool WindowBase::focusRoot()
+{
+  WindowBase* root = this;
+  while (root->m_parentWindow)
+    root = root->m_parentWindow;
+  root->focus();
+  return true;
+}
+
+void WindowBase::setPointerPosition(Point screen)
+{
+  if (m_impl && m_impl->native())
+    m_impl->native()->warpPointer(screen.x, screen.y);
 }
 
 void WindowBase::beginRawMouse()

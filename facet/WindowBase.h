@@ -19,6 +19,7 @@
 namespace Kelo::Facet {
 
 class Picture;
+class Region;
 
 namespace DETAIL {
 class WindowImpl;
@@ -93,6 +94,8 @@ public:
   bool isZoomed() const;
   void invalidateAll();
   void invalidate(const Rect& logical);
+  // Every rectangle of the region (logical), or its bounding box when it has no list.
+  void invalidateRegion(const Region& logical);
   void updateNow();
   void setParent(WindowBase* parent);
 
@@ -117,6 +120,10 @@ public:
   Point clientPointToScreen(Point logical) const;
   Point screenPointToClient(Point physical) const;
   void focus();
+  // Focuses the outermost window of this window's parent chain; answers true.
+  bool focusRoot();
+  // Moves the system pointer to a screen position (physical pixels).
+  void setPointerPosition(Point screen);
   void beginRawMouse();
   void endRawMouse();
   bool isDpiAware() const;
@@ -129,6 +136,8 @@ private:
   friend class DETAIL::WindowImpl;
 
   DETAIL::WindowImpl* m_impl = nullptr;
+  // The window this one was created in or moved into; a parent outlives its children.
+  WindowBase* m_parentWindow = nullptr;
   bool m_layered = false;
   bool m_layeredAlso = false;
   int32_t m_reserved = 0;

@@ -64,6 +64,7 @@ public:
   void toggleZoom();
   bool isZoomed() const;
   void invalidate(const Rect& logical);
+  void invalidateRegion(const Region& logical);
   void invalidateAll();
   void presentLayered(const Picture& picture);
 

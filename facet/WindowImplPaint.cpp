@@ -2,6 +2,7 @@
 // layered presentation with premultiplied pixels.
 #include "facet/EventTypes.h"
 #include "facet/Picture.h"
+#include "facet/Region.h"
 #include "facet/WindowImpl.h"
 
 #include <algorithm>
@@ -47,6 +48,12 @@ void WindowImpl::invalidate(const Rect& logical)
   const float s = coordinateScale();
   m_native->invalidate(
       {scaled(logical.left, s), scaled(logical.top, s), scaled(logical.right, s), scaled(logical.bottom, s)});
+}
+
+void WindowImpl::invalidateRegion(const Region& logical)
+{
+  for (const Rect& rect : logical.rects())
+    invalidate(rect);
 }
 
 void WindowImpl::invalidateAll()

@@ -54,7 +54,13 @@ std::vector<uint32_t> pixelsOf(const Picture& picture)
 
 ::testing::AssertionResult matchesGolden(const Picture& picture, const std::string& name)
 {
-  const std::string path = std::string(FACET_GOLDEN_DIR) + "/" + name + ".png";
+  return matchesGoldenIn(FACET_GOLDEN_DIR, picture, name);
+}
+
+::testing::AssertionResult matchesGoldenIn(const std::string& directory, const Picture& picture,
+                                           const std::string& name)
+{
+  const std::string path = directory + "/" + name + ".png";
   const char* update = std::getenv("KELO_UPDATE_GOLDEN");
   if (update != nullptr && std::string(update) == "1") {
     if (!writePicturePng(path, picture.width(), picture.height(), picture.pixels()))

@@ -28,5 +28,8 @@ std::vector<uint32_t> pixelsOf(const Picture& picture);
 // Compares with tests/data/facet/golden/<name>.png pixel by pixel; with KELO_UPDATE_GOLDEN=1 in
 // the environment, writes the golden picture instead.
 ::testing::AssertionResult matchesGolden(const Picture& picture, const std::string& name);
+// The same with the golden pictures of another folder (other libraries' tests).
+::testing::AssertionResult matchesGoldenIn(const std::string& directory, const Picture& picture,
+                                           const std::string& name);
 
 } // namespace Kelo::Facet::Test

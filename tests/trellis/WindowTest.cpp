@@ -1,0 +1,245 @@
+// The window binding on the headless platform: ticks run update and paint into the canvas, the
+// system's paint presents it, size and scale changes repaint everything.
+#include "trellis/Window.h"
+#include "facet/AppModule.h"
+#include "facet/Application.h"
+#include "facet/EventTypes.h"
+#include "facet/Init.h"
+#include "facet/Platform.h"
+#include "facet/headless/HeadlessPlatform.h"
+#include "facet/headless/HeadlessWindow.h"
+#include "trellis/WidgetTemplate.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace Kelo::Trellis {
+namespace {
+
+using Facet::Rect;
+namespace E = Facet::EventType;
+
+struct TestModule : Facet::AppModule {
+  bool init() override { return true; }
+  void shutdown(bool) override {}
+};
+TestModule module;
+
+// A widget that fills itself with its colour and counts its paints.
+class Patch : public WidgetTemplate<Patch> {
+public:
+  explicit Patch(uint32_t colour) : m_colour(colour)
+  {
+    setPaintHook([](Patch& patch, const PaintContext& context) {
+      ++patch.paints;
+      for (const Rect& piece : context.pieces({0, 0, patch.getWidth(), patch.getHeight()}))
+        context.canvas.fillRect(piece, patch.m_colour);
+    });
+  }
+  InternedName getClassName() const override { return InternedName("Patch"); }
+  void setColour(uint32_t colour)
+  {
+    m_colour = colour;
+    requestRepaint();
+  }
+
+  int paints = 0;
+
+private:
+  uint32_t m_colour;
+};
+
+using TestWindow = Window<Facet::StandaloneWindow>;
+
+Facet::WindowCreationParameters parameters(int32_t width, int32_t height)
+{
+  Facet::WindowCreationParameters p;
+  p.flags = Facet::WindowCreationParameters::eSizeGiven | Facet::WindowCreationParameters::eClientSize |
+            Facet::WindowCreationParameters::eTitleGiven;
+  p.rect = {0, 0, width, height};
+  p.setTitle("Trellis window test");
+  return p;
+}
+
+class WindowTest : public ::testing::Test {
+protected:
+  void SetUp() override
+  {
+    ::setenv("KELO_FACET_PLATFORM", "headless", 1);
+    ASSERT_TRUE(Facet::Init());
+    m_application = new Facet::Application;
+    ASSERT_TRUE(Facet::AppModule::current()->attachApplication(m_application));
+  }
+  void TearDown() override
+  {
+    Facet::AppModule::current()->detachApplication();
+    Facet::Exit();
+  }
+
+  // A window with a 20 × 10 patch at (10, 5) on a root patch, created and shown.
+  void createShown(TestWindow& window, int32_t width = 60, int32_t height = 40)
+  {
+    m_root = std::make_shared<Patch>(0xFF202020);
+    m_child = std::make_shared<Patch>(0xFFE04040);
+    m_root->addChild(m_child);
+    m_child->setExplicitPosition(true);
+    m_child->setPosition(10, 5);
+    m_child->setSize(20, 10);
+    window.setRootWidget(m_root);
+    ASSERT_TRUE(window.createStandalone(parameters(width, height)));
+    window.setVisible(true);
+    Facet::DETAIL::platform()->processEvents();
+  }
+  static Facet::DETAIL::HeadlessWindow& headless(const Facet::WindowBase& window)
+  {
+    return *Facet::DETAIL::HeadlessPlatform::current()->window(window.nativeHandle());
+  }
+  void tick(TestWindow& window)
+  {
+    Facet::tTimerTickData data{nullptr, 40};
+    window.sendEvent(E::TimerTick, &data, nullptr);
+  }
+
+  Facet::Application* m_application = nullptr;
+  std::shared_ptr<Patch> m_root;
+  std::shared_ptr<Patch> m_child;
+};
+
+TEST_F(WindowTest, CreationSizesPaneAndCanvasAndShowsTheTree)
+{
+  TestWindow window;
+  createShown(window);
+  EXPECT_TRUE(window.isTicking());
+  EXPECT_EQ(window.Pane::getSize(), (Facet::Size{60, 40}));
+  EXPECT_EQ(window.getCanvas().getPicture().width(), 60u);
+  EXPECT_EQ(m_root->getWidth(), 60);
+  const Facet::Picture& screen = headless(window).screen();
+  EXPECT_EQ(screen.pixel(0, 0), 0xFF202020u);
+  EXPECT_EQ(screen.pixel(10, 5), 0xFFE04040u);
+  EXPECT_EQ(screen.pixel(29, 14), 0xFFE04040u);
+  EXPECT_EQ(screen.pixel(30, 15), 0xFF202020u);
+}
+
+TEST_F(WindowTest, ATickWithNothingDirtyNeitherInvalidatesNorPaints)
+{
+  TestWindow window;
+  createShown(window);
+  const int rootPaints = m_root->paints;
+  tick(window);
+  Facet::DETAIL::platform()->processEvents();
+  EXPECT_EQ(m_root->paints, rootPaints);
+  window.updateNow();
+  EXPECT_EQ(m_root->paints, rootPaints);
+}
+
+TEST_F(WindowTest, ATickPaintsTheDamagedWidgetAndTheNextPaintPresentsIt)
+{
+  TestWindow window;
+  createShown(window);
+  const int rootPaints = m_root->paints;
+  m_child->setColour(0xFF40E040);
+  tick(window);
+  // Painted into the canvas at once, on the screen only after the system's paint.
+  EXPECT_EQ(window.getCanvas().getPicture().pixel(10, 5), 0xFF40E040u);
+  EXPECT_EQ(m_root->paints, rootPaints + 1);
+  const Facet::Picture& screen = headless(window).screen();
+  EXPECT_EQ(screen.pixel(10, 5), 0xFFE04040u);
+  window.updateNow();
+  EXPECT_EQ(screen.pixel(10, 5), 0xFF40E040u);
+  EXPECT_EQ(screen.pixel(9, 5), 0xFF202020u);
+}
+
+TEST_F(WindowTest, AZeroHeightPaintsNothingUntilTheWindowHasAreaAgain)
+{
+  TestWindow window;
+  createShown(window);
+  // X has no windows without area; a minimised window on other systems reports one.
+  window.Pane::setSize(60, 0);
+  const int rootPaints = m_root->paints;
+  m_child->setColour(0xFF4040E0);
+  tick(window);
+  EXPECT_EQ(m_root->paints, rootPaints);
+
+  window.WindowBase::setSize({60, 30}, Facet::GeometryFlag::Client);
+  Facet::DETAIL::platform()->processEvents();
+  EXPECT_GT(m_root->paints, rootPaints);
+  EXPECT_EQ(window.getCanvas().getPicture().height(), 30u);
+  EXPECT_EQ(window.getCanvas().getPicture().pixel(10, 5), 0xFF4040E0u);
+}
+
+TEST_F(WindowTest, AScaleChangeReallocatesTheCanvasAndRepaintsAtTheNewScale)
+{
+  TestWindow window;
+  createShown(window);
+  Facet::tScaleChangedData data{2.0f};
+  window.sendEvent(E::WindowScaleChanged, &data, nullptr);
+  const Facet::Picture& canvas = window.getCanvas().getPicture();
+  EXPECT_EQ(canvas.width(), 120u);
+  EXPECT_EQ(canvas.pixel(20, 10), 0xFFE04040u);
+  EXPECT_EQ(canvas.pixel(19, 10), 0xFF202020u);
+  EXPECT_EQ(canvas.pixel(59, 29), 0xFFE04040u);
+  EXPECT_EQ(canvas.pixel(60, 30), 0xFF202020u);
+}
+
+TEST_F(WindowTest, SizeQueriesNeverReachThePane)
+{
+  TestWindow window;
+  createShown(window);
+  // The pane's handler answers pointer events; a zoom query must not be taken for one.
+  Facet::tZoomSizeData zoom;
+  EXPECT_FALSE(window.Window::onEvent(E::WindowZoomQuery, &zoom, nullptr));
+  Facet::tMinMaxData limits;
+  EXPECT_FALSE(window.Window::onEvent(E::WindowMinMaxQuery, &limits, nullptr));
+}
+
+TEST_F(WindowTest, DestroyingTheNativeWindowStopsTheTicks)
+{
+  TestWindow window;
+  createShown(window);
+  ASSERT_TRUE(window.isTicking());
+  window.destroy();
+  Facet::DETAIL::platform()->processEvents();
+  EXPECT_FALSE(window.isTicking());
+  EXPECT_TRUE(m_application->eventTimers().empty());
+}
+
+TEST_F(WindowTest, WindowOperationsOfThePaneReachTheWindow)
+{
+  TestWindow window;
+  createShown(window);
+  Pane& pane = window;
+  pane.setStandardCursor(Facet::eCursorHand);
+  EXPECT_EQ(headless(window).cursor(), Facet::eCursorHand);
+  pane.setPointerPosition({300, 200});
+  ASSERT_EQ(headless(window).warps().size(), 1u);
+  EXPECT_EQ(headless(window).warps()[0], (Facet::Point{300, 200}));
+  EXPECT_EQ(pane.paneToScreen({5, 6}), window.clientPointToScreen({5, 6}));
+  EXPECT_NE(pane.paneToScreen({5, 6}), (Facet::Point{5, 6}));
+  EXPECT_EQ(pane.getWindow(), &window);
+  EXPECT_EQ(pane.getClipboardText(), "");
+}
+
+TEST_F(WindowTest, ReleasingTheFocusHandsItToTheWindowButLosingItDoesNotTakeItBack)
+{
+  TestWindow window;
+  createShown(window);
+  window.sendEvent(E::WindowUnfocused, nullptr, nullptr);
+  EXPECT_FALSE(window.hasWindowFocus());
+  Pane& pane = window;
+  pane.releaseFocus();
+  EXPECT_TRUE(window.hasWindowFocus());
+}
+
+TEST(WindowingPaneTest, WithoutAWindowTheWindowOperationsDoNothing)
+{
+  WindowingPane pane;
+  pane.setCursor(Facet::eCursorHand);
+  pane.setPointerPosition({1, 2});
+  pane.releaseFocus();
+  EXPECT_EQ(pane.paneToScreen({3, 4}), (Facet::Point{3, 4}));
+  EXPECT_EQ(pane.getWindow(), nullptr);
+}
+
+} // namespace
+} // namespace Kelo::Trellis

@@ -1,0 +1,115 @@
+#include "trellis/Window.h"
+
+#include "facet/AppModule.h"
+#include "facet/Application.h"
+#include "facet/DeviceContext.h"
+#include "facet/EventTypes.h"
+
+namespace Kelo::Trellis {
+
+using StandaloneTrellisWindow = Window<Facet::StandaloneWindow>;
+
+StandaloneTrellisWindow::Window() : m_canvas(std::make_unique<BackgroundDrawingCanvas>()) {}
+
+StandaloneTrellisWindow::~Window()
+{
+  stopTicks();
+  m_canvas.reset();
+  clearWindowSetting();
+}
+
+void StandaloneTrellisWindow::startTicks()
+{
+  if (m_timerEntry)
+    return;
+  if (Facet::Application* application = Facet::currentApplication())
+    application->eventTimers().addEventTimer(this, m_timerEntry, 0, kTickPriority);
+}
+
+void StandaloneTrellisWindow::stopTicks()
+{
+  if (!m_timerEntry)
+    return;
+  if (Facet::Application* application = Facet::currentApplication())
+    application->eventTimers().removeEventTimer(this, m_timerEntry);
+  m_timerEntry = nullptr;
+}
+
+bool StandaloneTrellisWindow::onEvent(uint32_t type, void* data, void* source)
+{
+  namespace E = Facet::EventType;
+  if (type == E::WindowDestroyed) {
+    stopTicks();
+    const bool handled = StandaloneWindow::onEvent(type, data, source);
+    return WindowingPane::onEvent(type, data, source) || handled;
+  }
+  const bool windowHandled = StandaloneWindow::onEvent(type, data, source);
+  switch (type) {
+  case E::TimerTick: onTick(); return true;
+  case E::WindowCreated:
+    m_canvas->setScale(pictureScale());
+    invalidateAll();
+    startTicks();
+    onSizeChanged();
+    return true;
+  case E::WindowSize: onSizeChanged(); return true;
+  case E::WindowPaint:
+    if (!layered() && data)
+      static_cast<Facet::tPaintData*>(data)->context->present(m_canvas->getPicture());
+    return true;
+  case E::WindowAboutToShow: refresh(); return true;
+  case E::WindowScaleChanged:
+    if (data)
+      m_canvas->setScale(static_cast<Facet::tScaleChangedData*>(data)->pictureScale);
+    refresh();
+    return windowHandled;
+  // Size queries are the window's business; the widgets never see them.
+  case E::WindowMinMaxQuery:
+  case E::WindowZoomQuery: return windowHandled;
+  default: return WindowingPane::onEvent(type, data, source) || windowHandled;
+  }
+}
+
+void StandaloneTrellisWindow::onTick()
+{
+  timerTick();
+  m_dirty.add(update());
+  if (m_dirty.isEmpty())
+    return;
+  invalidateRegion(m_dirty);
+  paintIntoCanvas(false);
+}
+
+void StandaloneTrellisWindow::onSizeChanged()
+{
+  const Facet::Size client = WindowBase::getSize(Facet::GeometryFlag::Client);
+  Pane::setSize(client.width, client.height);
+  m_canvas->setSize({client.width, client.height});
+  refresh();
+}
+
+void StandaloneTrellisWindow::paintIntoCanvas(bool force)
+{
+  if (!hasArea())
+    return;
+  paint(*m_canvas, m_dirty, kPaintAll);
+  m_dirty.clear();
+  if (layered() && (isVisible() || force))
+    presentLayered(m_canvas->getPicture());
+}
+
+void StandaloneTrellisWindow::refresh()
+{
+  m_dirty.add(update());
+  if (!m_dirty.isEmpty())
+    invalidateRegion(m_dirty);
+  m_dirty.clear();
+  if (!hasArea())
+    return;
+  paint(*m_canvas, m_dirty, kPaintAll);
+  m_dirty.clear();
+  if (layered())
+    presentLayered(m_canvas->getPicture());
+}
+
+} // namespace Kelo::Trellis

@@ -1,0 +1,55 @@
+#pragma once
+// A top-level window that shows a widget tree: on every timer tick it runs the pane's timers and
+// update pass, paints the damaged area into its canvas at once and marks the same area of the
+// native window invalid; the system's paint then only presents the canvas. Size and display-scale
+// changes resize the canvas and repaint everything.
+//
+// The window's event handler is also the pane's, so events that reach the pane directly take the
+// same path.
+
+#include "facet/EventTimerManager.h"
+#include "facet/Region.h"
+#include "facet/StandaloneWindow.h"
+#include "trellis/BackgroundDrawingCanvas.h"
+#include "trellis/WindowingPane.h"
+
+#include <memory>
+
+namespace Kelo::Trellis {
+
+template <class TWindowBase> class Window;
+
+template <> class Window<Facet::StandaloneWindow> : public Facet::StandaloneWindow, public WindowingPane {
+public:
+  // Priority of the window's tick among the application's event timers.
+  static constexpr int32_t kTickPriority = -10;
+
+  Window();
+  // Stops the ticks; the canvas goes with the window.
+  ~Window() override;
+
+  bool onEvent(uint32_t type, void* data, void* source) override;
+  Facet::WindowBase* getWindow() const override { return const_cast<Window*>(this); }
+
+  // Paints the collected dirty region into the canvas; a layered window that is visible (or any
+  // layered window with `force`) presents it at once. Nothing while the pane has no area.
+  void paintIntoCanvas(bool force);
+  // Collects and invalidates what changed, then repaints the whole tree into the canvas.
+  void refresh();
+
+  BackgroundDrawingCanvas& getCanvas() { return *m_canvas; }
+  bool isTicking() const { return m_timerEntry != nullptr; }
+
+private:
+  bool hasArea() const { return Pane::getSize().width > 0 && Pane::getSize().height > 0; }
+  void startTicks();
+  void stopTicks();
+  void onTick();
+  void onSizeChanged();
+
+  Facet::EventTimerEntry* m_timerEntry = nullptr;
+  std::unique_ptr<BackgroundDrawingCanvas> m_canvas;
+  Facet::Region m_dirty;
+};
+
+} // namespace Kelo::Trellis

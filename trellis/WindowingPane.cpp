@@ -1,0 +1,117 @@
+#include "trellis/WindowingPane.h"
+
+#include "facet/EventTypes.h"
+#include "facet/WindowBase.h"
+
+#include <atomic>
+
+namespace Kelo::Trellis {
+
+namespace {
+// A setting for every windowing pane of the process; nothing reads it yet.
+std::atomic<int32_t> librarySetting{0};
+} // namespace
+
+void WindowingPane::setCursor(int cursor)
+{
+  if (Facet::WindowBase* window = getWindow())
+    window->setCursor(cursor);
+}
+
+void WindowingPane::setPointerPosition(Facet::Point screen)
+{
+  if (Facet::WindowBase* window = getWindow())
+    window->setPointerPosition(screen);
+}
+
+void WindowingPane::resetCursor()
+{
+  if (Facet::WindowBase* window = getWindow())
+    window->resetCursor();
+}
+
+Facet::Point WindowingPane::paneToScreen(Facet::Point point) const
+{
+  const Facet::Point client = paneToClient(point);
+  Facet::WindowBase* window = getWindow();
+  return window ? window->clientPointToScreen(client) : client;
+}
+
+void WindowingPane::beginRawMouse()
+{
+  if (Facet::WindowBase* window = getWindow())
+    window->beginRawMouse();
+}
+
+void WindowingPane::endRawMouse()
+{
+  if (Facet::WindowBase* window = getWindow())
+    window->endRawMouse();
+}
+
+void WindowingPane::setLibrarySetting(int32_t value)
+{
+  librarySetting.store(value, std::memory_order_relaxed);
+}
+
+int32_t WindowingPane::getLibrarySetting()
+{
+  return librarySetting.load(std::memory_order_relaxed);
+}
+
+void WindowingPane::focusWindow()
+{
+  if (Facet::WindowBase* window = getWindow())
+    window->focus();
+}
+
+void WindowingPane::releaseFocus()
+{
+  // The pane's own release repaints the focus widget and forgets it.
+  Pane::releaseFocus();
+  if (Facet::WindowBase* window = getWindow())
+    window->focusRoot();
+}
+
+bool WindowingPane::onEvent(uint32_t type, void* data, void* source)
+{
+  namespace E = Facet::EventType;
+  if (type == E::DragOver)
+    return offerDragOver(data, source);
+  if (type > E::DragOver && type <= E::DragDropLast)
+    return false;
+  if (type == E::WindowCaptureLost) {
+    setHovered(nullptr);
+    setPressed(nullptr);
+    return true;
+  }
+  if (type == E::WindowUnfocused) {
+    setWindowFocus(false);
+    // Not releaseFocus: losing the keyboard focus must not take it back for the root window.
+    Pane::releaseFocus();
+    return true;
+  }
+  return Pane::onEvent(type, data, source);
+}
+
+bool WindowingPane::offerDragOver(void* data, void* source)
+{
+  if (data == nullptr)
+    return false;
+  // The drag record starts with the point in pane coordinates; each widget sees it made local,
+  // and the sender gets its record back unchanged.
+  auto* point = static_cast<Facet::Point*>(data);
+  const Facet::Point panePoint = *point;
+  m_dragPoint = panePoint;
+  bool handled = false;
+  for (Widget* widget = hitTestDrag(panePoint, Facet::EventType::DragOver); widget && !handled;
+       widget = widget->getParent()) {
+    const Widget::Ptr keep = widget->weak_from_this().lock();
+    *point = {panePoint.x - widget->getOrigin().x, panePoint.y - widget->getOrigin().y};
+    handled = widget->onEvent(Facet::EventType::DragOver, data, source);
+  }
+  *point = panePoint;
+  return handled;
+}
+
+} // namespace Kelo::Trellis

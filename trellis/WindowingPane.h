@@ -1,0 +1,46 @@
+#pragma once
+// The pane of a Facet window: cursor, pointer, coordinate mapping, raw mouse and focus go to the
+// window that getWindow answers, and do nothing while there is none. Clipboard text and file
+// dialogs answer "none" until Facet offers them.
+
+#include "trellis/Pane.h"
+
+#include <cstdint>
+
+namespace Kelo::Trellis {
+
+class WindowingPane : public Pane {
+public:
+  WindowingPane() = default;
+  ~WindowingPane() override = default;
+
+  void setCursor(int cursor) override;
+  void setPointerPosition(Facet::Point screen) override;
+  void resetCursor() override;
+  Facet::Point paneToScreen(Facet::Point point) const override;
+  Facet::Point paneToClient(Facet::Point point) const override { return point; }
+  void beginRawMouse() override;
+  void endRawMouse() override;
+  void setWindowSetting(int32_t value) override { m_windowSetting = value; }
+  void clearWindowSetting() override { m_windowSetting = 0; }
+  void setLibrarySetting(int32_t value) override;
+  // Drag over: the widget under the point and then its ancestors are offered the event; capture
+  // and keyboard focus losses clear the pane's states; the rest is the pane's.
+  bool onEvent(uint32_t type, void* data, void* source) override;
+  void focusWindow() override;
+  // Clears the focus widget and gives the keyboard focus back to the outermost window.
+  void releaseFocus() override;
+
+  int32_t getWindowSetting() const { return m_windowSetting; }
+  static int32_t getLibrarySetting();
+  // The last drag-over point, pane coordinates.
+  Facet::Point getDragPoint() const { return m_dragPoint; }
+
+private:
+  bool offerDragOver(void* data, void* source);
+
+  int32_t m_windowSetting = 0;
+  Facet::Point m_dragPoint;
+};
+
+} // namespace Kelo::Trellis
