@@ -5,7 +5,8 @@
 #     [LARGE     <type> <name> <file> ...])  each in a page-aligned section of its own, so the
 #                                            kernel maps it lazily and nothing ever copies it
 #
-# A name "#<number>" makes a numbered resource. Types and names compare without regard to case.
+# A name "#<number>" makes a numbered resource; names may hold "@" ("BUTTON@2X.PNG"). Types and
+# names compare without regard to case.
 # The files are pulled in with .incbin by a generated assembly file; a generated C++ file holds
 # the table and registers it with Orbis when the module loads. Files made by custom commands of
 # another directory need an add_dependencies() on the target that makes them.
@@ -29,7 +30,7 @@ function(kelo_add_resources target)
     while(entries)
       list(POP_FRONT entries type name file)
       foreach(text IN ITEMS ${type} ${name})
-        if(NOT text MATCHES "^[A-Za-z0-9_.#-]+$")
+        if(NOT text MATCHES "^[A-Za-z0-9_.#@-]+$")
           message(FATAL_ERROR "kelo_add_resources(${target}): bad resource type or name '${text}'")
         endif()
       endforeach()
