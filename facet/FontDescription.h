@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <tuple>
 
 namespace Kelo::Facet {
 
@@ -16,6 +17,16 @@ struct FontDescription {
   uint32_t size = 0;       // pixels at picture scale 1
   uint32_t styleFlags = 0;
   FontManager* manager = nullptr; // null: the process-wide default manager
+
+  // Field by field, so that descriptions can key ordered font caches.
+  bool operator==(const FontDescription& other) const;
+  bool operator<(const FontDescription& other) const;
+
+private:
+  auto fields() const { return std::tie(name, resourceId, size, styleFlags, manager); }
 };
+
+inline bool FontDescription::operator==(const FontDescription& other) const { return fields() == other.fields(); }
+inline bool FontDescription::operator<(const FontDescription& other) const { return fields() < other.fields(); }
 
 } // namespace Kelo::Facet

@@ -3,6 +3,7 @@
 // borders that keep their size when it is stretched. Every setter stores and then calls changed.
 
 #include <cstdint>
+#include <tuple>
 
 namespace Kelo::Orbis {
 class Stream;
@@ -36,6 +37,10 @@ public:
   virtual bool write(Orbis::Stream& stream) const;
   virtual void changed() {}
 
+  // Field by field, so that properties can key ordered caches of decoded pictures.
+  bool operator==(const PictureProperties& other) const;
+  bool operator<(const PictureProperties& other) const;
+
   bool hasAlpha() const { return m_hasAlpha; }
   uint32_t frameLayout() const { return m_frameLayout; }
   uint32_t frameCount() const { return m_frameCount; }
@@ -48,6 +53,12 @@ public:
   int32_t fixedRight() const { return m_fixedRight; }
 
 protected:
+  auto fields() const
+  {
+    return std::tie(m_hasAlpha, m_frameLayout, m_frameCount, m_fixedFlags, m_fixedTop, m_fixedBottom, m_fixedLeft,
+                    m_fixedRight);
+  }
+
   bool m_hasAlpha = false;
   uint32_t m_frameLayout = eFramesStacked;
   uint32_t m_frameCount = 0;
@@ -57,5 +68,8 @@ protected:
   int32_t m_fixedLeft = 0;
   int32_t m_fixedRight = 0;
 };
+
+inline bool PictureProperties::operator==(const PictureProperties& other) const { return fields() == other.fields(); }
+inline bool PictureProperties::operator<(const PictureProperties& other) const { return fields() < other.fields(); }
 
 } // namespace Kelo::Facet

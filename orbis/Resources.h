@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -19,6 +20,10 @@ ModuleHandle programModule();
 
 // The module that contains an address, or null.
 ModuleHandle moduleOfAddress(const void* address);
+
+// The file a module was loaded from: the executable's own path for the program, the shared
+// object's path otherwise. Empty when it cannot be found.
+std::filesystem::path moduleFilePath(ModuleHandle module);
 
 // The bytes of a resource, which belong to the module and are never freed. A resource may be
 // empty: then the span is empty but the result is set.

@@ -192,6 +192,8 @@ public:
   // recomputed against the parent and both are repainted.
   void invalidate();
   void setFrameTicks(bool on);
+  // How many widgets below this one take part in per-frame ticks.
+  int32_t getFrameTickDescendants() const { return m_tickCount; }
   // The pending layout flag, taken by the update pass.
   bool isLayoutPending() const { return m_layoutPending; }
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <memory>
 
@@ -22,6 +23,22 @@ TEST(Resources, FoundByTypeAndNameInAnyLetterCase)
   EXPECT_FALSE(findResource(programModule(), "PICTURE", "hello.txt"));
   EXPECT_FALSE(findResource(programModule(), "TEXT", "hello"));
   EXPECT_FALSE(findResource(nullptr, "TEXT", "hello.txt"));
+}
+
+TEST(Resources, ModuleFilePathOfTheProgramAndOfASharedObject)
+{
+  // The program's path comes from the kernel, not from argv[0], so it is absolute and real.
+  const std::filesystem::path program = moduleFilePath(programModule());
+  EXPECT_TRUE(program.is_absolute());
+  EXPECT_EQ(program.filename(), "orbis_tests");
+  EXPECT_TRUE(std::filesystem::is_regular_file(program));
+
+  // A function of the maths library lives in a shared object of its own name.
+  const std::filesystem::path library = moduleFilePath(moduleOfAddress(reinterpret_cast<const void*>(&::cbrt)));
+  EXPECT_NE(library.filename().string().find("libm"), std::string::npos) << library;
+  EXPECT_TRUE(library.is_absolute());
+
+  EXPECT_TRUE(moduleFilePath(nullptr).empty());
 }
 
 TEST(Resources, ZeroByteResourceIsFoundAndEmpty)
