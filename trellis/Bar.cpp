@@ -1,6 +1,7 @@
 #include "trellis/Bar.h"
 
 #include "trellis/StyleErrorListeners.h"
+#include "trellis/StylePropertyNames.h"
 
 #include <fmt/format.h>
 
@@ -65,7 +66,7 @@ bool Bar::takesPart(const Widget& child)
 
 void Bar::applyStyle()
 {
-  m_spacing = getStyleInteger("spacing", m_spacing);
+  m_spacing = getStyleInteger(stylePropertyNames().spacing, m_spacing);
   Widget::applyStyle();
   reportContradictions();
 }

@@ -78,6 +78,8 @@ void Widget::addChild(const Ptr& child, InternedName id)
   if (child->m_parent)
     child->m_parent->removeChild(child.get());
   child->m_parent = this;
+  // Cached candidates depend on the ancestors, which just changed.
+  child->discardSubtreeStyleCaches();
   child->setPaneOfSubtree(m_pane);
   child->markStyleStale();
   child->m_layoutPending = true;
@@ -246,9 +248,7 @@ const std::string* Widget::getAttribute(InternedName name) const
 void Widget::setStyleClass(std::string_view name)
 {
   m_styleClass = InternedName(name);
-  discardStyleCaches();
-  for (const Ptr& child : m_children)
-    child->discardStyleCaches();
+  discardSubtreeStyleCaches();
   m_minWidth = kStyledMinimum;
   m_minHeight = kStyledMinimum;
   setSize(m_minWidth, m_minHeight);

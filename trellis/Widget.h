@@ -14,6 +14,7 @@
 #include "trellis/InternedName.h"
 #include "trellis/PaintContext.h"
 #include "trellis/PropertyValue.h"
+#include "trellis/StylePaintTable.h"
 #include "trellis/WidgetFlags.h"
 #include "trellis/WidgetMouse.h"
 
@@ -197,13 +198,38 @@ public:
   // The pending layout flag, taken by the update pass.
   bool isLayoutPending() const { return m_layoutPending; }
 
-  // ---- Typed style getters: the widget's value of a property in its sheet.
-  int32_t getStyleInteger(std::string_view name, int32_t defaultValue, bool* found = nullptr) const;
-  uint32_t getStyleColour(std::string_view name, uint32_t defaultValue, bool* found = nullptr) const;
-  std::string getStyleText(std::string_view name, const std::string& defaultValue, bool* found = nullptr) const;
-  bool getStyleBool(std::string_view name, bool defaultValue, bool* found = nullptr) const;
+  // ---- Typed style getters: the widget's value of a property in its sheet (its pane's, else
+  // the global one). A value of another kind counts as absent; the text "no" gives 0, the empty
+  // text or false, found.
+  int32_t getStyleInteger(InternedName name, int32_t defaultValue, bool* found = nullptr) const;
+  uint32_t getStyleColour(InternedName name, uint32_t defaultValue, bool* found = nullptr) const;
+  std::string getStyleText(InternedName name, const std::string& defaultValue, bool* found = nullptr) const;
+  bool getStyleBool(InternedName name, bool defaultValue, bool* found = nullptr) const;
+  std::shared_ptr<LazyPicture> getStylePicture(InternedName name, bool* found = nullptr) const;
+  int32_t getStyleInteger(std::string_view name, int32_t defaultValue, bool* found = nullptr) const
+  {
+    return getStyleInteger(InternedName(name), defaultValue, found);
+  }
+  uint32_t getStyleColour(std::string_view name, uint32_t defaultValue, bool* found = nullptr) const
+  {
+    return getStyleColour(InternedName(name), defaultValue, found);
+  }
+  std::string getStyleText(std::string_view name, const std::string& defaultValue, bool* found = nullptr) const
+  {
+    return getStyleText(InternedName(name), defaultValue, found);
+  }
+  bool getStyleBool(std::string_view name, bool defaultValue, bool* found = nullptr) const
+  {
+    return getStyleBool(InternedName(name), defaultValue, found);
+  }
+  std::shared_ptr<LazyPicture> getStylePicture(std::string_view name, bool* found = nullptr) const
+  {
+    return getStylePicture(InternedName(name), found);
+  }
+  // The "font" value: null for "no", the default font when no rule gives one.
   std::shared_ptr<Facet::Font> getStyleFont() const;
-  std::shared_ptr<LazyPicture> getStylePicture(std::string_view name) const;
+  // The paint values resolved at the last style application.
+  const StylePaintTable& getPaintTable() const { return m_paintTable; }
 
 protected:
   // For kinds that keep their own layout state (Bar).
@@ -227,8 +253,7 @@ private:
   void recomputeEffectiveEnabled();
   void setSizeChecked(int32_t width, int32_t height);
   void discardStyleCaches();
-  // The widget's value of a property now, or null.
-  const tPropertyValue* lookupStyleValue(std::string_view name) const;
+  void discardSubtreeStyleCaches();
   // The rectangle of this child in the parent's widget coordinates.
   Facet::Rect rectInParent() const;
   // The clip the children are updated with: the visible rectangle met with the content area.
@@ -271,6 +296,7 @@ private:
   Facet::Region m_shape; // pane coordinates
   HitTestShape m_hitTestShape;
   int32_t m_tickCount = 0; // descendants that take part in per-frame ticks
+  StylePaintTable m_paintTable;
 };
 
 } // namespace Kelo::Trellis

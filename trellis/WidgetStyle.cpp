@@ -1,134 +1,79 @@
 // A widget's style: the typed getters over its sheet and the default application of the
 // geometry properties.
 #include "trellis/LazyPicture.h"
+#include "trellis/StyleGetters.h"
+#include "trellis/StylePropertyNames.h"
+#include "trellis/StyleSheet.h"
 #include "trellis/Widget.h"
 
 #include "facet/Picture.h"
 
+#include <fmt/format.h>
+
 namespace Kelo::Trellis {
 
-namespace {
-// The text "no" as a value: it turns numbers and colours into 0 and texts into "".
-bool isNo(const tPropertyValue& value)
+int32_t Widget::getStyleInteger(InternedName name, int32_t defaultValue, bool* found) const
 {
-  const auto* text = std::get_if<std::string>(&value.value);
-  return value.unit == Property::eText && text && *text == "no";
+  return getStyleInt(*this, name, defaultValue, found);
 }
 
-void setFound(bool* found, bool value)
+uint32_t Widget::getStyleColour(InternedName name, uint32_t defaultValue, bool* found) const
 {
-  if (found)
-    *found = value;
-}
-} // namespace
-
-int32_t Widget::getStyleInteger(std::string_view name, int32_t defaultValue, bool* found) const
-{
-  const tPropertyValue* value = lookupStyleValue(name);
-  setFound(found, false);
-  if (!value)
-    return defaultValue;
-  if (isNo(*value)) {
-    setFound(found, true);
-    return 0;
-  }
-  if (const auto* number = std::get_if<int32_t>(&value->value)) {
-    setFound(found, true);
-    return *number;
-  }
-  return defaultValue;
+  return getStyleColor(*this, name, defaultValue, found);
 }
 
-uint32_t Widget::getStyleColour(std::string_view name, uint32_t defaultValue, bool* found) const
+std::string Widget::getStyleText(InternedName name, const std::string& defaultValue, bool* found) const
 {
-  const tPropertyValue* value = lookupStyleValue(name);
-  setFound(found, false);
-  if (!value)
-    return defaultValue;
-  if (isNo(*value)) {
-    setFound(found, true);
-    return 0;
-  }
-  if (const auto* colour = std::get_if<uint32_t>(&value->value)) {
-    setFound(found, true);
-    return *colour;
-  }
-  return defaultValue;
+  return Trellis::getStyleText(*this, name, defaultValue, found);
 }
 
-std::string Widget::getStyleText(std::string_view name, const std::string& defaultValue, bool* found) const
+bool Widget::getStyleBool(InternedName name, bool defaultValue, bool* found) const
 {
-  const tPropertyValue* value = lookupStyleValue(name);
-  setFound(found, false);
-  if (!value)
-    return defaultValue;
-  if (isNo(*value)) {
-    setFound(found, true);
-    return {};
-  }
-  if (const auto* text = std::get_if<std::string>(&value->value)) {
-    setFound(found, true);
-    return *text;
-  }
-  return defaultValue;
+  return Trellis::getStyleBool(*this, name, defaultValue, found);
 }
 
-bool Widget::getStyleBool(std::string_view name, bool defaultValue, bool* found) const
+std::shared_ptr<LazyPicture> Widget::getStylePicture(InternedName name, bool* found) const
 {
-  const tPropertyValue* value = lookupStyleValue(name);
-  setFound(found, false);
-  if (!value)
-    return defaultValue;
-  if (isNo(*value)) {
-    setFound(found, true);
-    return false;
-  }
-  if (const auto* flag = std::get_if<bool>(&value->value)) {
-    setFound(found, true);
-    return *flag;
-  }
-  return defaultValue;
+  return Trellis::getStylePicture(*this, name, found);
 }
 
-std::shared_ptr<LazyPicture> Widget::getStylePicture(std::string_view name) const
+std::shared_ptr<Facet::Font> Widget::getStyleFont() const
 {
-  const tPropertyValue* value = lookupStyleValue(name);
-  if (!value)
-    return nullptr;
-  if (const auto* picture = std::get_if<std::shared_ptr<LazyPicture>>(&value->value))
-    return *picture;
-  return nullptr;
+  return Trellis::getStyleFont(*this);
 }
 
 void Widget::applyStyle()
 {
+  const StylePropertyNames& names = stylePropertyNames();
+  m_paintTable.build(*this);
+
   // Inner and outer margins: each side falls back to the value for all four.
   const tMargins oldMargins = m_margins;
   const tMargins oldOuterMargins = m_outerMargins;
-  const int32_t margin = getStyleInteger("margin", 0);
-  m_margins = {getStyleInteger("margin-left", margin), getStyleInteger("margin-top", margin),
-               getStyleInteger("margin-right", margin), getStyleInteger("margin-bottom", margin)};
-  const int32_t outer = getStyleInteger("outer-margin", 0);
-  m_outerMargins = {getStyleInteger("outer-margin-left", outer), getStyleInteger("outer-margin-top", outer),
-                    getStyleInteger("outer-margin-right", outer), getStyleInteger("outer-margin-bottom", outer)};
+  const int32_t margin = getStyleInteger(names.margin, 0);
+  m_margins = {getStyleInteger(names.marginLeft, margin), getStyleInteger(names.marginTop, margin),
+               getStyleInteger(names.marginRight, margin), getStyleInteger(names.marginBottom, margin)};
+  const int32_t outer = getStyleInteger(names.outerMargin, 0);
+  m_outerMargins = {getStyleInteger(names.outerMarginLeft, outer), getStyleInteger(names.outerMarginTop, outer),
+                    getStyleInteger(names.outerMarginRight, outer), getStyleInteger(names.outerMarginBottom, outer)};
   if (m_outerMargins != oldOuterMargins)
     requestParentLayout();
   if (m_margins != oldMargins || m_outerMargins != oldOuterMargins)
     requestRepaint();
 
-  m_minWidth = getStyleInteger("min-width", m_minWidth);
-  m_maxWidth = getStyleInteger("max-width", m_maxWidth);
-  m_minHeight = getStyleInteger("min-height", m_minHeight);
-  m_maxHeight = getStyleInteger("max-height", m_maxHeight);
+  m_minWidth = getStyleInteger(names.minWidth, m_minWidth);
+  m_maxWidth = getStyleInteger(names.maxWidth, m_maxWidth);
+  m_minHeight = getStyleInteger(names.minHeight, m_minHeight);
+  m_maxHeight = getStyleInteger(names.maxHeight, m_maxHeight);
   bool found = false;
-  const int32_t width = getStyleInteger("width", 0, &found);
+  const int32_t width = getStyleInteger(names.width, 0, &found);
   if (found)
     m_minWidth = m_maxWidth = width;
-  const int32_t height = getStyleInteger("height", 0, &found);
+  const int32_t height = getStyleInteger(names.height, 0, &found);
   if (found)
     m_minHeight = m_maxHeight = height;
 
-  const bool foreground = getStyleBool("draw_foreground", false, &found);
+  const bool foreground = getStyleBool(names.drawForeground, false, &found);
   if (found) {
     if (foreground)
       m_flags = (m_flags | WidgetFlag::PaintForeground) & ~WidgetFlag::PaintBackground;
@@ -137,11 +82,11 @@ void Widget::applyStyle()
   }
 
   // A picture that cannot stretch fixes the widget's size along that axis.
-  std::shared_ptr<LazyPicture> picture = getStylePicture("picture");
+  std::shared_ptr<LazyPicture> picture = getStylePicture(names.picture);
   if (!picture)
-    picture = getStylePicture("dye-mask-picture");
+    picture = getStylePicture(names.dyeMaskPicture);
   if (const auto pixels = picture ? picture->resolve(1.0f) : nullptr) {
-    const bool marginIncluded = getStyleBool("picture-includes-margin", false);
+    const bool marginIncluded = getStyleBool(names.pictureIncludesMargin, false);
     if (!(pixels->fixedFlags() & Facet::PictureProperties::eFixedVertical)) {
       int32_t pictureHeight = int32_t(pixels->frameHeight());
       if (!marginIncluded)
@@ -160,13 +105,13 @@ void Widget::applyStyle()
 
   bool foundX = false;
   bool foundY = false;
-  const int32_t x = getStyleInteger("x", 0, &foundX);
-  const int32_t y = getStyleInteger("y", 0, &foundY);
+  const int32_t x = getStyleInteger(names.x, 0, &foundX);
+  const int32_t y = getStyleInteger(names.y, 0, &foundY);
   if (foundX || foundY) {
     setPosition(x, y);
     m_flags |= WidgetFlag::ExplicitPosition;
   }
-  const int32_t z = getStyleInteger("z-index", 0, &found);
+  const int32_t z = getStyleInteger(names.zIndex, 0, &found);
   if (found)
     setZIndex(z);
 
@@ -174,22 +119,28 @@ void Widget::applyStyle()
   m_flags &= ~WidgetFlag::StyleStale;
 }
 
-// Until the compiled sheets are wired in, widgets have no style values.
-const tPropertyValue* Widget::lookupStyleValue(std::string_view /*name*/) const
+void Widget::discardStyleCaches()
 {
-  return nullptr;
+  forgetStyleElement(*this);
 }
 
-std::shared_ptr<Facet::Font> Widget::getStyleFont() const
+void Widget::discardSubtreeStyleCaches()
 {
-  return nullptr;
+  discardStyleCaches();
+  for (const Ptr& child : m_children)
+    child->discardSubtreeStyleCaches();
 }
 
-void Widget::discardStyleCaches() {}
-
-bool Widget::findStyleRuleSource(std::string_view /*name*/, std::string& /*source*/) const
+bool Widget::findStyleRuleSource(std::string_view name, std::string& source) const
 {
-  return false;
+  StyleSheet* sheet = styleSheetOf(*this);
+  if (!sheet)
+    return false;
+  const StyleSheet::tRules rules = sheet->matchingRules(*this, InternedName(name));
+  if (rules.empty())
+    return false;
+  source = fmt::format("{0}:{1}", rules.front()->selector->sourceName, rules.front()->selector->line);
+  return true;
 }
 
 } // namespace Kelo::Trellis
