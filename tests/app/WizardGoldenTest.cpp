@@ -17,8 +17,6 @@ namespace {
 
 using Wizard = UpdateWizardMainWidget;
 
-const ::testing::Environment* const environment = ::testing::AddGlobalTestEnvironment(new WizardEnvironment);
-
 struct GoldenView {
   const char* name;
   std::function<void(Wizard&, FakeLogic&, WizardWindow&)> reach;

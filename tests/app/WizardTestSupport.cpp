@@ -24,6 +24,9 @@ TestModule module;
 
 Facet::Application* application = nullptr;
 
+// Once per test program, for every test file in it.
+const ::testing::Environment* const environment = ::testing::AddGlobalTestEnvironment(new WizardEnvironment);
+
 const uint16_t kUpdaterRevision = 0x0187;
 
 } // namespace

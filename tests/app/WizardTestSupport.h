@@ -43,7 +43,8 @@ struct FakeLogic {
   void finishWorker(int32_t code) { cell->store(code); }
 };
 
-// Facet on the headless platform with an application, Trellis with the skin's style sheet.
+// Facet on the headless platform with an application, Trellis with the skin's style sheet;
+// installed once for the whole test program.
 class WizardEnvironment : public ::testing::Environment {
 public:
   void SetUp() override;

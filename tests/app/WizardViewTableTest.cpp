@@ -21,8 +21,6 @@ namespace {
 using Wizard = UpdateWizardMainWidget;
 constexpr uint16_t kVantor61 = Driver::kFamilyBaseProductId + Driver::kModelStep;
 
-const ::testing::Environment* const environment = ::testing::AddGlobalTestEnvironment(new WizardEnvironment);
-
 std::string attribute(const Trellis::Widget& widget, const char* name)
 {
   const std::string* value = widget.getAttribute(Trellis::InternedName(name));
@@ -306,8 +304,9 @@ TEST_F(WizardBehaviourTest, RebootWaitShowsItsMessageOnceAndAsksAfterThreeHundre
 
   presenter.queueAnswer(Orbis::eYes);
   wizard->onTimer();
-  ASSERT_EQ(presenter.requests().size(), 1u);
-  const Orbis::tMessageBoxRequest& question = presenter.requests()[0];
+  const std::vector<Orbis::tMessageBoxRequest> requests = presenter.requests();
+  ASSERT_EQ(requests.size(), 1u);
+  const Orbis::tMessageBoxRequest& question = requests[0];
   EXPECT_EQ(question.text.size(), 91u);
   EXPECT_EQ(question.text,
             "Your device is taking a long time to reconnect, would you like to try for another 5 min?\xE2\x80\x9C");
