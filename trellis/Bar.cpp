@@ -12,6 +12,7 @@ namespace Kelo::Trellis {
 void Bar::init(int32_t direction, std::string_view styleClass)
 {
   setDirection(direction);
+  setPaintHook([](Bar& bar, const PaintContext& context) { bar.m_painter.paintBackground(bar, context); });
   requestRepaint();
   setStyleClass(styleClass);
 }

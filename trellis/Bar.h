@@ -3,6 +3,7 @@
 // each stretched across the bar, with a fixed spacing, optionally one flexible child taking the
 // remaining length, and optionally the bar's breadth taken from its children.
 
+#include "trellis/WidgetPainter.h"
 #include "trellis/WidgetTemplate.h"
 
 #include <cstdint>
@@ -21,6 +22,7 @@ public:
 
   Bar() = default;
 
+  // Takes the direction and the style class and paints the background.
   void init(int32_t direction, std::string_view styleClass);
   InternedName getClassName() const override;
   std::optional<bool> styleIsHorizontal() const override { return isHorizontal(); }
@@ -61,6 +63,7 @@ private:
   int32_t m_flexibleChild = -1;
   std::function<void()> m_breadthFunction;
   bool m_lengthAutomatic = false;
+  WidgetPainter m_painter;
 };
 
 } // namespace Kelo::Trellis

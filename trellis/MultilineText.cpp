@@ -1,0 +1,153 @@
+#include "trellis/MultilineText.h"
+
+#include "facet/Font.h"
+#include "trellis/Pane.h"
+#include "trellis/StylePropertyNames.h"
+
+#include <cmath>
+#include <stdexcept>
+
+namespace Kelo::Trellis::DETAIL {
+
+namespace {
+
+// Strict UTF-8: malformed sequences, overlong forms, surrogates and values above 0x10FFFF throw.
+uint32_t decodeStrict(std::string_view text, size_t& position)
+{
+  const auto fail = [] { throw std::runtime_error(MultilineText::kInvalidUtf8Message); };
+  const auto lead = static_cast<uint8_t>(text[position]);
+  if (lead < 0x80) {
+    ++position;
+    return lead;
+  }
+  size_t length;
+  uint32_t value;
+  uint32_t minimum;
+  if ((lead & 0xE0) == 0xC0) {
+    length = 2, value = lead & 0x1Fu, minimum = 0x80;
+  } else if ((lead & 0xF0) == 0xE0) {
+    length = 3, value = lead & 0x0Fu, minimum = 0x800;
+  } else if ((lead & 0xF8) == 0xF0) {
+    length = 4, value = lead & 0x07u, minimum = 0x10000;
+  } else {
+    fail();
+  }
+  if (position + length > text.size())
+    fail();
+  for (size_t i = 1; i < length; ++i) {
+    const auto continuation = static_cast<uint8_t>(text[position + i]);
+    if ((continuation & 0xC0) != 0x80)
+      fail();
+    value = (value << 6) | (continuation & 0x3Fu);
+  }
+  if (value < minimum || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF))
+    fail();
+  position += length;
+  return value;
+}
+
+bool breaksAfter(char c)
+{
+  return c == '\t' || c == ' ' || c == '-' || c == '/' || c == '\\';
+}
+
+// A break opportunity: a breaking character not followed by another one.
+bool isBreakOpportunity(std::string_view text, size_t position)
+{
+  return breaksAfter(text[position]) && (position + 1 >= text.size() || !breaksAfter(text[position + 1]));
+}
+
+} // namespace
+
+void MultilineText::setText(std::string_view text)
+{
+  if (text == m_text)
+    return;
+  std::string kept;
+  kept.reserve(text.size());
+  for (const char c : text)
+    if (static_cast<unsigned char>(c) >= 32 || c == '\n')
+      kept += c;
+  m_text = std::move(kept);
+  wrap();
+}
+
+std::string_view MultilineText::line(size_t index) const
+{
+  if (index + 1 >= m_lineStarts.size())
+    return {};
+  return std::string_view(m_text).substr(m_lineStarts[index], m_lineStarts[index + 1] - m_lineStarts[index]);
+}
+
+int32_t MultilineText::contentWidth() const
+{
+  return getWidth() - getMargins().left - getMargins().right;
+}
+
+void MultilineText::wrap()
+{
+  if (getPane() == nullptr)
+    return;
+  m_lineStarts.clear();
+  m_lineStarts.push_back(0);
+  const std::shared_ptr<Facet::Font> font = WidgetPainter::fontOf(*this);
+  const float scale = getPane()->getPictureScale();
+  if (font)
+    font->setScale(scale);
+  const int32_t width = contentWidth();
+  const std::string_view text = m_text;
+
+  size_t lineStart = 0;
+  size_t lastBreak = 0;
+  size_t position = 0;
+  while (position < text.size()) {
+    const size_t at = position;
+    const uint32_t codePoint = decodeStrict(text, position);
+    if (codePoint == '\n') {
+      lineStart = lastBreak = position;
+      m_lineStarts.push_back(position);
+      continue;
+    }
+    const int32_t measured =
+        font
+            ? static_cast<int32_t>(std::lround(font->measureLine(text.substr(lineStart, position - lineStart)) / scale))
+            : 0;
+    if (width < measured) {
+      // Within a word, break before the character that does not fit; otherwise after the break
+      // character, which stays at the end of the previous line.
+      const size_t next = lastBreak == lineStart ? at : lastBreak + 1;
+      if (next > lineStart) {
+        lineStart = lastBreak = next;
+        m_lineStarts.push_back(next);
+      }
+    }
+    if (isBreakOpportunity(text, at))
+      lastBreak = at;
+  }
+  m_lineStarts.push_back(text.size());
+  requestRepaint();
+}
+
+void MultilineText::onGeometryChanged()
+{
+  const int32_t width = contentWidth();
+  if (width != m_wrapWidth) {
+    m_wrapWidth = width;
+    wrap();
+  }
+}
+
+void MultilineText::readLineSpacing()
+{
+  m_lineSpacing = getStyleInteger(stylePropertyNames().lineSpacing, 0);
+}
+
+void MultilineText::applyStyle()
+{
+  readLineSpacing();
+  Widget::applyStyle();
+  wrap();
+  requestRepaint();
+}
+
+} // namespace Kelo::Trellis::DETAIL
