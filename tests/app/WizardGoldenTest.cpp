@@ -59,6 +59,8 @@ struct GoldenCase {
   float scale;
 };
 
+void PrintTo(const GoldenCase& golden, std::ostream* out) { *out << golden.view.name << " at " << golden.scale; }
+
 class WizardViewGoldenTest : public ::testing::TestWithParam<GoldenCase> {};
 
 TEST_P(WizardViewGoldenTest, LooksAsCommitted)

@@ -103,7 +103,8 @@ void WizardEnvironment::TearDown()
 std::shared_ptr<UpdateWizardMainWidget> makeWizard(const std::string& headline)
 {
   return std::make_shared<UpdateWizardMainWidget>(
-      "VANTOR", "VTR", "VTR", "VTR Updater", headline, "\xC2\xA9 2026 Kelo", "3.24.0",
+      // The notice has to fit the 48 pixels the sheet gives it.
+      "VANTOR", "VTR", "VTR", "VTR Updater", headline, "\xC2\xA9 Kelo", "3.24.0",
       "Firmware: Mara Lindqvist, Tobias Renner", "Device access: Ines Okafor, Paul Marchetti",
       "User interface: Hana Sato, Jonas Weller", "Quality: Leonie Brandt, Samuel Achterberg", "");
 }

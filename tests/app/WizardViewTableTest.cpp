@@ -108,6 +108,8 @@ const ViewCase kViews[] = {
      "1.8.0"},
 };
 
+void PrintTo(const ViewCase& view, std::ostream* out) { *out << view.name; }
+
 class WizardViewTest : public ::testing::TestWithParam<ViewCase> {};
 
 TEST_P(WizardViewTest, ShowsTheRowOfTheViewTable)
@@ -194,6 +196,8 @@ struct ModelCase {
   uint16_t productId;
   const char* product;
 };
+
+void PrintTo(const ModelCase& model, std::ostream* out) { *out << std::hex << model.productId; }
 
 class WizardModelTest : public ::testing::TestWithParam<ModelCase> {};
 
