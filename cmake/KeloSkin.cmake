@@ -1,10 +1,11 @@
 # The updater's skin: pictures rendered from SVG at build time, its style sheet, its fonts and
 # its window icon, gathered as resource triples for kelo_add_resources.
 #
-#   kelo_render_picture(<resource name> <svg file> [GENERATED])
+#   kelo_render_picture(<resource name> <svg file>)
 #       Renders the SVG at 1x into ${KELO_SKIN_DIR}/<resource name> and at 2x into
 #       ${KELO_SKIN_DIR}/<stem>@2x<ext> (one custom command each) and adds both as PICTURE
-#       resources to the skin. GENERATED marks an SVG that another custom command writes.
+#       resources to the skin. An SVG written by a custom command must come from the same
+#       directory.
 #   kelo_add_skin_resource(<type> <name> <file>)
 #       Adds one more resource (style sheet, font, icon) to the skin.
 #   kelo_add_skin_resources(<target> [RESOURCES ...] [LARGE ...])
@@ -32,7 +33,6 @@ function(kelo_add_skin_resource type name file)
 endfunction()
 
 function(kelo_render_picture name svg)
-  cmake_parse_arguments(PARSE_ARGV 2 arg "GENERATED" "" "")
   get_filename_component(stem ${name} NAME_WLE)
   get_filename_component(extension ${name} LAST_EXT)
   set(single ${KELO_SKIN_DIR}/${name})

@@ -97,9 +97,21 @@ void Application::shutdown(bool /*initSucceeded*/)
 
 void Application::quit()
 {
-  m_quitRequested = true;
-  if (m_mainWindow && DETAIL::mainWindowOperations.postCommand)
+  // Quitting always asks QueryQuit first (the quit command's handling), so an application can
+  // refuse; the loop ends only once the command found the quit allowed.
+  if (m_mainWindow && DETAIL::mainWindowOperations.postCommand) {
     DETAIL::mainWindowOperations.postCommand(m_mainWindow, QuitCommand);
+    return;
+  }
+  post([this] {
+    tCommandData command{QuitCommand};
+    dispatchEvent(EventType::Command, &command, m_mainWindow);
+  });
+}
+
+void Application::quitNow()
+{
+  m_quitRequested = true;
   // Without a message to dispatch the loop would not see the flag until something happened.
   m_dispatcher->wake();
 }

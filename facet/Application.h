@@ -46,7 +46,11 @@ public:
   int run() override;
   bool init() override;
   void shutdown(bool initSucceeded) override;
+  // Asks QueryQuit first; the loop ends only when the quit is allowed.
   void quit() override;
+  // Ends the loop without asking: for when there is nothing left to ask about, such as the main
+  // window having been destroyed already.
+  void quitNow();
   void post(Callable callable) override;
   void setTimerGranularity(int milliseconds) override;
   int getTimerGranularity() override;

@@ -45,8 +45,10 @@ bool StandaloneWindow::onEvent(uint32_t type, void* data, void* /*source*/)
   if (impl())
     busy.emplace(impl());
   if (type == EventType::WindowDestroyed) {
+    // The window is gone (its close was allowed, or the display went away): nothing is left to
+    // ask, and a quit command could no longer reach it.
     if (application && !application->quitRequested())
-      application->quit();
+      application->quitNow();
     return true;
   }
   if (type == EventType::WindowCloseRequest) {

@@ -96,6 +96,34 @@ TEST_P(SkinPicture, DecodesAtBothScalesWithDistinctFrames)
   }
 }
 
+// The 2x picture is the same artwork: reduced to 1x by averaging each 2 x 2 block, it differs
+// from the 1x picture only by anti-aliasing at edges (premultiplied channels, mean difference).
+TEST_P(SkinPicture, DoubleScaleMatchesSingleScale)
+{
+  const PictureCase& c = GetParam();
+  Picture single, twice;
+  ASSERT_TRUE(loadPicture(c.name, single));
+  ASSERT_TRUE(loadPicture(doubleName(c.name), twice));
+  ASSERT_EQ(twice.width(), single.width() * 2);
+  ASSERT_EQ(twice.height(), single.height() * 2);
+  const auto premultiplied = [](uint32_t pixel, int shift) {
+    return double((pixel >> shift) & 0xFF) * double(pixel >> 24) / 255.0;
+  };
+  double difference = 0;
+  for (uint32_t y = 0; y < single.height(); ++y)
+    for (uint32_t x = 0; x < single.width(); ++x)
+      for (int shift : {0, 8, 16}) {
+        double reduced = 0;
+        for (uint32_t dy = 0; dy < 2; ++dy)
+          for (uint32_t dx = 0; dx < 2; ++dx)
+            reduced += premultiplied(twice.pixel(2 * x + dx, 2 * y + dy), shift) / 4;
+        difference += std::abs(reduced - premultiplied(single.pixel(x, y), shift));
+      }
+  difference /= double(single.width()) * single.height() * 3;
+  // Measured: 0.01 for the large panels up to 1.7 for the 16-pixel icon.
+  EXPECT_LT(difference, 3.0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Pictures, SkinPicture, ::testing::ValuesIn(kPictures),
                          [](const ::testing::TestParamInfo<PictureCase>& info) {
                            std::string text = info.param.name;

@@ -172,6 +172,24 @@ TEST_F(ApplicationTest, ARefusedQueryQuitKeepsTheLoopRunning)
   EXPECT_EQ(application.queries, 2);
 }
 
+TEST_F(ApplicationTest, QuitAsksFirstAndARefusalKeepsTheLoopRunning)
+{
+  RefusingApplication application;
+  bool ranAfterRefusal = false;
+  application.post([&] { application.quit(); });
+  application.post([&] {
+    application.post([&] {
+      ranAfterRefusal = true;
+      EXPECT_FALSE(application.quitRequested());
+      application.allow = true;
+      application.quit();
+    });
+  });
+  application.run();
+  EXPECT_TRUE(ranAfterRefusal);
+  EXPECT_EQ(application.queries, 2);
+}
+
 TEST_F(ApplicationTest, EventTimersTickThroughTheLoop)
 {
   struct Window : EventTarget {
