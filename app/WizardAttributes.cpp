@@ -2,11 +2,11 @@
 
 namespace Kelo::WizardAttribute {
 
-#define KELO_WIZARD_ATTRIBUTE(name)                                                                                  \
-  const Trellis::InternedName& name()                                                                                \
-  {                                                                                                                  \
-    static const Trellis::InternedName interned(#name);                                                              \
-    return interned;                                                                                                 \
+#define KELO_WIZARD_ATTRIBUTE(name)                                                                                    \
+  const Trellis::InternedName& name()                                                                                  \
+  {                                                                                                                    \
+    static const Trellis::InternedName interned(#name);                                                                \
+    return interned;                                                                                                   \
   }
 
 KELO_WIZARD_ATTRIBUTE(background)

@@ -28,9 +28,9 @@ constexpr int32_t kHeight = 335;
 
 std::shared_ptr<UpdateWizardMainWidget> makeWizard()
 {
-  auto wizard = std::make_shared<UpdateWizardMainWidget>(
-      "VANTOR", "VTR", "VTR", "VTR Updater", "VANTOR UPDATER", "\xC2\xA9 2026 Kelo", "3.24.0", "Firmware",
-      "Device access", "User interface", "Quality", "");
+  auto wizard = std::make_shared<UpdateWizardMainWidget>("VANTOR", "VTR", "VTR", "VTR Updater", "VANTOR UPDATER",
+                                                         "\xC2\xA9 2026 Kelo", "3.24.0", "Firmware", "Device access",
+                                                         "User interface", "Quality", "");
   wizard->setCallbacks([] { return true; }, [] { return true; }, [] { return true; },
                        [](std::atomic<int32_t>& result) {
                          result.store(0);

@@ -27,8 +27,8 @@ TEST(SpinningProgressWheelTest, TurnsOneFrameEverySecondCallAndComesRound)
     if (call % 2 == 1)
       steps.push_back(step(wheel));
   }
-  EXPECT_EQ(steps, (std::vector<std::string>{"S1", "S2", "S3", "S4", "S5", "S6", "S7", "S8", "S9", "S10", "S11", "S0",
-                                             "S1"}));
+  EXPECT_EQ(steps,
+            (std::vector<std::string>{"S1", "S2", "S3", "S4", "S5", "S6", "S7", "S8", "S9", "S10", "S11", "S0", "S1"}));
   EXPECT_EQ(wheel.getCalls(), 26);
 }
 

@@ -59,7 +59,10 @@ struct GoldenCase {
   float scale;
 };
 
-void PrintTo(const GoldenCase& golden, std::ostream* out) { *out << golden.view.name << " at " << golden.scale; }
+void PrintTo(const GoldenCase& golden, std::ostream* out)
+{
+  *out << golden.view.name << " at " << golden.scale;
+}
 
 class WizardViewGoldenTest : public ::testing::TestWithParam<GoldenCase> {};
 
@@ -71,8 +74,8 @@ TEST_P(WizardViewGoldenTest, LooksAsCommitted)
   FakeLogic logic;
   golden.view.reach(*wizard, logic, window);
   window.settle();
-  EXPECT_TRUE(matchesGolden(window.picture(), std::string("view-") + golden.view.name + "@" +
-                                                  std::to_string(int(golden.scale)) + "x"));
+  EXPECT_TRUE(matchesGolden(window.picture(),
+                            std::string("view-") + golden.view.name + "@" + std::to_string(int(golden.scale)) + "x"));
 }
 
 std::vector<GoldenCase> viewCases()
@@ -86,8 +89,7 @@ std::vector<GoldenCase> viewCases()
 
 INSTANTIATE_TEST_SUITE_P(Views, WizardViewGoldenTest, ::testing::ValuesIn(viewCases()),
                          [](const ::testing::TestParamInfo<GoldenCase>& info) {
-                           return std::string(info.param.view.name) + "_" +
-                                  std::to_string(int(info.param.scale)) + "x";
+                           return std::string(info.param.view.name) + "_" + std::to_string(int(info.param.scale)) + "x";
                          });
 
 class WizardGoldenTest : public ::testing::Test {

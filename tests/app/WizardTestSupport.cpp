@@ -125,7 +125,10 @@ WizardWindow::WizardWindow(std::shared_ptr<UpdateWizardMainWidget> wizard, float
   settle();
 }
 
-WizardWindow::~WizardWindow() { m_window.destroy(); }
+WizardWindow::~WizardWindow()
+{
+  m_window.destroy();
+}
 
 void WizardWindow::tick()
 {
@@ -165,7 +168,10 @@ void WizardWindow::click(int32_t x, int32_t y)
   m_window.Trellis::Pane::onEvent(Facet::EventType::MouseButton, &data, nullptr);
 }
 
-const Facet::Picture& WizardWindow::picture() { return m_window.getCanvas().getPicture(); }
+const Facet::Picture& WizardWindow::picture()
+{
+  return m_window.getCanvas().getPicture();
+}
 
 void toUpdateAvailable(UpdateWizardMainWidget& wizard, FakeLogic& logic, WizardWindow& window)
 {

@@ -76,9 +76,8 @@ const ViewCase kViews[] = {
      "A firmware update is available for your VANTOR. To update the firmware now, click UPDATE. To update the "
      "firmware later, click QUIT.",
      "info", "error", "UPDATE", true, "QUIT", true, "fail", false, true, false, "true", "false", "1.8.0"},
-    {"Updating", toUpdating, 3,
-     "Please stand by while your VANTOR is being updated and do not disconnect it from USB.", "info", "error",
-     "<disabled>", false, "QUIT", false, "neutral", false, false, true, "true", "false", "1.8.0"},
+    {"Updating", toUpdating, 3, "Please stand by while your VANTOR is being updated and do not disconnect it from USB.",
+     "info", "error", "<disabled>", false, "QUIT", false, "neutral", false, false, true, "true", "false", "1.8.0"},
     {"UpdateModeFailed",
      [](Wizard& w, FakeLogic& l, WizardWindow& win) {
        l.rebootAnswer = false;
@@ -96,8 +95,8 @@ const ViewCase kViews[] = {
     {"FailedDownload", [](Wizard& w, FakeLogic& l, WizardWindow& win) { finishTransfer(w, l, win, -2, 0x0180); }, 6,
      nullptr, "error", "error", "<disabled>", false, "QUIT", true, "neutral", false, true, false, "false", "true",
      "1.8.0"},
-    {"FailedOtherRelease", [](Wizard& w, FakeLogic& l, WizardWindow& win) { finishTransfer(w, l, win, 1, 0x0186); },
-     6, nullptr, "error", "error", "<disabled>", false, "QUIT", true, "neutral", false, true, false, "false", "true",
+    {"FailedOtherRelease", [](Wizard& w, FakeLogic& l, WizardWindow& win) { finishTransfer(w, l, win, 1, 0x0186); }, 6,
+     nullptr, "error", "error", "<disabled>", false, "QUIT", true, "neutral", false, true, false, "false", "true",
      "1.8.6"},
     {"FailedToStart",
      [](Wizard& w, FakeLogic& l, WizardWindow& win) {
@@ -108,7 +107,10 @@ const ViewCase kViews[] = {
      "1.8.0"},
 };
 
-void PrintTo(const ViewCase& view, std::ostream* out) { *out << view.name; }
+void PrintTo(const ViewCase& view, std::ostream* out)
+{
+  *out << view.name;
+}
 
 class WizardViewTest : public ::testing::TestWithParam<ViewCase> {};
 
@@ -197,7 +199,10 @@ struct ModelCase {
   const char* product;
 };
 
-void PrintTo(const ModelCase& model, std::ostream* out) { *out << std::hex << model.productId; }
+void PrintTo(const ModelCase& model, std::ostream* out)
+{
+  *out << std::hex << model.productId;
+}
 
 class WizardModelTest : public ::testing::TestWithParam<ModelCase> {};
 
