@@ -1,0 +1,221 @@
+#pragma once
+// The whole content of the updater's window: a title bar with the About button, the firmware
+// panel (revisions, serial number, the model's picture), the information panel (icon, busy
+// wheel, message) and the two buttons, with the About overlay above them. The widget runs the
+// update state machine on top of the upgrade logic's five operations and turns each state into
+// a view; its look comes from the style sheet, steered through ids, classes and attributes.
+// Everything runs on the user-interface thread; only the result cell is written by the worker.
+
+#include "bridge2/USBDeviceInfo.h"
+#include "trellis/Bar.h"
+
+#include <boost/function.hpp>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace Kelo::Trellis {
+class Button;
+class Label;
+class MultilineLabel;
+} // namespace Kelo::Trellis
+
+namespace Kelo {
+
+class SpinningProgressWheel;
+
+class UpdateWizardMainWidget : public Trellis::Bar {
+public:
+  // The upgrade logic's operations, as the application record binds them.
+  using ScanOperation = boost::function<bool()>;
+  using RebootOperation = boost::function<bool()>;
+  using ReopenOperation = boost::function<bool()>;
+  using StartUpdateOperation = boost::function<bool(std::atomic<int32_t>&)>;
+  using DeviceInfoOperation = boost::function<void(Bridge2::USBDeviceInfo&, std::string&, std::string&, bool&)>;
+  // The application's quit operation (which asks the quit query first).
+  using QuitOperation = boost::function<void()>;
+
+  enum eState : int32_t {
+    eConnect = 0,
+    eUpToDate = 1,
+    eUpdateAvailable = 2,
+    eUpdating = 3,
+    eUpdateModeFailed = 4,
+    eSucceeded = 5,
+    eFailed = 6,
+  };
+
+  // One tick is 40 ms: the result cell is polled every tick while the image is sent and every
+  // second while the controller reboots, for at most this many steps before asking the user.
+  static constexpr int32_t kTransferTicks = 1;
+  static constexpr int32_t kRebootWaitTicks = 25;
+  static constexpr int32_t kRebootWaitSteps = 300;
+  // The About overlay keeps an area of this size in its middle for its panel.
+  static constexpr int32_t kAboutWidth = 450;
+  static constexpr int32_t kAboutHeight = 274;
+  // Headlines longer than this many bytes get the smaller About title.
+  static constexpr size_t kLongHeadline = 36;
+
+  // Builds the widget tree from the application record's texts.
+  UpdateWizardMainWidget(std::string productName, std::string productCode, std::string productCode2,
+                         std::string appName, std::string headline, std::string legalNotice, std::string version,
+                         std::string contributors1, std::string contributors2, std::string contributors3,
+                         std::string contributors4, std::string contributors5);
+  ~UpdateWizardMainWidget() override;
+
+  // Stores the operations, shows Connect and runs the first scan at once.
+  void setCallbacks(ScanOperation scan, RebootOperation rebootIntoUpdateMode, ReopenOperation reopenInUpdateMode,
+                    StartUpdateOperation startUpdate, DeviceInfoOperation getDeviceInfo);
+  // What QUIT (and FINISH) calls outside Updating; without one they do nothing.
+  void setQuitOperation(QuitOperation quit) { m_quit = std::move(quit); }
+
+  // The action button's click: the state machine's step for the current state.
+  void onAction();
+  // The QUIT button's click: quits the application, except while Updating.
+  void onQuit();
+  // The About button's click and the application's About hook.
+  void showAbout();
+  void hideAbout();
+
+  // The timer step of Updating: polls the result cell, turns the wheel, waits for the reboot.
+  void onTimer() override;
+  // The bar layout, then the message centred vertically in the information panel.
+  void onGeometryChanged() override;
+
+  // The views; each also enters its state.
+  void showConnect();
+  void showUpToDate();
+  void showUpdateAvailable();
+  void showUpdating();
+  void showUpdateModeFailed();
+  void showSucceeded();
+  void showFailed();
+
+  int32_t getState() const { return m_state; }
+  int32_t getUpdateResult() const { return m_updateResult.load(std::memory_order_acquire); }
+  int32_t getRebootWaitCount() const { return m_rebootWaitCount; }
+
+  // The children the wizard changes after construction.
+  const std::shared_ptr<Trellis::Bar>& titlePanel() const { return m_titlePanel; }
+  const std::shared_ptr<Trellis::Button>& aboutButton() const { return m_aboutButton; }
+  const std::shared_ptr<Trellis::Bar>& bodyPanel() const { return m_bodyPanel; }
+  const std::shared_ptr<Trellis::Bar>& firmwarePanel() const { return m_firmwarePanel; }
+  const std::shared_ptr<Trellis::Bar>& deviceImage() const { return m_deviceImage; }
+  const std::shared_ptr<Trellis::Label>& deviceImageOverlay() const { return m_deviceImageOverlay; }
+  const std::shared_ptr<Trellis::Label>& updaterRevisionValue() const { return m_updaterRevisionValue; }
+  const std::shared_ptr<Trellis::Label>& installedRevisionValue() const { return m_installedRevisionValue; }
+  const std::shared_ptr<Trellis::Label>& serialNumberValue() const { return m_serialNumberValue; }
+  const std::shared_ptr<Trellis::Bar>& infoPanel() const { return m_infoPanel; }
+  const std::shared_ptr<Trellis::Label>& infoIcon() const { return m_infoIcon; }
+  const std::shared_ptr<Trellis::MultilineLabel>& infoLabel() const { return m_infoLabel; }
+  const std::shared_ptr<Trellis::Bar>& buttonPanel() const { return m_buttonPanel; }
+  const std::shared_ptr<Trellis::Button>& actionButton() const { return m_actionButton; }
+  const std::shared_ptr<Trellis::Button>& quitButton() const { return m_quitButton; }
+  const std::shared_ptr<Trellis::Button>& overlay() const { return m_overlay; }
+  const std::shared_ptr<Trellis::Bar>& overlayPanel() const { return m_overlayPanel; }
+  const std::shared_ptr<Trellis::Bar>& aboutInfos() const { return m_aboutInfos; }
+  const std::shared_ptr<Trellis::Label>& aboutTitle() const { return m_aboutTitle; }
+  const std::shared_ptr<Trellis::Label>& aboutVersion() const { return m_aboutVersion; }
+  const std::shared_ptr<Trellis::Label>& aboutNotice() const { return m_aboutNotice; }
+  const std::shared_ptr<Trellis::Label>& aboutFirmwareRevision() const { return m_aboutFirmwareRevision; }
+  const std::shared_ptr<SpinningProgressWheel>& wheel() const { return m_wheel; }
+
+private:
+  enum class eLook { eError, eInfo, eOk };
+  enum class eFocus { eUnchanged, eAction, eQuit };
+  // One row of the view table; a null text leaves that piece as it is.
+  struct tView {
+    eState state;
+    const char* message;
+    eLook look;
+    const char* actionText; // null: the action button is hidden
+    bool quitShown;
+    const char* quitText;
+    const char* revisionState;
+    bool hideVeil;
+    bool iconShown;
+    bool wheelRunning;
+    eFocus focus;
+  };
+
+  void buildTitlePanel();
+  void buildBodyPanel();
+  void buildFirmwarePanel(Trellis::Bar& bodyPanel);
+  void buildInfoPanel(Trellis::Bar& bodyPanel);
+  void buildButtonPanel(Trellis::Bar& bodyPanel);
+  void buildOverlay();
+
+  void show(const tView& view);
+  void setMessage(const char* format);
+  void setLook(eLook look);
+  // The revision and serial texts after a successful scan.
+  void showDeviceInfo(const Bridge2::USBDeviceInfo& info, const std::string& installed, const std::string& updater);
+  // The model's picture from the product id's family member.
+  void showModel(uint16_t productId);
+  void showRebootWait();
+
+  // Running Updating's entry step: start the worker, or fail with the code it wrote.
+  void enterUpdating();
+  void onTransferDone();
+
+  // Keeps the message in the middle of the information panel; runs after every update, since
+  // the label's height follows its number of lines and the label bar puts it back at its top.
+  void centreMessage();
+  // Places the About panel in the overlay's middle; also after the overlay's first styling,
+  // which resets the margins the sheet does not give.
+  void placeAboutPanel();
+
+  std::string m_productName;
+  std::string m_productCode;
+  std::string m_productCode2;
+  std::string m_appName;
+  std::string m_headline;
+  std::string m_legalNotice;
+  std::string m_version;
+  std::string m_contributors1;
+  std::string m_contributors2;
+  std::string m_contributors3;
+  std::string m_contributors4;
+  std::string m_contributors5;
+
+  std::shared_ptr<Trellis::Bar> m_titlePanel;
+  std::shared_ptr<Trellis::Button> m_aboutButton;
+  std::shared_ptr<Trellis::Bar> m_bodyPanel;
+  std::shared_ptr<Trellis::Bar> m_firmwarePanel;
+  std::shared_ptr<Trellis::Bar> m_deviceImage;
+  std::shared_ptr<Trellis::Label> m_deviceImageOverlay;
+  std::shared_ptr<Trellis::Label> m_updaterRevisionValue;
+  std::shared_ptr<Trellis::Label> m_installedRevisionValue;
+  std::shared_ptr<Trellis::Label> m_serialNumberValue;
+  std::shared_ptr<Trellis::Bar> m_infoPanel;
+  std::shared_ptr<Trellis::Label> m_infoIcon;
+  std::shared_ptr<Trellis::MultilineLabel> m_infoLabel;
+  std::shared_ptr<Trellis::Bar> m_buttonPanel;
+  std::shared_ptr<Trellis::Button> m_actionButton;
+  std::shared_ptr<Trellis::Button> m_quitButton;
+  std::shared_ptr<Trellis::Button> m_overlay;
+  std::shared_ptr<Trellis::Bar> m_overlayPanel;
+  std::shared_ptr<Trellis::Bar> m_aboutInfos;
+  std::shared_ptr<Trellis::Label> m_aboutTitle;
+  std::shared_ptr<Trellis::Label> m_aboutVersion;
+  std::shared_ptr<Trellis::Label> m_aboutNotice;
+  std::shared_ptr<Trellis::Label> m_aboutFirmwareRevision;
+  std::shared_ptr<SpinningProgressWheel> m_wheel;
+
+  ScanOperation m_scan;
+  RebootOperation m_rebootIntoUpdateMode;
+  ReopenOperation m_reopenInUpdateMode;
+  StartUpdateOperation m_startUpdate;
+  DeviceInfoOperation m_getDeviceInfo;
+
+  int32_t m_state = eConnect;
+  // Written once by the worker thread, read whole on every tick.
+  std::atomic<int32_t> m_updateResult{0};
+  int32_t m_rebootWaitCount = 0;
+
+  QuitOperation m_quit;
+};
+
+} // namespace Kelo

@@ -1,0 +1,123 @@
+// The wizard's first full paint (sheet, style resolution, layout, every picture decoded, text)
+// at 1x and 2x, and one step of the busy wheel, which must repaint only the wheel.
+#include "app/SpinningProgressWheel.h"
+#include "app/UpdateWizardMainWidget.h"
+#include "facet/AppModule.h"
+#include "facet/Application.h"
+#include "facet/Init.h"
+#include "trellis/BackgroundDrawingCanvas.h"
+#include "trellis/Init.h"
+#include "trellis/Pane.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <memory>
+
+namespace Kelo {
+namespace {
+
+struct BenchModule : Facet::AppModule {
+  bool init() override { return true; }
+  void shutdown(bool) override {}
+};
+BenchModule module;
+
+constexpr int32_t kWidth = 627;
+constexpr int32_t kHeight = 335;
+
+std::shared_ptr<UpdateWizardMainWidget> makeWizard()
+{
+  auto wizard = std::make_shared<UpdateWizardMainWidget>("VANTOR", "VTR", "VTR", "VTR Updater", "VANTOR UPDATER",
+                                                         "\xC2\xA9 2026 Kelo", "3.24.0", "Firmware", "Device access",
+                                                         "User interface", "Quality", "");
+  wizard->setCallbacks([] { return true; }, [] { return true; }, [] { return true; },
+                       [](std::atomic<int32_t>& result) {
+                         result.store(0);
+                         return true;
+                       },
+                       [](Bridge2::USBDeviceInfo& info, std::string& installed, std::string& updater, bool& available) {
+                         info.productId = 0x4C50;
+                         info.serialNumber = "VT61-000123";
+                         installed = "1.8.0";
+                         updater = "1.8.7";
+                         available = true;
+                       });
+  return wizard;
+}
+
+// A fresh library each time, so that the sheet is compiled and every picture decoded again.
+void BM_FirstPaint(benchmark::State& state)
+{
+  const float scale = float(state.range(0));
+  for (auto _ : state) {
+    Trellis::Init();
+    Trellis::setStyleSheet("FirmwareUpdaterStyles.txt");
+    {
+      Trellis::Pane pane;
+      pane.setSize(kWidth, kHeight);
+      Trellis::BackgroundDrawingCanvas canvas;
+      canvas.setScale(scale);
+      canvas.setSize({kWidth, kHeight});
+      pane.setRootWidget(makeWizard(), Trellis::InternedName("FirmwareUpdaterMainWidget"));
+      pane.update();
+      pane.paint(canvas, Facet::Region());
+      benchmark::DoNotOptimize(canvas.getPixels());
+      // Tearing down the tree and the library is not part of the frame.
+      state.PauseTiming();
+    }
+    Trellis::Exit();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_FirstPaint)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+// One frame of the wheel during the transfer: two polls of the result cell, the update pass and
+// the paint of what it collected.
+void BM_WheelStep(benchmark::State& state)
+{
+  const float scale = float(state.range(0));
+  Trellis::Init();
+  Trellis::setStyleSheet("FirmwareUpdaterStyles.txt");
+  {
+    Trellis::Pane pane;
+    pane.setSize(kWidth, kHeight);
+    Trellis::BackgroundDrawingCanvas canvas;
+    canvas.setScale(scale);
+    canvas.setSize({kWidth, kHeight});
+    auto wizard = makeWizard();
+    pane.setRootWidget(wizard, Trellis::InternedName("FirmwareUpdaterMainWidget"));
+    wizard->onAction(); // UpdateAvailable → Updating
+    pane.update();
+    pane.paint(canvas, Facet::Region());
+    int64_t area = 0;
+    for (auto _ : state) {
+      wizard->onTimer();
+      wizard->onTimer();
+      const Facet::Region dirty = pane.update();
+      pane.paint(canvas, dirty);
+      area = int64_t(dirty.bounds().width()) * dirty.bounds().height();
+    }
+    state.counters["dirty_px"] = double(area);
+    state.counters["wheel_px"] = double(wizard->wheel()->getWidth() * wizard->wheel()->getHeight());
+  }
+  Trellis::Exit();
+}
+BENCHMARK(BM_WheelStep)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+} // namespace Kelo
+
+int main(int argc, char** argv)
+{
+  ::setenv("KELO_FACET_PLATFORM", "headless", 1);
+  Kelo::Facet::Init();
+  auto* application = new Kelo::Facet::Application;
+  Kelo::Facet::AppModule::current()->attachApplication(application);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  Kelo::Facet::AppModule::current()->detachApplication();
+  Kelo::Facet::Exit();
+  return 0;
+}

@@ -1,0 +1,437 @@
+// The wizard's views against its view table, each reached through the state machine with fake
+// operations: message, look, buttons, the installed revision's state, veil, icon, wheel and
+// focus. Then the behaviours around them: the inert QUIT while updating, FINISH, the About
+// overlay, the reboot wait and its question, and texts that are not set again.
+#include "WizardTestSupport.h"
+
+#include "app/SpinningProgressWheel.h"
+#include "driver/VendorIds.h"
+#include "orbis/MessageBox.h"
+#include "trellis/Button.h"
+#include "trellis/Label.h"
+#include "trellis/MultilineLabel.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace Kelo::Test {
+namespace {
+
+using Wizard = UpdateWizardMainWidget;
+constexpr uint16_t kVantor61 = Driver::kFamilyBaseProductId + Driver::kModelStep;
+
+std::string attribute(const Trellis::Widget& widget, const char* name)
+{
+  const std::string* value = widget.getAttribute(Trellis::InternedName(name));
+  return value ? *value : "<none>";
+}
+
+struct ViewCase {
+  const char* name;
+  // Brings a wizard with a fresh fake to the view.
+  std::function<void(Wizard&, FakeLogic&, WizardWindow&)> reach;
+  int32_t state;
+  const char* message;
+  const char* background;
+  const char* icon;
+  const char* actionText;
+  bool actionShown;
+  const char* quitText;
+  bool quitShown;
+  const char* revisionState;
+  bool veilShown;
+  bool iconShown;
+  bool wheelShown;
+  const char* actionFocus;
+  const char* quitFocus;
+  const char* installedText;
+};
+
+const char* const kFailedMessage =
+    "An error occurred while updating your VANTOR (error %s). Please disconnect the VANTOR, unpower it and quit the "
+    "VTR Updater. Then reconnect the VANTOR, restart VTR Updater and try performing the update again. Alternatively "
+    "contact the Kelo Technical Support.";
+
+std::string failedMessage(const char* code)
+{
+  std::string text = kFailedMessage;
+  text.replace(text.find("%s"), 2, code);
+  return text;
+}
+
+const ViewCase kViews[] = {
+    {"ConnectWithoutUnit", [](Wizard& w, FakeLogic& l, WizardWindow& win) { l.attach(w), win.settle(); }, 0,
+     "Please connect your VANTOR and click RESCAN.", "info", "error", "RESCAN", true, "QUIT", true, "<none>", true,
+     true, false, "true", "false", "-"},
+    {"UpToDate",
+     [](Wizard& w, FakeLogic& l, WizardWindow& win) {
+       l.connect(kVantor61, 0x0187);
+       l.attach(w);
+       win.settle();
+     },
+     1, "Currently there is no newer firmware for your VANTOR.", "ok", "ok", "<disabled>", false, "QUIT", true,
+     "success", false, true, false, "false", "true", "1.8.7"},
+    {"UpdateAvailable", toUpdateAvailable, 2,
+     "A firmware update is available for your VANTOR. To update the firmware now, click UPDATE. To update the "
+     "firmware later, click QUIT.",
+     "info", "error", "UPDATE", true, "QUIT", true, "fail", false, true, false, "true", "false", "1.8.0"},
+    {"Updating", toUpdating, 3, "Please stand by while your VANTOR is being updated and do not disconnect it from USB.",
+     "info", "error", "<disabled>", false, "QUIT", false, "neutral", false, false, true, "true", "false", "1.8.0"},
+    {"UpdateModeFailed",
+     [](Wizard& w, FakeLogic& l, WizardWindow& win) {
+       l.rebootAnswer = false;
+       toUpdateAvailable(w, l, win);
+       w.onAction();
+       win.settle();
+     },
+     4,
+     "Your VANTOR failed to boot into firmware update mode and could not be properly updated. To boot your VANTOR "
+     "into firmware update mode, please power-cycle it and click RETRY.",
+     "error", "error", "RETRY", true, "QUIT", true, "neutral", false, true, false, "true", "false", "1.8.0"},
+    {"Succeeded", [](Wizard& w, FakeLogic& l, WizardWindow& win) { finishTransfer(w, l, win, 1, 0x0187); }, 5,
+     "The firmware of your VANTOR was successfully updated.", "ok", "ok", "<disabled>", false, "FINISH", true,
+     "success", false, true, false, "false", "true", "1.8.7"},
+    {"FailedDownload", [](Wizard& w, FakeLogic& l, WizardWindow& win) { finishTransfer(w, l, win, -2, 0x0180); }, 6,
+     nullptr, "error", "error", "<disabled>", false, "QUIT", true, "neutral", false, true, false, "false", "true",
+     "1.8.0"},
+    {"FailedOtherRelease", [](Wizard& w, FakeLogic& l, WizardWindow& win) { finishTransfer(w, l, win, 1, 0x0186); }, 6,
+     nullptr, "error", "error", "<disabled>", false, "QUIT", true, "neutral", false, true, false, "false", "true",
+     "1.8.6"},
+    {"FailedToStart",
+     [](Wizard& w, FakeLogic& l, WizardWindow& win) {
+       l.startAnswer = false;
+       toUpdating(w, l, win);
+     },
+     6, nullptr, "error", "error", "<disabled>", false, "QUIT", true, "neutral", false, true, false, "false", "true",
+     "1.8.0"},
+};
+
+void PrintTo(const ViewCase& view, std::ostream* out)
+{
+  *out << view.name;
+}
+
+class WizardViewTest : public ::testing::TestWithParam<ViewCase> {};
+
+TEST_P(WizardViewTest, ShowsTheRowOfTheViewTable)
+{
+  const ViewCase& view = GetParam();
+  auto wizard = makeWizard();
+  WizardWindow window(wizard);
+  FakeLogic logic;
+  view.reach(*wizard, logic, window);
+
+  EXPECT_EQ(wizard->getState(), view.state);
+  if (view.message != nullptr) {
+    EXPECT_EQ(wizard->infoLabel()->getText(), view.message);
+  } else {
+    const std::string code = std::to_string(wizard->getUpdateResult());
+    EXPECT_EQ(wizard->infoLabel()->getText(), failedMessage(code.c_str()));
+  }
+  EXPECT_EQ(attribute(*wizard->infoPanel(), "background"), view.background);
+  EXPECT_EQ(attribute(*wizard->infoIcon(), "icon"), view.icon);
+  EXPECT_EQ(wizard->actionButton()->getText(), view.actionText);
+  EXPECT_EQ(wizard->actionButton()->isVisible(), view.actionShown);
+  EXPECT_EQ(wizard->quitButton()->getText(), view.quitText);
+  EXPECT_EQ(wizard->quitButton()->isVisible(), view.quitShown);
+  EXPECT_EQ(attribute(*wizard->installedRevisionValue(), "state"), view.revisionState);
+  EXPECT_EQ(wizard->deviceImageOverlay()->isVisible(), view.veilShown);
+  EXPECT_EQ(wizard->infoIcon()->isVisible(), view.iconShown);
+  EXPECT_EQ(wizard->wheel()->isVisible(), view.wheelShown);
+  EXPECT_EQ(wizard->wheel()->isRunning(), view.wheelShown);
+  EXPECT_EQ(attribute(*wizard->actionButton(), "hasFocus"), view.actionFocus);
+  EXPECT_EQ(attribute(*wizard->quitButton(), "hasFocus"), view.quitFocus);
+  EXPECT_EQ(wizard->installedRevisionValue()->getText(), view.installedText);
+  EXPECT_EQ(wizard->updaterRevisionValue()->getText(), "1.8.7");
+  EXPECT_FALSE(wizard->overlay()->isVisible());
+}
+
+INSTANTIATE_TEST_SUITE_P(Views, WizardViewTest, ::testing::ValuesIn(kViews),
+                         [](const ::testing::TestParamInfo<ViewCase>& info) { return info.param.name; });
+
+class WizardBehaviourTest : public ::testing::Test {
+protected:
+  std::shared_ptr<Wizard> wizard = makeWizard();
+  WizardWindow window{wizard};
+  FakeLogic logic;
+
+  Facet::Rect rectOf(const Trellis::Widget& widget) const { return widget.getRect(); }
+  void clickOn(const Trellis::Widget& widget)
+  {
+    const Facet::Rect rect = widget.getRect();
+    window.click((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
+    window.settle();
+  }
+};
+
+TEST_F(WizardBehaviourTest, RescanRepeatsTheScanAndChangesNothingUntilAUnitIsFound)
+{
+  logic.attach(*wizard);
+  window.settle();
+  EXPECT_EQ(logic.scans, 1);
+  clickOn(*wizard->actionButton());
+  EXPECT_EQ(logic.scans, 2);
+  EXPECT_EQ(wizard->getState(), Wizard::eConnect);
+  EXPECT_EQ(wizard->serialNumberValue()->getText(), "-");
+
+  logic.connect(kVantor61, 0x0180, "VT61-777");
+  clickOn(*wizard->actionButton());
+  EXPECT_EQ(wizard->getState(), Wizard::eUpdateAvailable);
+  EXPECT_EQ(wizard->serialNumberValue()->getText(), "VT61-777");
+  EXPECT_EQ(attribute(*wizard->deviceImage(), "product"), "VTR61");
+}
+
+TEST_F(WizardBehaviourTest, ShowConnectPutsTheRevisionBoxesBackToTheirStart)
+{
+  logic.connect(kVantor61, 0x0187);
+  logic.attach(*wizard);
+  window.settle();
+  ASSERT_EQ(wizard->serialNumberValue()->getText(), "VT61-000123");
+  wizard->showConnect();
+  EXPECT_EQ(wizard->serialNumberValue()->getText(), "-");
+  EXPECT_EQ(wizard->installedRevisionValue()->getText(), "-");
+  EXPECT_EQ(wizard->updaterRevisionValue()->getText(), "1.8.7");
+}
+
+struct ModelCase {
+  uint16_t productId;
+  const char* product;
+};
+
+void PrintTo(const ModelCase& model, std::ostream* out)
+{
+  *out << std::hex << model.productId;
+}
+
+class WizardModelTest : public ::testing::TestWithParam<ModelCase> {};
+
+TEST_P(WizardModelTest, ThePictureFollowsTheFamilyMember)
+{
+  auto wizard = makeWizard();
+  WizardWindow window(wizard);
+  FakeLogic logic;
+  logic.connect(GetParam().productId, 0x0180);
+  logic.attach(*wizard);
+  EXPECT_EQ(attribute(*wizard->deviceImage(), "product"), GetParam().product);
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, WizardModelTest,
+                         ::testing::Values(ModelCase{Driver::kFamilyBaseProductId, "VTR49"},
+                                           ModelCase{Driver::kFamilyBaseProductId + 0x02, "VTR49"},
+                                           ModelCase{Driver::kFamilyBaseProductId + 0x12, "VTR61"},
+                                           ModelCase{Driver::kFamilyBaseProductId + 0x20, "VTR88"},
+                                           // Outside the family: the attribute keeps the product code.
+                                           ModelCase{Driver::kFamilyBaseProductId + 0x30, "VTR"}));
+
+TEST_F(WizardBehaviourTest, QuitIsInertWhileUpdatingAndQuitsOtherwise)
+{
+  logic.connect(kVantor61, 0x0180);
+  logic.attach(*wizard);
+  window.settle();
+  clickOn(*wizard->quitButton());
+  EXPECT_EQ(logic.quits, 1);
+
+  wizard->onAction();
+  window.settle();
+  ASSERT_EQ(wizard->getState(), Wizard::eUpdating);
+  wizard->onQuit();
+  EXPECT_EQ(logic.quits, 1);
+  EXPECT_FALSE(wizard->quitButton()->isVisible());
+  // The action does nothing either while the worker runs.
+  wizard->onAction();
+  EXPECT_EQ(logic.reboots, 1);
+  EXPECT_EQ(logic.starts, 1);
+}
+
+TEST_F(WizardBehaviourTest, FinishStaysAfterSucceededAndQuits)
+{
+  finishTransfer(*wizard, logic, window, 1, 0x0187);
+  ASSERT_EQ(wizard->getState(), Wizard::eSucceeded);
+  EXPECT_EQ(wizard->quitButton()->getText(), "FINISH");
+  wizard->showFailed();
+  wizard->showConnect();
+  EXPECT_EQ(wizard->quitButton()->getText(), "FINISH");
+  clickOn(*wizard->quitButton());
+  EXPECT_EQ(logic.quits, 1);
+}
+
+TEST_F(WizardBehaviourTest, UpdateModeFailedRetriesByReopeningThenByDetachingAgain)
+{
+  logic.rebootAnswer = false;
+  toUpdateAvailable(*wizard, logic, window);
+  wizard->onAction();
+  ASSERT_EQ(wizard->getState(), Wizard::eUpdateModeFailed);
+
+  // Neither path works: nothing changes.
+  wizard->onAction();
+  EXPECT_EQ(logic.reopens, 1);
+  EXPECT_EQ(logic.reboots, 2);
+  EXPECT_EQ(wizard->getState(), Wizard::eUpdateModeFailed);
+
+  // The unit was power-cycled into update mode by hand: no detach.
+  logic.reopenAnswer = true;
+  wizard->onAction();
+  EXPECT_EQ(logic.reopens, 2);
+  EXPECT_EQ(logic.reboots, 2);
+  EXPECT_EQ(wizard->getState(), Wizard::eUpdating);
+  EXPECT_EQ(logic.starts, 1);
+}
+
+TEST_F(WizardBehaviourTest, TheWorkersPollTurnsTheWheelEverySecondTick)
+{
+  toUpdating(*wizard, logic, window);
+  const std::string before = attribute(*wizard->wheel(), "step");
+  const int32_t calls = wizard->wheel()->getCalls();
+  window.tick();
+  window.tick();
+  EXPECT_EQ(wizard->wheel()->getCalls(), calls + 2);
+  EXPECT_EQ(wizard->getUpdateResult(), 0);
+  EXPECT_EQ(wizard->getState(), Wizard::eUpdating);
+  EXPECT_NE(attribute(*wizard->wheel(), "step"), before);
+}
+
+TEST_F(WizardBehaviourTest, RebootWaitShowsItsMessageOnceAndAsksAfterThreeHundredSteps)
+{
+  Orbis::ScriptedMessageBoxPresenter presenter;
+  toUpdating(*wizard, logic, window);
+  logic.connected = false;
+  logic.finishWorker(1);
+  window.tick();
+  EXPECT_EQ(wizard->infoLabel()->getText(), "Update successful, waiting for reboot...");
+  EXPECT_EQ(attribute(*wizard->infoPanel(), "background"), "info");
+  EXPECT_EQ(wizard->getRebootWaitCount(), 1);
+  EXPECT_EQ(window.pane().getTimerTicks(wizard.get()), Wizard::kRebootWaitTicks);
+
+  // A different message meanwhile stays: the reboot text is set only on the first step.
+  wizard->infoLabel()->setText("probe");
+  for (int step = 1; step < Wizard::kRebootWaitSteps; ++step)
+    wizard->onTimer();
+  EXPECT_EQ(wizard->getRebootWaitCount(), Wizard::kRebootWaitSteps);
+  EXPECT_EQ(wizard->infoLabel()->getText(), "probe");
+  EXPECT_TRUE(presenter.requests().empty());
+
+  presenter.queueAnswer(Orbis::eYes);
+  wizard->onTimer();
+  const std::vector<Orbis::tMessageBoxRequest> requests = presenter.requests();
+  ASSERT_EQ(requests.size(), 1u);
+  const Orbis::tMessageBoxRequest& question = requests[0];
+  EXPECT_EQ(question.text.size(), 91u);
+  EXPECT_EQ(question.text,
+            "Your device is taking a long time to reconnect, would you like to try for another 5 min?\xE2\x80\x9C");
+  EXPECT_EQ(question.buttons, (std::vector<int>{Orbis::eYes, Orbis::eNo}));
+  EXPECT_EQ(question.defaultButton, 0);
+  EXPECT_EQ(question.icon, Orbis::eIconNone);
+  EXPECT_EQ(wizard->getRebootWaitCount(), 1);
+  EXPECT_EQ(wizard->getState(), Wizard::eUpdating);
+
+  // The next wait lasts 299 steps; then No ends it with code 1.
+  for (int step = 1; step < Wizard::kRebootWaitSteps; ++step)
+    wizard->onTimer();
+  EXPECT_EQ(presenter.requests().size(), 1u);
+  presenter.queueAnswer(Orbis::eNo);
+  wizard->onTimer();
+  EXPECT_EQ(presenter.requests().size(), 2u);
+  EXPECT_EQ(wizard->getState(), Wizard::eFailed);
+  EXPECT_EQ(wizard->infoLabel()->getText(), failedMessage("1"));
+}
+
+TEST_F(WizardBehaviourTest, TheWheelTurnsEveryTwoSecondsDuringTheRebootWait)
+{
+  toUpdateAvailable(*wizard, logic, window);
+  wizard->onAction();
+  // The worker ends before the first poll; the unit is still rebooting.
+  logic.connected = false;
+  logic.finishWorker(1);
+  std::vector<std::string> steps;
+  for (int second = 0; second < 4; ++second) {
+    wizard->onTimer();
+    steps.push_back(attribute(*wizard->wheel(), "step"));
+  }
+  EXPECT_EQ(steps, (std::vector<std::string>{"<none>", "S1", "S1", "S2"}));
+  EXPECT_EQ(wizard->getRebootWaitCount(), 4);
+}
+
+TEST_F(WizardBehaviourTest, TheAboutOverlayIsCentredAtEveryOpeningAndAClickOnItsPanelHidesIt)
+{
+  logic.attach(*wizard);
+  window.settle();
+  for (int opening = 0; opening < 2; ++opening) {
+    SCOPED_TRACE(opening);
+    wizard->showAbout();
+    window.settle();
+    ASSERT_TRUE(wizard->overlay()->isVisible());
+    EXPECT_EQ(rectOf(*wizard->overlay()), (Facet::Rect{0, 0, 628, 336}));
+    // (628 − 450) / 2 = 89, (336 − 274) / 2 = 31, then the panel's own outer margins.
+    const Trellis::tMargins& margins = wizard->overlay()->getMargins();
+    EXPECT_EQ(margins, (Trellis::tMargins{89, 31, 89, 31}));
+    const Facet::Rect panel = rectOf(*wizard->overlayPanel());
+    EXPECT_EQ(panel.left, 89 + 16);
+    EXPECT_EQ(panel.top, 31 + 10);
+    clickOn(*wizard->overlayPanel());
+    EXPECT_FALSE(wizard->overlay()->isVisible());
+  }
+}
+
+TEST_F(WizardBehaviourTest, TheAboutTitleOfALongHeadlineIsSmaller)
+{
+  EXPECT_EQ(attribute(*wizard->aboutTitle(), "titleLength"), "<none>");
+  auto longer = makeWizard(std::string(37, 'H'));
+  EXPECT_EQ(attribute(*longer->aboutTitle(), "titleLength"), "large");
+  auto limit = makeWizard(std::string(36, 'H'));
+  EXPECT_EQ(attribute(*limit->aboutTitle(), "titleLength"), "<none>");
+}
+
+TEST_F(WizardBehaviourTest, TheMessageStaysCentredWhenItsNumberOfLinesChanges)
+{
+  logic.attach(*wizard);
+  window.settle();
+  const auto centred = [&] {
+    const Facet::Rect panel = rectOf(*wizard->infoPanel());
+    const Facet::Rect label = rectOf(*wizard->infoLabel());
+    return label.top - panel.top == ((panel.height() - label.height()) >> 1) - wizard->infoLabel()->getMargins().top;
+  };
+  const int32_t oneLine = wizard->infoLabel()->getHeight();
+  ASSERT_GT(oneLine, 0);
+  EXPECT_TRUE(centred());
+
+  logic.rebootAnswer = false;
+  logic.connect(kVantor61, 0x0180);
+  wizard->onAction();
+  wizard->onAction();
+  window.settle();
+  ASSERT_EQ(wizard->getState(), Wizard::eUpdateModeFailed);
+  EXPECT_GT(wizard->infoLabel()->getHeight(), oneLine);
+  EXPECT_TRUE(centred());
+
+  wizard->showConnect();
+  window.settle();
+  EXPECT_EQ(wizard->infoLabel()->getHeight(), oneLine);
+  EXPECT_TRUE(centred());
+}
+
+TEST_F(WizardBehaviourTest, ShowingTheSameViewAgainAsksForNoRepaint)
+{
+  logic.connect(kVantor61, 0x0180);
+  logic.attach(*wizard);
+  window.settle();
+  ASSERT_EQ(window.pane().peekDirtyFlags() & Trellis::Pane::kRepaintNeeded, 0u);
+  wizard->showUpdateAvailable();
+  EXPECT_EQ(window.pane().peekDirtyFlags() & Trellis::Pane::kRepaintNeeded, 0u);
+  EXPECT_TRUE(window.pane().update().isEmpty());
+}
+
+TEST_F(WizardBehaviourTest, AWheelStepRepaintsOnlyTheWheel)
+{
+  toUpdating(*wizard, logic, window);
+  // Two polls of the worker: the second turns the wheel.
+  wizard->onTimer();
+  EXPECT_TRUE(window.pane().update().isEmpty());
+  wizard->onTimer();
+  const Facet::Region dirty = window.pane().update();
+  ASSERT_FALSE(dirty.isEmpty());
+  EXPECT_EQ(dirty.bounds(), rectOf(*wizard->wheel()));
+}
+
+} // namespace
+} // namespace Kelo::Test
