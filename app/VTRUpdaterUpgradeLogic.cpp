@@ -42,11 +42,16 @@ void VTRUpdaterUpgradeLogic::setPayloadSource(PayloadSource source)
 
 VTRUpdaterUpgradeLogic::~VTRUpdaterUpgradeLogic()
 {
-  if (m_worker.joinable()) {
-    // The worker uses the device and the caller's cell: end it before either goes away.
-    requestStop();
-    m_worker.join();
-  }
+  // The worker uses the device and the caller's cell: end it before either goes away.
+  stopWorker();
+}
+
+void VTRUpdaterUpgradeLogic::stopWorker()
+{
+  if (!m_worker.joinable())
+    return;
+  requestStop();
+  m_worker.join();
 }
 
 void VTRUpdaterUpgradeLogic::requestStop()

@@ -73,6 +73,9 @@ public:
   // download is aborted, the unit is told to leave update mode and closed, and the worker ends
   // without its hold and without writing its result. isUpdateRunning tells when it has ended.
   void requestStop();
+  // requestStop, then waits for the worker to end, so nothing writes into the result cell
+  // afterwards. Nothing when no worker runs.
+  void stopWorker();
   void onDeviceFound(const Bridge2::USBDeviceOSHandle& handle, const Bridge2::USBDeviceFilter& filter);
   // The worker's body.
   void runUpdate(ResultCell& result);

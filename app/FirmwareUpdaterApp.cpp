@@ -1,0 +1,89 @@
+#include "app/FirmwareUpdaterApp.h"
+
+#include "app/UpdateWizardMainWidget.h"
+#include "app/UpdaterAppInfo.h"
+#include "facet/EventTypes.h"
+#include "facet/WindowCreationParameters.h"
+#include "orbis/MessageBox.h"
+#include "trellis/Init.h"
+
+#include <boost/bind/bind.hpp>
+
+#include <cstdio>
+
+namespace Kelo {
+
+namespace {
+constexpr const char* kStyleSheet = "FirmwareUpdaterStyles.txt";
+constexpr const char* kQuitQuestion = "An update is currently in progress. Interrupting the update process may damage "
+                                      "the device.\nDo you really want to quit ?";
+} // namespace
+
+FirmwareUpdaterApp::FirmwareUpdaterApp(UpdaterAppInfo* appInfo) : m_appInfo(appInfo) {}
+
+FirmwareUpdaterApp::~FirmwareUpdaterApp()
+{
+  if (m_window) {
+    m_window->destroy();
+    m_window.reset();
+  }
+  aboutHook.clear();
+  m_wizard.reset();
+}
+
+bool FirmwareUpdaterApp::init()
+{
+  setApplicationName(m_appInfo->headline.c_str());
+  Application::init();
+  if (activateRunningInstance(m_appInfo->instanceKey, 0))
+    return false;
+
+  Trellis::setStyleSheet(kStyleSheet);
+  const UpdaterAppInfo& info = *m_appInfo;
+  m_wizard = std::make_shared<UpdateWizardMainWidget>(
+      info.productName, info.productCode, info.productCode2, info.appName, info.headline, info.legalNotice,
+      info.version, info.contributors1, info.contributors2, info.contributors3, info.contributors4,
+      info.contributors5);
+  aboutHook = boost::bind(&UpdateWizardMainWidget::showAbout, m_wizard);
+  // QUIT and FINISH go through the quit query like a close request of the window.
+  m_wizard->setQuitOperation([this] { quit(); });
+  // The first scan runs here, so a connected controller is found before the window shows.
+  m_wizard->setCallbacks(info.scan, info.rebootIntoUpdateMode, info.reopenInUpdateMode, info.startUpdate,
+                         info.getDeviceInfo);
+
+  m_window = std::make_unique<Trellis::Window<Facet::StandaloneWindow>>();
+  m_window->setRootWidget(m_wizard, Trellis::InternedName("FirmwareUpdaterMainWidget"));
+  Facet::WindowCreationParameters parameters;
+  parameters.flags = Facet::WindowCreationParameters::eSizeGiven | Facet::WindowCreationParameters::eClientSize |
+                     Facet::WindowCreationParameters::eTitleGiven;
+  parameters.options = Facet::WindowCreationParameters::eFixedSize;
+  parameters.rect = {0, 0, kClientWidth, kClientHeight};
+  parameters.setTitle(info.windowTitle);
+  if (!m_window->createStandalone(parameters)) {
+    // Without a window there is nothing to run; say why instead of ending silently.
+    std::fprintf(stderr, "%s: cannot open a window (no display?)\n", info.appName.c_str());
+    return false;
+  }
+  m_window->setIcon(kIconResource);
+  m_window->setVisible(true);
+  return true;
+}
+
+bool FirmwareUpdaterApp::onEvent(uint32_t type, void* data, void* source)
+{
+  if (type != Facet::EventType::QueryQuit)
+    return Application::onEvent(type, data, source);
+  // Copies: answering the question runs the loop, which may replace the record's callables.
+  boost::function<bool()> isUpdateRunning = m_appInfo->isUpdateRunning;
+  if (!isUpdateRunning())
+    return Application::onEvent(type, data, source);
+  if (Orbis::showMessageBox(kQuitQuestion, 2, 3, 3, nullptr) == Orbis::eNo) {
+    static_cast<Facet::tQueryQuitData*>(data)->allow = false;
+    return true;
+  }
+  boost::function<void()> stopUpdate = m_appInfo->stopUpdate;
+  stopUpdate();
+  return true;
+}
+
+} // namespace Kelo

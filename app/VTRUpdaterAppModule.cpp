@@ -1,0 +1,57 @@
+#include "app/VTRUpdaterAppModule.h"
+
+#include "app/FirmwareUpdaterApp.h"
+#include "app/UpdaterAppInfo.h"
+#include "app/VTRUpdaterUpgradeLogic.h"
+#include "facet/Init.h"
+#include "orbis/Init.h"
+#include "trellis/Init.h"
+
+namespace Kelo {
+
+namespace {
+// The application name of Orbis and Facet, and the default caption of message boxes.
+constexpr const char* kApplicationName = "VANTOR UPDATER";
+} // namespace
+
+VTRUpdaterAppModule::VTRUpdaterAppModule() = default;
+
+VTRUpdaterAppModule::~VTRUpdaterAppModule()
+{
+  // An application still attached goes first, with the wizard that owns the result cell; the
+  // worker must have stopped before that.
+  if (m_logic)
+    m_logic->stopWorker();
+  detachApplication();
+  m_appInfo.reset();
+  m_logic.reset();
+}
+
+bool VTRUpdaterAppModule::init()
+{
+  Orbis::Init_Orbis(kApplicationName);
+  Facet::Init();
+  Trellis::Init();
+  // A skin folder beside the program (or in the current folder) wins over the built-in look.
+  Trellis::setSkinLookup(true);
+  m_logic = std::make_unique<VTRUpdaterUpgradeLogic>();
+  m_appInfo = std::make_unique<UpdaterAppInfo>(*m_logic);
+  return attachApplication(new FirmwareUpdaterApp(m_appInfo.get()));
+}
+
+void VTRUpdaterAppModule::shutdown(bool /*initSucceeded*/)
+{
+  // Whatever ended the loop (the quit question, the window closed, the display lost), the
+  // worker writes into the wizard's result cell: stop it at a block boundary and wait for it
+  // before the wizard goes with the application.
+  if (m_logic)
+    m_logic->stopWorker();
+  detachApplication();
+  m_appInfo.reset();
+  m_logic.reset();
+  Trellis::Exit();
+  Facet::Exit();
+  Orbis::Exit_Orbis();
+}
+
+} // namespace Kelo

@@ -1,0 +1,32 @@
+#pragma once
+// The updater's application module: starts Orbis, Facet and Trellis, creates the upgrade logic,
+// the application record and the application object, and tears all of it down in the reverse
+// order. Exactly one exists, a global object of the program.
+
+#include "facet/AppModule.h"
+
+#include <memory>
+
+namespace Kelo {
+
+class VTRUpdaterUpgradeLogic;
+struct UpdaterAppInfo;
+
+class VTRUpdaterAppModule : public Facet::AppModule {
+public:
+  VTRUpdaterAppModule();
+  ~VTRUpdaterAppModule() override;
+
+  bool init() override;
+  void shutdown(bool initSucceeded) override;
+  bool useStoredLocale() override { return false; }
+
+  VTRUpdaterUpgradeLogic* logic() const { return m_logic.get(); }
+  UpdaterAppInfo* appInfo() const { return m_appInfo.get(); }
+
+private:
+  std::unique_ptr<VTRUpdaterUpgradeLogic> m_logic;
+  std::unique_ptr<UpdaterAppInfo> m_appInfo;
+};
+
+} // namespace Kelo
