@@ -4,6 +4,7 @@
 #include "app/UpdateWizardMainWidget.h"
 #include "app/WizardAttributes.h"
 #include "driver/VendorIds.h"
+#include "orbis/Diagnostics.h"
 #include "trellis/Button.h"
 #include "trellis/Label.h"
 #include "trellis/MultilineLabel.h"
@@ -13,6 +14,8 @@
 namespace Kelo {
 
 namespace {
+
+constexpr const char* kTraceTag = "+Kelo.Wizard";
 
 // Texts are replaced only when they differ, so repeated views cause no repaint.
 template <typename TextWidget> void setTextIfChanged(TextWidget& widget, const std::string& text)
@@ -55,6 +58,10 @@ void UpdateWizardMainWidget::setLook(eLook look)
 
 void UpdateWizardMainWidget::show(const tView& view)
 {
+  static constexpr const char* kStateNames[] = {"Connect",          "UpToDate",  "UpdateAvailable", "Updating",
+                                                "UpdateModeFailed", "Succeeded", "Failed"};
+  // Scripts that drive the window (the demo) follow the views through the debug output.
+  Orbis::trace(kTraceTag, std::string("view ") + kStateNames[view.state]);
   m_state = view.state;
   setMessage(view.message);
   setLook(view.look);
@@ -152,6 +159,7 @@ void UpdateWizardMainWidget::showFailed()
 
 void UpdateWizardMainWidget::showRebootWait()
 {
+  Orbis::trace(kTraceTag, "view RebootWait");
   setMessage(kRebootWaitMessage);
   setLook(eLook::eInfo);
 }
