@@ -72,6 +72,31 @@ void BM_FirstPaint(benchmark::State& state)
 }
 BENCHMARK(BM_FirstPaint)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
+// The same frame for a second wizard: sheet compiled and pictures decoded already, so this is
+// style resolution, layout and painting alone.
+void BM_WarmPaint(benchmark::State& state)
+{
+  const float scale = float(state.range(0));
+  Trellis::Init();
+  Trellis::setStyleSheet("FirmwareUpdaterStyles.txt");
+  for (auto _ : state) {
+    Trellis::Pane pane;
+    pane.setSize(kWidth, kHeight);
+    Trellis::BackgroundDrawingCanvas canvas;
+    canvas.setScale(scale);
+    canvas.setSize({kWidth, kHeight});
+    pane.setRootWidget(makeWizard(), Trellis::InternedName("FirmwareUpdaterMainWidget"));
+    pane.update();
+    pane.paint(canvas, Facet::Region());
+    benchmark::DoNotOptimize(canvas.getPixels());
+    state.PauseTiming();
+    pane.setRootWidget(nullptr);
+    state.ResumeTiming();
+  }
+  Trellis::Exit();
+}
+BENCHMARK(BM_WarmPaint)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
 // One frame of the wheel during the transfer: two polls of the result cell, the update pass and
 // the paint of what it collected.
 void BM_WheelStep(benchmark::State& state)
