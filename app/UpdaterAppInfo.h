@@ -30,7 +30,7 @@ struct UpdaterAppInfo {
   std::string productCode2 = "VTR";
   std::string appName = "VTR Updater";
   std::string headline = "VANTOR UPDATER";
-  std::string legalNotice = "\xC2\xA9 2026 Kelo";
+  std::string legalNotice = "\xC2\xA9 Kelo";
   std::string version = "3.24.0";
   std::string contributors1 = "Firmware: Mara Lindqvist, Tobias Renner";
   std::string contributors2 = "Device access: Ines Okafor, Paul Marchetti";
