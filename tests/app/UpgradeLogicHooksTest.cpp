@@ -2,8 +2,8 @@
 // progress, and a stop at the next block boundary. In virtual time, against simulated units.
 #include "app/Payload.h"
 #include "app/VTRUpdaterUpgradeLogic.h"
-#include "tests/app/AppSimFixture.h"
-#include "tests/driver/TestImages.h"
+#include "tests/support/SimFixture.h"
+#include "tests/support/TestImages.h"
 
 #include <gtest/gtest.h>
 
@@ -18,12 +18,12 @@ namespace {
 using namespace std::chrono_literals;
 using Driver::Dfu::eRequest;
 
-class UpgradeLogicHooks : public AppSimFixture {
+class UpgradeLogicHooks : public TestSupport::VirtualTimeSimFixture {
 protected:
   // An image of `blocks` KiB whose release file says 1.8.7, as the payload source of a new logic.
   void makeLogic(unsigned blocks)
   {
-    m_image = DriverTests::makeExt4Image(m_folder.path(), "1.8.7", blocks);
+    m_image = TestSupport::makeExt4Image(m_folder.path(), "1.8.7", blocks);
     ASSERT_FALSE(m_image.empty());
     m_logic = std::make_unique<VTRUpdaterUpgradeLogic>();
     m_logic->setPayloadSource([this]() -> std::optional<tPayload> {
@@ -33,7 +33,7 @@ protected:
   void TearDown() override
   {
     m_logic.reset();
-    AppSimFixture::TearDown();
+    VirtualTimeSimFixture::TearDown();
   }
   // Waits for the worker to end; false when it has not ended after many tries.
   bool awaitWorkerEnd()

@@ -1,6 +1,6 @@
 // The bash completions as bash runs them: each file is sourced, a command line is set up the way
 // bash hands it to the completion function, and the offered words are compared.
-#include "tests/driver/SimFixture.h"
+#include "tests/support/SimFixture.h"
 #include "tests/tools/ToolProcess.h"
 
 #include <gtest/gtest.h>
@@ -10,7 +10,7 @@
 namespace Kelo::ToolTests {
 namespace {
 
-class SimCompletion : public DriverTests::SimFixture {
+class SimCompletion : public TestSupport::SimFixture {
 protected:
   // The words the completion function offers for `words`, completing the last one.
   std::vector<std::string> complete(const char* file, const char* function, const std::vector<std::string>& words)

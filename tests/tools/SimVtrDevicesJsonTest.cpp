@@ -1,6 +1,6 @@
 // vtr-devices --json against simulated units: one JSON array, a device per unit with its
 // identity, mode and interfaces.
-#include "tests/driver/SimFixture.h"
+#include "tests/support/SimFixture.h"
 #include "tests/tools/ToolProcess.h"
 
 #include <boost/property_tree/json_parser.hpp>
@@ -16,7 +16,7 @@ namespace {
 
 namespace pt = boost::property_tree;
 
-class SimVtrDevicesJson : public DriverTests::SimFixture {};
+class SimVtrDevicesJson : public TestSupport::SimFixture {};
 
 TEST_F(SimVtrDevicesJson, EveryUnitWithItsIdentityModeAndInterfaces)
 {

@@ -2,7 +2,7 @@
 // in-process simulator on a private bus, in real time. What the tool reports is checked against
 // what the simulated units logged and received.
 #include "driver/Dfu.h"
-#include "tests/driver/SimFixture.h"
+#include "tests/support/SimFixture.h"
 #include "tests/tools/ToolProcess.h"
 
 #include <boost/property_tree/json_parser.hpp>
@@ -21,7 +21,7 @@ using namespace std::chrono_literals;
 using Driver::Dfu::eRequest;
 namespace pt = boost::property_tree;
 
-class SimVtrFlash : public DriverTests::SimFixture {
+class SimVtrFlash : public TestSupport::SimFixture {
 protected:
   static DeviceSim::UnitConfig unit(const char* serial, uint16_t release = 0x0180)
   {
