@@ -1,6 +1,7 @@
 // Canvas scenes whose pixels matter (anti-aliased strokes, scaled pictures, text), compared with
 // golden pictures under tests/data/trellis/golden. Regenerate on purpose with
 // KELO_UPDATE_GOLDEN=1 and look at the pictures before committing them.
+#include "PaintTestSupport.h"
 #include "TestPictures.h"
 
 #include "facet/Font.h"
@@ -10,7 +11,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 
 namespace Kelo::Trellis {
 namespace {
@@ -49,21 +49,7 @@ std::shared_ptr<Facet::Picture> bevelSkin()
   return skin;
 }
 
-// A soft round mask whose alpha falls off from the centre.
-std::shared_ptr<Facet::Picture> roundMask(uint32_t size)
-{
-  auto mask = std::make_shared<Facet::Picture>();
-  mask->allocate(size, size);
-  const double centre = (size - 1) / 2.0;
-  for (uint32_t y = 0; y < size; ++y)
-    for (uint32_t x = 0; x < size; ++x) {
-      const double distance = std::hypot(x - centre, y - centre) / centre;
-      const auto alpha = static_cast<uint32_t>(255 * std::clamp(1.0 - distance, 0.0, 1.0));
-      mask->row(y)[x] = alpha << 24;
-    }
-  mask->setHasAlpha(true);
-  return mask;
-}
+using Test::roundMask;
 
 class CanvasGoldenTest : public ::testing::Test {
 protected:
