@@ -164,7 +164,7 @@ void SimServer::logRequest(size_t unit, const tRequestRecord& record)
   entry.ms = elapsedMs();
   entry.unit = unit;
   entry.request = record;
-  if (m_sink)
+  if (m_sink && m_sinkRequests)
     m_sink(requestLine(entry));
   m_requests.push_back(std::move(entry));
   if (m_requests.size() > kKeptRequests)
@@ -190,10 +190,11 @@ std::string SimServer::requestLine(const tEntry& entry) const
   return line;
 }
 
-void SimServer::setLogSink(std::function<void(const std::string&)> sink)
+void SimServer::setLogSink(std::function<void(const std::string&)> sink, bool requests)
 {
   std::lock_guard lock(m_mutex);
   m_sink = std::move(sink);
+  m_sinkRequests = requests;
 }
 
 std::vector<std::string> SimServer::events()

@@ -49,8 +49,9 @@ public:
   // checks under way have ended and been taken into account. Waits at most two seconds.
   void synchronize();
 
-  // Each event line ("t=<ms> unit=<serial> event=...") as it happens, on the serving thread.
-  void setLogSink(std::function<void(const std::string&)> sink);
+  // Each event line ("t=<ms> unit=<serial> event=...") as it happens, on the serving thread;
+  // without `requests`, every line but the one per DFU request (none of those is then formatted).
+  void setLogSink(std::function<void(const std::string&)> sink, bool requests = true);
   // The kept event lines, oldest first.
   std::vector<std::string> events();
   // Waits (real time, at most `limit`) until a kept event line containing `text` has been logged.
@@ -98,6 +99,7 @@ private:
   std::deque<tEntry> m_events;   // at most kKeptEvents
   std::deque<tEntry> m_requests; // at most kKeptRequests
   std::function<void(const std::string&)> m_sink;
+  bool m_sinkRequests = true;
   Orbis::IClock::time_point m_started;
 };
 

@@ -33,6 +33,7 @@ const char* usageText()
          "  --quiet                    no event lines on standard output\n"
          "  --log FILE                 append every event line to FILE as well (not through a symbolic\n"
          "                             link); only the latest lines are kept in memory\n"
+         "  --no-request-lines         leave the line of each DFU request out of the output and the log\n"
          "  --ready-fd FD              write \"ready\" and a line break to descriptor FD and close it once every\n"
          "                             unit is on the bus; a simulator that cannot plug a unit closes it\n"
          "                             without writing and exits with status 1\n"
@@ -262,6 +263,8 @@ bool parseArguments(const std::vector<std::string>& arguments, tSimOptions& opti
       options.busFolder = arguments[++at];
     } else if (option == "--quiet") {
       options.quiet = true;
+    } else if (option == "--no-request-lines") {
+      options.logRequests = false;
     } else if (option == "--log") {
       if (at + 1 >= arguments.size() || arguments[at + 1].empty()) {
         error = "--log needs a value";

@@ -46,6 +46,7 @@ struct tSimOptions {
   std::filesystem::path busFolder; // empty: the default bus folder
   bool quiet = false;              // no log lines on standard output
   std::filesystem::path logFile;   // every log line is appended here too; empty: none
+  bool logRequests = true;         // the log file and standard output get the per-request lines too
   int readyFd = -1;                // "ready\n" is written here once every unit is on the bus
   std::vector<UnitConfig> units;
 };

@@ -70,7 +70,7 @@ int main(int argc, char** argv)
         const std::string text = line + "\n";
         [[maybe_unused]] auto written = write(logFd, text.data(), text.size());
       }
-    });
+    }, options.logRequests);
   if (!server.start(error)) {
     std::fprintf(stderr, "vtr-device-sim: %s\n", error.c_str());
     return 1;
