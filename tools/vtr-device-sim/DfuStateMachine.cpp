@@ -36,9 +36,15 @@ DfuStateMachine::DfuStateMachine(const tDfuSettings& settings, IImageSink& sink,
 {
 }
 
+void DfuStateMachine::clearFaults()
+{
+  m_faultsCleared = true;
+}
+
 void DfuStateMachine::enterMode(eMode mode)
 {
   m_mode = mode;
+  m_stuck = false;
   m_writePending = false;
   m_manifestDone = false;
   m_busyUntil = {};
@@ -66,7 +72,7 @@ std::optional<DfuStateMachine::TimePoint> DfuStateMachine::nextDeadline() const
 {
   switch (m_state) {
   case eState::eDfuDnbusy:
-  case eState::eDfuManifest: return m_busyUntil;
+  case eState::eDfuManifest: return m_stuck ? std::nullopt : std::optional(m_busyUntil);
   case eState::eAppDetach: return m_settings.willDetach ? std::nullopt : std::optional(m_detachUntil);
   default: return std::nullopt;
   }
@@ -74,6 +80,8 @@ std::optional<DfuStateMachine::TimePoint> DfuStateMachine::nextDeadline() const
 
 void DfuStateMachine::advance(TimePoint now)
 {
+  if (m_stuck)
+    return;
   if (m_state == eState::eDfuDnbusy && now >= m_busyUntil) {
     m_state = eState::eDfuDnloadSync;
   } else if (m_state == eState::eDfuManifest && now >= m_busyUntil) {
@@ -110,6 +118,7 @@ void DfuStateMachine::busReset(TimePoint now)
 
 void DfuStateMachine::fail(eStatus status)
 {
+  m_stuck = false;
   if (m_mode == eMode::eDfu) {
     m_state = eState::eDfuError;
     m_status = status;
@@ -156,7 +165,7 @@ DfuStateMachine::tReply DfuStateMachine::runTimeRequest(eRequest request, uint16
 {
   switch (request) {
   case eRequest::eDetach:
-    if (m_state != eState::eAppIdle || m_settings.detachRefused)
+    if (m_state != eState::eAppIdle || (m_settings.detachRefused && !m_faultsCleared))
       return stall();
     m_state = eState::eAppDetach;
     m_detachUntil = now + ms(std::min<uint32_t>(wValue, m_settings.detachTimeoutMs));
@@ -225,7 +234,9 @@ DfuStateMachine::tReply DfuStateMachine::dnload(uint16_t wValue, uint16_t wLengt
     return stall(eStatus::eErrAddress);
   if (m_bytes + wLength > m_settings.largestImage)
     return stall(eStatus::eErrAddress);
-  if (m_settings.disconnectAtBlock && m_blocks == *m_settings.disconnectAtBlock) {
+  if (m_settings.disconnectAtBlock && m_blocks == *m_settings.disconnectAtBlock && !m_disconnectUsed
+      && !m_faultsCleared) {
+    m_disconnectUsed = true;
     m_action = eAction::eDisconnect;
     return {eOutcome::eNoAnswer, {}};
   }
@@ -249,9 +260,14 @@ DfuStateMachine::tReply DfuStateMachine::getStatus(TimePoint now)
       return statusReply(0);
     }
     m_writePending = false;
-    if (m_settings.errorAtBlock && m_blocks == *m_settings.errorAtBlock + 1) {
+    if (m_settings.errorAtBlock && m_blocks == *m_settings.errorAtBlock + 1 && !m_faultsCleared) {
       fail(m_settings.errorStatus);
       return statusReply(0);
+    }
+    if (m_settings.busyForeverAtBlock && m_blocks == *m_settings.busyForeverAtBlock + 1 && !m_faultsCleared) {
+      m_state = eState::eDfuDnbusy;
+      m_stuck = true;
+      return statusReply(m_settings.pollTimeoutMs);
     }
     if (m_settings.pollTimeoutMs == 0) {
       m_state = eState::eDfuDnloadIdle;
@@ -272,10 +288,13 @@ DfuStateMachine::tReply DfuStateMachine::getStatus(TimePoint now)
     }
     m_state = eState::eDfuManifest;
     m_busyUntil = now + ms(m_settings.manifestTimeMs);
+    m_stuck = m_settings.manifestForever && !m_faultsCleared;
     advance(now); // a manifestation time of 0 ends at once
     return statusReply(m_settings.manifestTimeMs);
   case eState::eDfuDnbusy:
   case eState::eDfuManifest: {
+    if (m_stuck)
+      return statusReply(m_state == eState::eDfuDnbusy ? m_settings.pollTimeoutMs : m_settings.manifestTimeMs);
     // Only a lenient device answers here: it tells the time still to wait.
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(m_busyUntil - now);
     return statusReply(static_cast<uint32_t>(std::max<int64_t>(0, left.count())));

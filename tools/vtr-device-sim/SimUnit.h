@@ -66,6 +66,9 @@ public:
   void tick(TimePoint now);
   std::optional<TimePoint> nextDeadline() const;
 
+  // The injected faults stop, as when their cause went away.
+  void clearFaults();
+
   tUnitStatus status() const;
   const std::vector<tRequestRecord>& requestLog() const { return m_requestLog; }
   const UnitConfig& config() const { return m_config; }
@@ -98,6 +101,7 @@ private:
   std::optional<TimePoint> m_replugAt;
   bool m_replugInDfuMode = false;
   bool m_noAnswerUsed = false;
+  bool m_faultsCleared = false;
   std::vector<uint8_t> m_buffer;
   std::vector<tRequestRecord> m_requestLog;
 };
