@@ -186,7 +186,9 @@ void VTRUpdaterUpgradeLogic::runUpdate(ResultCell& result)
       if (m_stopRequested)
         m_device.requestStop();
       sent += length;
-      if (m_progressHandler)
+      // sent == total is kept for the end of a download without error: an image whose size is
+      // a whole number of stretches is sent whole before the unit has checked it.
+      if (m_progressHandler && sent < total)
         m_progressHandler(sent, total);
     });
     m_device.setManifestationHandler(m_restartWaitHandler);
