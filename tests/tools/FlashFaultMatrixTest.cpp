@@ -1,0 +1,176 @@
+// What an unlucky user can do to an update, one row each: a fault at some moment of a vtr-flash
+// run, the outcome that run must report within its bound, and the outcome of one more run, which
+// must leave the unit on the new release. The runs are vtr-flash's own session in this process,
+// in virtual time, against a simulated unit; the row that kills the updater runs vtr-flash as a
+// child process.
+#include "tests/support/SimFixture.h"
+#include "tests/tools/ToolProcess.h"
+#include "tools/vtr-device-sim/UnitConfig.h"
+#include "tools/vtr-flash/FlashSession.h"
+#include "tools/vtr-flash/InterruptSignal.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
+
+namespace Kelo::ToolTests {
+namespace {
+
+using namespace std::chrono_literals;
+using Flash::eExitCode;
+
+struct tOutcome {
+  eExitCode exitCode;
+  const char* outcome;
+};
+
+struct tFaultRow {
+  const char* name;
+  // The unit, as vtr-device-sim's unit options; every row adds --model 61 --poll-timeout 0.
+  std::vector<std::string> unit;
+  // The updater is killed (SIGKILL) in the middle of the transfer instead of running to its end.
+  bool killMidTransfer;
+  tOutcome first;
+  // The first run ends within this much (virtual) time.
+  std::chrono::seconds bound;
+  // Before the second run: the cause of the fault goes away, and this much time passes.
+  bool liftFault;
+  std::chrono::seconds later;
+  tOutcome second;
+};
+
+void PrintTo(const tFaultRow& row, std::ostream* out)
+{
+  *out << row.name;
+}
+
+constexpr tOutcome kFailed{Flash::eExitUpdateFailed, "update-failed"};
+constexpr tOutcome kUpdated{Flash::eExitUpdated, "updated"};
+constexpr tOutcome kUpToDate{Flash::eExitUpdated, "up-to-date"};
+
+// Bounds: a run in update mode needs no detach; a failed one ends with the worker's 10 s hold.
+// A unit that stays busy or manifesting is given up after 30 s (4 × its announced time, at least
+// 30 s); one that does not restart within 4 × wDetachTimeOut (65.535 s here) is given up at the
+// first 10 s step past that.
+const tFaultRow kRows[] = {
+  {"GETSTATUS answer lost once, mid-transfer", {"--dfu-mode", "--fault", "no-answer=once:getstatus@300"}, false,
+   kFailed, 15s, false, 0s, kUpdated},
+  {"GETSTATUS never answered from mid-transfer on", {"--dfu-mode", "--fault", "no-answer=always:getstatus@300"}, false,
+   kFailed, 15s, true, 0s, kUpdated},
+  {"GETSTATE answer lost once, after the last block", {"--dfu-mode", "--fault", "no-answer=once:getstate@2048"}, false,
+   kFailed, 15s, false, 0s, kUpdated},
+  {"GETSTATE never answered after the last block", {"--dfu-mode", "--fault", "no-answer=always:getstate@2048"}, false,
+   kFailed, 15s, true, 0s, kUpdated},
+  {"updater killed mid-transfer", {"--dfu-mode", "--transfer-size", "1024"}, true, {}, 0s, false, 0s, kUpdated},
+  {"unplugged at block 700, plugged back in update mode",
+   {"--dfu-mode", "--fault", "disconnect-at-block=700", "--fault", "replug-after=3000"}, false, kFailed, 15s, false, 0s,
+   kUpdated},
+  {"busy forever after block 500, announcing 0 ms", {"--dfu-mode", "--fault", "busy-forever-at-block=500"}, false,
+   kFailed, 45s, true, 0s, kUpdated},
+  {"manifestation never ends, tolerant unit", {"--dfu-mode", "--manifestation-tolerant", "--fault", "manifest-forever"},
+   false, kFailed, 45s, true, 0s, kUpdated},
+  {"manifestation never ends, restarting unit", {"--dfu-mode", "--fault", "manifest-forever"}, false, kFailed, 55s,
+   true, 0s, kUpdated},
+  {"long detach timeout, the unit never restarts",
+   {"--dfu-mode", "--detach-timeout", "65535", "--reboot-delay", "3600000"}, false, kFailed, 285s, false, 3600s,
+   kUpToDate},
+  {"restart slower than announced, back during the hold", {"--dfu-mode", "--reboot-delay", "45000"}, false, kUpdated,
+   55s, false, 0s, kUpToDate},
+};
+
+class SimFlashFaultMatrix : public TestSupport::VirtualTimeSimFixture,
+                            public ::testing::WithParamInterface<tFaultRow> {
+protected:
+  // One vtr-flash session in this process; its exit code, its outcome and what it said.
+  tOutcome runSession(std::string& said)
+  {
+    char* text = nullptr;
+    size_t length = 0;
+    FILE* stream = open_memstream(&text, &length);
+    Flash::tFlashOptions options;
+    eExitCode code{};
+    std::string outcome;
+    {
+      Flash::InterruptSignal interrupt;
+      Flash::FlashSession session(options, interrupt, stream);
+      code = static_cast<eExitCode>(session.run());
+      outcome = session.report().outcome;
+    }
+    std::fclose(stream);
+    said = std::string(text, length);
+    std::free(text);
+    m_outcomes.push_back(outcome);
+    return {code, m_outcomes.back().c_str()};
+  }
+
+  // vtr-flash as a separate program, killed once the unit has received a quarter of the image.
+  void killMidTransfer(size_t unit)
+  {
+    ToolProcess flash(m_folder.path(), KELO_VTR_FLASH, {});
+    ASSERT_TRUE(flash.started());
+    const uint32_t quarter = m_server->unitStatus(unit).blocksReceived + 2048;
+    for (int i = 0; i < 30000 && m_server->unitStatus(unit).blocksReceived < quarter; ++i)
+      std::this_thread::sleep_for(1ms);
+    flash.signal(SIGKILL);
+    EXPECT_EQ(flash.wait(), -1) << flash.standardOutput();
+    const auto status = m_server->unitStatus(unit);
+    ASSERT_GE(status.blocksReceived, quarter);
+    ASSERT_LT(status.bytesReceived, payloadSize()) << "killed before the end of the transfer";
+  }
+
+  static uint64_t payloadSize() { return std::filesystem::file_size(KELO_SMALL_PAYLOAD); }
+
+  std::vector<std::string> m_outcomes;
+};
+
+TEST_P(SimFlashFaultMatrix, FaultEndsInTimeAndOneMoreRunFinishesTheUpdate)
+{
+  const tFaultRow& row = GetParam();
+  DeviceSim::UnitConfig config;
+  std::vector<std::string> options{"--model", "61", "--serial", "VTR61-0700", "--poll-timeout", "0"};
+  options.insert(options.end(), row.unit.begin(), row.unit.end());
+  std::string error;
+  ASSERT_TRUE(DeviceSim::parseUnit(options, config, error)) << error;
+  const size_t unit = plug(config);
+
+  std::string said;
+  if (row.killMidTransfer) {
+    killMidTransfer(unit);
+    if (HasFatalFailure())
+      return;
+  } else {
+    const auto started = m_clock->now();
+    const tOutcome first = runSession(said);
+    EXPECT_EQ(first.exitCode, row.first.exitCode) << said;
+    EXPECT_STREQ(first.outcome, row.first.outcome) << said;
+    EXPECT_LE(m_clock->now() - started, row.bound) << said;
+  }
+
+  if (row.liftFault)
+    m_server->clearFaults(unit);
+  m_clock->advance(row.later);
+  const tOutcome second = runSession(said);
+  EXPECT_EQ(second.exitCode, row.second.exitCode) << said;
+  EXPECT_STREQ(second.outcome, row.second.outcome) << said;
+
+  const auto status = m_server->unitStatus(unit);
+  EXPECT_TRUE(status.plugged);
+  EXPECT_FALSE(status.dfuMode) << "the unit runs its firmware again";
+  EXPECT_EQ(status.release, 0x0187);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, SimFlashFaultMatrix, ::testing::ValuesIn(kRows),
+                         [](const ::testing::TestParamInfo<tFaultRow>& info) {
+                           std::string name;
+                           for (const char* c = info.param.name; *c; ++c)
+                             name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+                           return name;
+                         });
+
+} // namespace
+} // namespace Kelo::ToolTests
