@@ -83,29 +83,50 @@ const tFaultRow kRows[] = {
    55s, false, 0s, kUpToDate},
 };
 
+// One vtr-flash session in this process: its exit code and outcome, and what it said.
+struct tSession {
+  eExitCode exitCode{};
+  std::string outcome;
+  std::string said;
+};
+tSession runFlashSession()
+{
+  char* text = nullptr;
+  size_t length = 0;
+  FILE* stream = open_memstream(&text, &length);
+  Flash::tFlashOptions options;
+  tSession session;
+  {
+    Flash::InterruptSignal interrupt;
+    Flash::FlashSession flash(options, interrupt, stream);
+    session.exitCode = static_cast<eExitCode>(flash.run());
+    session.outcome = flash.report().outcome;
+  }
+  std::fclose(stream);
+  session.said = std::string(text, length);
+  std::free(text);
+  return session;
+}
+
+DeviceSim::UnitConfig unitFromOptions(std::vector<std::string> unitOptions)
+{
+  DeviceSim::UnitConfig config;
+  std::vector<std::string> options{"--model", "61", "--serial", "VTR61-0700", "--poll-timeout", "0"};
+  options.insert(options.end(), unitOptions.begin(), unitOptions.end());
+  std::string error;
+  EXPECT_TRUE(DeviceSim::parseUnit(options, config, error)) << error;
+  return config;
+}
+
 class SimFlashFaultMatrix : public TestSupport::VirtualTimeSimFixture,
                             public ::testing::WithParamInterface<tFaultRow> {
 protected:
-  // One vtr-flash session in this process; its exit code, its outcome and what it said.
   tOutcome runSession(std::string& said)
   {
-    char* text = nullptr;
-    size_t length = 0;
-    FILE* stream = open_memstream(&text, &length);
-    Flash::tFlashOptions options;
-    eExitCode code{};
-    std::string outcome;
-    {
-      Flash::InterruptSignal interrupt;
-      Flash::FlashSession session(options, interrupt, stream);
-      code = static_cast<eExitCode>(session.run());
-      outcome = session.report().outcome;
-    }
-    std::fclose(stream);
-    said = std::string(text, length);
-    std::free(text);
-    m_outcomes.push_back(outcome);
-    return {code, m_outcomes.back().c_str()};
+    tSession session = runFlashSession();
+    said = session.said;
+    m_outcomes.push_back(session.outcome);
+    return {session.exitCode, m_outcomes.back().c_str()};
   }
 
   // vtr-flash as a separate program, killed once the unit has received a quarter of the image.
@@ -131,12 +152,7 @@ protected:
 TEST_P(SimFlashFaultMatrix, FaultEndsInTimeAndOneMoreRunFinishesTheUpdate)
 {
   const tFaultRow& row = GetParam();
-  DeviceSim::UnitConfig config;
-  std::vector<std::string> options{"--model", "61", "--serial", "VTR61-0700", "--poll-timeout", "0"};
-  options.insert(options.end(), row.unit.begin(), row.unit.end());
-  std::string error;
-  ASSERT_TRUE(DeviceSim::parseUnit(options, config, error)) << error;
-  const size_t unit = plug(config);
+  const size_t unit = plug(unitFromOptions(row.unit));
 
   std::string said;
   if (row.killMidTransfer) {
@@ -171,6 +187,51 @@ INSTANTIATE_TEST_SUITE_P(Rows, SimFlashFaultMatrix, ::testing::ValuesIn(kRows),
                              name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
                            return name;
                          });
+
+using SimFlashMessages = TestSupport::VirtualTimeSimFixture;
+
+TEST_F(SimFlashMessages, EachProblemIsNamed)
+{
+  struct tCase {
+    const char* problem;
+    std::vector<std::string> unit;
+    bool busOpenToOthers;
+    tOutcome outcome;
+    std::vector<std::string> says;
+    bool unitInUpdateModeAfterwards;
+  };
+  const tCase cases[] = {
+      {"transfer size 0", {"--transfer-size", "0"}, false, {Flash::eExitNoUpdateMode, "no-update-mode"},
+       {"in update mode but reports a transfer size of 0"}, true},
+      {"transfer size 0, found in update mode", {"--dfu-mode", "--transfer-size", "0"}, false,
+       {Flash::eExitNoUpdateMode, "no-update-mode"}, {"in update mode but reports a transfer size of 0"}, true},
+      {"failed download", {"--dfu-mode", "--fault", "error-at-block=3"}, false, kFailed,
+       {"run vtr-flash again", "power-cycle the controller only if that fails"}, true},
+      {"up to date in update mode", {"--dfu-mode", "--release", "1.8.7"}, false, kUpToDate,
+       {"in update mode with up-to-date firmware: it was sent back to its firmware"}, false},
+      {"bus folder open to other users", {}, true, {Flash::eExitNoController, "no-controller"},
+       {"no controller found", "is not used: ", "open to other users"}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.problem);
+    const size_t unit = plug(unitFromOptions(c.unit));
+    const auto folder = m_server->busFolder();
+    if (c.busOpenToOthers)
+      std::filesystem::permissions(folder, std::filesystem::perms::others_read | std::filesystem::perms::others_exec,
+                                   std::filesystem::perm_options::add);
+    const tSession session = runFlashSession();
+    std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
+    EXPECT_EQ(session.exitCode, c.outcome.exitCode) << session.said;
+    EXPECT_EQ(session.outcome, c.outcome.outcome) << session.said;
+    for (const auto& text : c.says)
+      EXPECT_NE(session.said.find(text), std::string::npos) << text << "\n" << session.said;
+    m_clock->advance(5s);
+    EXPECT_EQ(m_server->unitStatus(unit).dfuMode, c.unitInUpdateModeAfterwards);
+    m_server->stop();
+    std::string error;
+    ASSERT_TRUE(m_server->start(error)) << error;
+  }
+}
 
 } // namespace
 } // namespace Kelo::ToolTests
