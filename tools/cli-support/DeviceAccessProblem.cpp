@@ -30,7 +30,12 @@ std::string deviceAccessProblem()
     if (interface.vendorId != Driver::kVendorId)
       continue;
     uint32_t code = 0;
-    if (Driver::DeviceHandle::open(interface.path, code) || code != Driver::kErrorAccessDenied)
+    if (Driver::DeviceHandle::open(interface.path, code))
+      continue;
+    if (code == Driver::kErrorSharingViolation)
+      return "a controller is connected (" + interface.path + "), but it is in use by another program: let that "
+             "program finish (an update takes minutes) or close it, then try again";
+    if (code != Driver::kErrorAccessDenied)
       continue;
     if (interface.transport == "sim")
       return "a simulated controller is on the bus (" + interface.path + "), but it belongs to another user";

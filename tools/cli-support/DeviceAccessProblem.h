@@ -1,6 +1,7 @@
 #pragma once
 // Why a tool that looked for controllers found none it could use, in words the user can act on:
-// a simulated bus folder that is refused as unsafe, or a controller this user may not open.
+// a simulated bus folder that is refused as unsafe, a controller this user may not open, or one
+// that another program holds.
 
 #include <string>
 
