@@ -33,8 +33,8 @@ struct tFaultRow {
   const char* name;
   // The unit, as vtr-device-sim's unit options; every row adds --model 61 --poll-timeout 0.
   std::vector<std::string> unit;
-  // The updater is killed (SIGKILL) in the middle of the transfer instead of running to its end.
-  bool killMidTransfer;
+  // Mid-transfer, the updater is killed (SIGKILL), or a second one (vtr-flash) is started.
+  enum class eMidTransfer { eNothing, eKill, eSecondUpdater } midTransfer;
   tOutcome first;
   // The first run ends within this much (virtual) time.
   std::chrono::seconds bound;
@@ -49,6 +49,9 @@ void PrintTo(const tFaultRow& row, std::ostream* out)
   *out << row.name;
 }
 
+constexpr auto kGoesOn = tFaultRow::eMidTransfer::eNothing;
+constexpr auto kKilled = tFaultRow::eMidTransfer::eKill;
+constexpr auto kSecondUpdater = tFaultRow::eMidTransfer::eSecondUpdater;
 constexpr tOutcome kFailed{Flash::eExitUpdateFailed, "update-failed"};
 constexpr tOutcome kUpdated{Flash::eExitUpdated, "updated"};
 constexpr tOutcome kUpToDate{Flash::eExitUpdated, "up-to-date"};
@@ -58,28 +61,32 @@ constexpr tOutcome kUpToDate{Flash::eExitUpdated, "up-to-date"};
 // 30 s); one that does not restart within 4 × wDetachTimeOut (65.535 s here) is given up at the
 // first 10 s step past that.
 const tFaultRow kRows[] = {
-  {"GETSTATUS answer lost once, mid-transfer", {"--dfu-mode", "--fault", "no-answer=once:getstatus@300"}, false,
+  {"GETSTATUS answer lost once, mid-transfer", {"--dfu-mode", "--fault", "no-answer=once:getstatus@300"}, kGoesOn,
    kFailed, 15s, false, 0s, kUpdated},
-  {"GETSTATUS never answered from mid-transfer on", {"--dfu-mode", "--fault", "no-answer=always:getstatus@300"}, false,
+  {"GETSTATUS never answered from mid-transfer on", {"--dfu-mode", "--fault", "no-answer=always:getstatus@300"}, kGoesOn,
    kFailed, 15s, true, 0s, kUpdated},
-  {"GETSTATE answer lost once, after the last block", {"--dfu-mode", "--fault", "no-answer=once:getstate@2048"}, false,
+  {"GETSTATE answer lost once, after the last block", {"--dfu-mode", "--fault", "no-answer=once:getstate@2048"}, kGoesOn,
    kFailed, 15s, false, 0s, kUpdated},
-  {"GETSTATE never answered after the last block", {"--dfu-mode", "--fault", "no-answer=always:getstate@2048"}, false,
+  {"GETSTATE never answered after the last block", {"--dfu-mode", "--fault", "no-answer=always:getstate@2048"}, kGoesOn,
    kFailed, 15s, true, 0s, kUpdated},
-  {"updater killed mid-transfer", {"--dfu-mode", "--transfer-size", "1024"}, true, {}, 0s, false, 0s, kUpdated},
+  {"updater killed mid-transfer", {"--dfu-mode", "--transfer-size", "1024"}, kKilled, {}, 0s, false, 0s, kUpdated},
+  {"second updater started mid-transfer", {"--dfu-mode", "--transfer-size", "512"}, kSecondUpdater, kUpdated, 30s,
+   false, 0s, kUpToDate},
   {"unplugged at block 700, plugged back in update mode",
-   {"--dfu-mode", "--fault", "disconnect-at-block=700", "--fault", "replug-after=3000"}, false, kFailed, 15s, false, 0s,
+   {"--dfu-mode", "--fault", "disconnect-at-block=700", "--fault", "replug-after=3000"}, kGoesOn, kFailed, 15s, false, 0s,
    kUpdated},
-  {"busy forever after block 500, announcing 0 ms", {"--dfu-mode", "--fault", "busy-forever-at-block=500"}, false,
+  {"busy forever after block 500, announcing 0 ms", {"--dfu-mode", "--fault", "busy-forever-at-block=500"}, kGoesOn,
    kFailed, 45s, true, 0s, kUpdated},
   {"manifestation never ends, tolerant unit", {"--dfu-mode", "--manifestation-tolerant", "--fault", "manifest-forever"},
-   false, kFailed, 45s, true, 0s, kUpdated},
-  {"manifestation never ends, restarting unit", {"--dfu-mode", "--fault", "manifest-forever"}, false, kFailed, 55s,
+   kGoesOn, kFailed, 45s, true, 0s, kUpdated},
+  {"manifestation never ends, restarting unit", {"--dfu-mode", "--fault", "manifest-forever"}, kGoesOn, kFailed, 55s,
    true, 0s, kUpdated},
+  {"tolerant unit checking the image for 3 s", {"--dfu-mode", "--manifestation-tolerant", "--fault", "slow-check=3000"},
+   kGoesOn, kUpdated, 30s, false, 0s, kUpToDate},
   {"long detach timeout, the unit never restarts",
-   {"--dfu-mode", "--detach-timeout", "65535", "--reboot-delay", "3600000"}, false, kFailed, 285s, false, 3600s,
+   {"--dfu-mode", "--detach-timeout", "65535", "--reboot-delay", "3600000"}, kGoesOn, kFailed, 285s, false, 3600s,
    kUpToDate},
-  {"restart slower than announced, back during the hold", {"--dfu-mode", "--reboot-delay", "45000"}, false, kUpdated,
+  {"restart slower than announced, back during the hold", {"--dfu-mode", "--reboot-delay", "45000"}, kGoesOn, kUpdated,
    55s, false, 0s, kUpToDate},
 };
 
@@ -144,6 +151,24 @@ protected:
     ASSERT_LT(status.bytesReceived, payloadSize()) << "killed before the end of the transfer";
   }
 
+  // Runs a session on a thread of its own and, once the unit has received 500 blocks, vtr-flash
+  // as a second program: it must find the unit taken and say so, and leave the first alone.
+  tOutcome runBesideSecondUpdater(size_t unit, std::string& said)
+  {
+    tOutcome first{};
+    std::thread session([&] { first = runSession(said); });
+    for (int i = 0; i < 30000 && m_server->unitStatus(unit).blocksReceived < 500; ++i)
+      std::this_thread::sleep_for(1ms);
+    std::string output, errors;
+    const int code = runTool(m_folder.path(), KELO_VTR_FLASH, {}, &output, &errors);
+    const uint64_t receivedMeanwhile = m_server->unitStatus(unit).bytesReceived;
+    session.join();
+    EXPECT_EQ(code, Flash::eExitNoController) << output << errors;
+    EXPECT_NE(output.find("in use by another program"), std::string::npos) << output;
+    EXPECT_LT(receivedMeanwhile, payloadSize()) << "the second updater ran during the transfer";
+    return first;
+  }
+
   static uint64_t payloadSize() { return std::filesystem::file_size(KELO_SMALL_PAYLOAD); }
 
   std::vector<std::string> m_outcomes;
@@ -155,13 +180,13 @@ TEST_P(SimFlashFaultMatrix, FaultEndsInTimeAndOneMoreRunFinishesTheUpdate)
   const size_t unit = plug(unitFromOptions(row.unit));
 
   std::string said;
-  if (row.killMidTransfer) {
+  if (row.midTransfer == kKilled) {
     killMidTransfer(unit);
     if (HasFatalFailure())
       return;
   } else {
     const auto started = m_clock->now();
-    const tOutcome first = runSession(said);
+    const tOutcome first = row.midTransfer == kSecondUpdater ? runBesideSecondUpdater(unit, said) : runSession(said);
     EXPECT_EQ(first.exitCode, row.first.exitCode) << said;
     EXPECT_STREQ(first.outcome, row.first.outcome) << said;
     EXPECT_LE(m_clock->now() - started, row.bound) << said;
