@@ -1,6 +1,7 @@
 // The upgrade logic against simulated controllers through the real driver code, in virtual time.
 #include "app/Payload.h"
 #include "app/RevisionText.h"
+#include "app/UpdaterAppInfo.h"
 #include "app/VTRUpdaterUpgradeLogic.h"
 #include "driver/VendorIds.h"
 #include "tests/support/SimFixture.h"
@@ -356,6 +357,22 @@ TEST_F(UpgradeLogic, UnitInUpdateModeThatIsUpToDateLeavesIt)
     m_clock->advance(5s);
     EXPECT_EQ(m_server->unitStatus(index).dfuMode, c.dfuMode && !c.left);
   }
+}
+
+TEST_F(UpgradeLogic, TheWindowSendsAnUpToDateUnitBackFromUpdateMode)
+{
+  const size_t index = plug(unit("VTR61-0510", 0x0187, true));
+  UpdaterAppInfo app(*m_logic);
+  ASSERT_TRUE(app.scan());
+  Bridge2::USBDeviceInfo info;
+  std::string installed, updater;
+  bool available = true;
+  app.getDeviceInfo(info, installed, updater, available);
+  EXPECT_EQ(installed, "1.8.7");
+  EXPECT_FALSE(available);
+  EXPECT_EQ(info.serialNumber, "VTR61-0510") << "the identity is read before the unit goes";
+  m_clock->advance(5s);
+  EXPECT_FALSE(m_server->unitStatus(index).dfuMode);
 }
 
 } // namespace
