@@ -96,6 +96,7 @@ uint32_t DeviceHandle::ioControl(uint32_t code, const void* input, uint32_t inpu
   case kRequestDfuGetStatus:
   case kRequestDfuGetState:
   case kRequestDfuAbort:
+  case kRequestDfuClrStatus:
   case kRequestDfuLeave: return dfuRequest(code, input, inputSize, output, outputSize, returned, deadline);
   default: return kErrorInvalidFunction;
   }
@@ -261,6 +262,9 @@ uint32_t DeviceHandle::dfuRequest(uint32_t code, const void* input, uint32_t inp
     break;
   case kRequestDfuAbort: // DFU 1.1 §6.1.4
     setup = {kClassToInterfaceOut, static_cast<uint8_t>(Dfu::eRequest::eAbort), 0, interface.number, 0};
+    break;
+  case kRequestDfuClrStatus: // DFU 1.1 §6.1.3
+    setup = {kClassToInterfaceOut, static_cast<uint8_t>(Dfu::eRequest::eClrStatus), 0, interface.number, 0};
     break;
   default: return kErrorInvalidFunction;
   }

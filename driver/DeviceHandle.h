@@ -12,6 +12,7 @@
 //   DFU_GETSTATUS        DFU 1.1 §6.1.2, 6 bytes
 //   DFU_GETSTATE         DFU 1.1 §6.1.5, 1 byte
 //   DFU_ABORT            DFU 1.1 §6.1.4
+//   DFU_CLRSTATUS        DFU 1.1 §6.1.3
 //   leave DFU mode       USB reset (DFU 1.1 §6.2: a reset in DFU mode runs the firmware)
 // DFU class requests go to the DFU interface's number in wIndex.
 //

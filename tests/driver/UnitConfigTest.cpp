@@ -63,13 +63,26 @@ TEST(UnitConfig, FaultsFromTheCommandLine)
   EXPECT_FALSE(always.noAnswer.request);
   EXPECT_EQ(always.dfu.transferSize, 0);
   EXPECT_EQ(always.serialNumber(), "VTR61-0001");
+
+  UnitConfig stuck;
+  ASSERT_TRUE(parseUnit({"--fault", "no-answer=always:getstate@2048", "--fault", "busy-forever-at-block=9", "--fault",
+                          "manifest-forever", "--fault", "replug-after=1500"},
+    stuck, error))
+    << error;
+  EXPECT_EQ(stuck.noAnswer.when, tNoAnswerFault::eWhen::eAlways);
+  EXPECT_EQ(stuck.noAnswer.request, eRequest::eGetState);
+  EXPECT_EQ(stuck.noAnswer.fromBlock, 2048u);
+  EXPECT_EQ(stuck.dfu.busyForeverAtBlock, 9u);
+  EXPECT_TRUE(stuck.dfu.manifestForever);
+  EXPECT_EQ(stuck.replugAfterDisconnect, std::chrono::milliseconds(1500));
 }
 
 TEST(UnitConfig, BadArgumentsAreReported)
 {
   const std::vector<std::vector<std::string>> bad{{"--model", "50"}, {"--release", "1.8"}, {"--transfer-size", "65536"},
     {"--fault", "error-at-block=x"}, {"--fault", "error-at-block=1:16"}, {"--fault", "no-answer=sometimes"},
-    {"--fault", "no-answer=once:upload"}, {"--fault", "melt"}, {"--fault", "slow-check=-1"}, {"--serial"}, {"--bogus"}};
+    {"--fault", "no-answer=once:upload"}, {"--fault", "no-answer=once@x"}, {"--fault", "manifest-forever=1"},
+    {"--fault", "replug-after=soon"}, {"--fault", "melt"}, {"--fault", "slow-check=-1"}, {"--serial"}, {"--bogus"}};
   for (const auto& arguments : bad) {
     UnitConfig unit;
     std::string error;

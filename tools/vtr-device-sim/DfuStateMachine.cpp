@@ -40,9 +40,15 @@ DfuStateMachine::DfuStateMachine(const tDfuSettings& settings, IImageSink& sink,
 {
 }
 
+void DfuStateMachine::clearFaults()
+{
+  m_faultsCleared = true;
+}
+
 void DfuStateMachine::enterMode(eMode mode)
 {
   m_mode = mode;
+  m_stuck = false;
   m_writePending = false;
   m_manifestDone = false;
   m_busyUntil = {};
@@ -101,10 +107,11 @@ uint32_t DfuStateMachine::manifestPollMs(TimePoint now) const
 std::optional<DfuStateMachine::TimePoint> DfuStateMachine::nextDeadline() const
 {
   switch (m_state) {
-  case eState::eDfuDnbusy: return m_busyUntil;
+  case eState::eDfuDnbusy: return m_stuck ? std::nullopt : std::optional(m_busyUntil);
   case eState::eDfuManifest:
-    // A running check tells its owner when it ends; nothing is due before.
-    if (checkRunning())
+    // A running check tells its owner when it ends; nothing is due before. A unit stuck by an
+    // injected fault has nothing due at all.
+    if (m_stuck || checkRunning())
       return std::nullopt;
     return m_check ? std::max(m_busyUntil, m_checkReadyAt) : m_busyUntil;
   case eState::eAppDetach: return m_settings.willDetach ? std::nullopt : std::optional(m_detachUntil);
@@ -114,6 +121,8 @@ std::optional<DfuStateMachine::TimePoint> DfuStateMachine::nextDeadline() const
 
 void DfuStateMachine::advance(TimePoint now)
 {
+  if (m_stuck)
+    return;
   if (m_state == eState::eDfuDnbusy && now >= m_busyUntil) {
     m_state = eState::eDfuDnloadSync;
   } else if (m_state == eState::eDfuManifest) {
@@ -163,6 +172,7 @@ void DfuStateMachine::busReset(TimePoint now)
 
 void DfuStateMachine::fail(eStatus status)
 {
+  m_stuck = false;
   if (m_mode == eMode::eDfu) {
     m_state = eState::eDfuError;
     m_status = status;
@@ -209,7 +219,7 @@ DfuStateMachine::tReply DfuStateMachine::runTimeRequest(eRequest request, uint16
 {
   switch (request) {
   case eRequest::eDetach:
-    if (m_state != eState::eAppIdle || m_settings.detachRefused)
+    if (m_state != eState::eAppIdle || (m_settings.detachRefused && !m_faultsCleared))
       return stall();
     m_state = eState::eAppDetach;
     m_detachUntil = now + ms(std::min<uint32_t>(wValue, m_settings.detachTimeoutMs));
@@ -278,7 +288,9 @@ DfuStateMachine::tReply DfuStateMachine::dnload(uint16_t wValue, uint16_t wLengt
     return stall(eStatus::eErrAddress);
   if (m_bytes + wLength > m_settings.largestImage)
     return stall(eStatus::eErrAddress);
-  if (m_settings.disconnectAtBlock && m_blocks == *m_settings.disconnectAtBlock) {
+  if (m_settings.disconnectAtBlock && m_blocks == *m_settings.disconnectAtBlock && !m_disconnectUsed
+      && !m_faultsCleared) {
+    m_disconnectUsed = true;
     m_action = eAction::eDisconnect;
     return {eOutcome::eNoAnswer, {}};
   }
@@ -302,9 +314,14 @@ DfuStateMachine::tReply DfuStateMachine::getStatus(TimePoint now)
       return statusReply(0);
     }
     m_writePending = false;
-    if (m_settings.errorAtBlock && m_blocks == *m_settings.errorAtBlock + 1) {
+    if (m_settings.errorAtBlock && m_blocks == *m_settings.errorAtBlock + 1 && !m_faultsCleared) {
       fail(m_settings.errorStatus);
       return statusReply(0);
+    }
+    if (m_settings.busyForeverAtBlock && m_blocks == *m_settings.busyForeverAtBlock + 1 && !m_faultsCleared) {
+      m_state = eState::eDfuDnbusy;
+      m_stuck = true;
+      return statusReply(m_settings.pollTimeoutMs);
     }
     if (m_settings.pollTimeoutMs == 0) {
       m_state = eState::eDfuDnloadIdle;
@@ -323,16 +340,19 @@ DfuStateMachine::tReply DfuStateMachine::getStatus(TimePoint now)
     m_state = eState::eDfuManifest;
     m_busyUntil = now + ms(m_settings.manifestTimeMs);
     startCheck(now);
+    m_stuck = m_settings.manifestForever && !m_faultsCleared;
     advance(now); // a check that has ended and a manifestation time of 0 end at once
     if (m_state == eState::eDfuManifest)
-      return statusReply(std::max(m_settings.manifestTimeMs, manifestPollMs(now)));
+      return statusReply(m_stuck ? m_settings.manifestTimeMs : std::max(m_settings.manifestTimeMs, manifestPollMs(now)));
     return statusReply(m_state == eState::eDfuError ? 0 : m_settings.manifestTimeMs);
   case eState::eDfuDnbusy: {
+    if (m_stuck)
+      return statusReply(m_settings.pollTimeoutMs);
     // Only a lenient device answers here: it tells the time still to wait.
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(m_busyUntil - now);
     return statusReply(static_cast<uint32_t>(std::max<int64_t>(0, left.count())));
   }
-  case eState::eDfuManifest: return statusReply(manifestPollMs(now));
+  case eState::eDfuManifest: return statusReply(m_stuck ? m_settings.manifestTimeMs : manifestPollMs(now));
   default: return statusReply(0);
   }
 }

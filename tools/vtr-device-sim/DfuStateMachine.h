@@ -33,7 +33,9 @@ struct tDfuSettings {
   bool detachRefused = false;
   std::optional<uint32_t> errorAtBlock; // 0-based count of data blocks
   Driver::Dfu::eStatus errorStatus = Driver::Dfu::eStatus::eErrWrite;
-  std::optional<uint32_t> disconnectAtBlock;
+  std::optional<uint32_t> disconnectAtBlock;  // fires once
+  std::optional<uint32_t> busyForeverAtBlock; // dfuDNBUSY after this block, until a reset or abort
+  bool manifestForever = false;               // dfuMANIFEST never ends
   std::optional<uint16_t> rebootRelease; // reboot with this release whatever the image holds
 
   uint8_t attributes() const;
@@ -80,6 +82,8 @@ public:
   eAction takeAction();
   // Called when the controller comes back on the bus.
   void enterMode(eMode mode);
+  // The injected faults stop (the cause went away); the unit behaves as configured otherwise.
+  void clearFaults();
 
   eMode mode() const { return m_mode; }
   eState state() const { return m_state; }
@@ -130,6 +134,9 @@ private:
   bool m_writePending = false;  // a block was received and not yet "written"
   bool m_manifestDone = false;  // manifestation finished (tolerant devices return to MANIFEST-SYNC)
   bool m_lastPollEarly = false;
+  bool m_faultsCleared = false;
+  bool m_disconnectUsed = false;
+  bool m_stuck = false;         // an injected fault keeps dfuDNBUSY or dfuMANIFEST from ending
   uint32_t m_blocks = 0;        // data blocks received in this download
   uint16_t m_nextBlock = 0;     // the wBlockNum expected next
   uint64_t m_bytes = 0;

@@ -236,6 +236,13 @@ bool SimServer::waitForEvent(const std::string& text, std::chrono::milliseconds 
   });
 }
 
+void SimServer::clearFaults(size_t unit)
+{
+  std::lock_guard lock(m_mutex);
+  if (unit < m_units.size())
+    m_units[unit]->clearFaults();
+}
+
 std::vector<tRequestRecord> SimServer::requestLog(size_t unit)
 {
   std::lock_guard lock(m_mutex);

@@ -57,6 +57,8 @@ public:
   // Waits (real time, at most `limit`) until a kept event line containing `text` has been logged.
   bool waitForEvent(const std::string& text, std::chrono::milliseconds limit);
 
+  // Ends the unit's injected faults (tests: the cause went away before the next run).
+  void clearFaults(size_t unit);
   std::vector<tRequestRecord> requestLog(size_t unit);
   tUnitStatus unitStatus(size_t unit);
   const std::filesystem::path& busFolder() const { return m_folder; }

@@ -389,7 +389,9 @@ SimUnit::tAnswer SimUnit::dfuRequest(const Usb::tSetupPacket& setup, std::span<c
   record.before = m_machine->state();
 
   const auto& fault = m_config.noAnswer;
-  const bool faultApplies = fault.when != tNoAnswerFault::eWhen::eNever && (!fault.request || *fault.request == request)
+  const bool faultApplies = !m_faultsCleared && fault.when != tNoAnswerFault::eWhen::eNever
+                            && (!fault.request || *fault.request == request)
+                            && m_machine->blocksReceived() >= fault.fromBlock
                             && (fault.when == tNoAnswerFault::eWhen::eAlways || !m_noAnswerUsed);
   tAnswer answer;
   if (faultApplies) {
@@ -446,6 +448,10 @@ void SimUnit::applyAction(TimePoint now)
     return;
   case DfuStateMachine::eAction::eDisconnect:
     unplug("disconnect");
+    if (m_config.replugAfterDisconnect) {
+      m_replugAt = now + *m_config.replugAfterDisconnect;
+      m_replugInDfuMode = true;
+    }
     return;
   }
 }
@@ -467,6 +473,13 @@ std::optional<SimUnit::TimePoint> SimUnit::nextDeadline() const
   if (m_replugAt && (!deadline || *m_replugAt < *deadline))
     deadline = m_replugAt;
   return deadline;
+}
+
+void SimUnit::clearFaults()
+{
+  m_faultsCleared = true;
+  m_machine->clearFaults();
+  log("event=faults-cleared");
 }
 
 tUnitStatus SimUnit::status() const

@@ -82,6 +82,9 @@ public:
   // True while the check of a received image runs on its own thread.
   bool checkRunning() const { return m_machine->checkRunning(); }
 
+  // The injected faults stop, as when their cause went away.
+  void clearFaults();
+
   tUnitStatus status() const;
   // The latest requests, at most config().requestLogLimit of them.
   std::vector<tRequestRecord> requestLog() const { return {m_requestLog.begin(), m_requestLog.end()}; }
@@ -129,6 +132,7 @@ private:
   std::optional<TimePoint> m_replugAt;
   bool m_replugInDfuMode = false;
   bool m_noAnswerUsed = false;
+  bool m_faultsCleared = false;
   std::vector<uint8_t> m_buffer;
   std::deque<tRequestRecord> m_requestLog;
   std::thread m_checkThread; // the image check of the last download

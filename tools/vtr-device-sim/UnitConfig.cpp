@@ -57,9 +57,13 @@ const char* usageText()
          "  --fault detach-refused     stall DETACH\n"
          "  --fault no-reappear        leave the bus after DETACH and never come back\n"
          "  --fault error-at-block=N[:STATUS]  report STATUS (default 3, errWRITE) after data block N (from 0)\n"
-         "  --fault no-answer=once|always[:REQUEST]  leave a DFU request unanswered (REQUEST: detach,\n"
-         "                             dnload, getstatus, getstate, abort, clrstatus; default any)\n"
-         "  --fault disconnect-at-block=N  leave the bus when data block N (from 0) arrives\n"
+         "  --fault no-answer=once|always[:REQUEST][@N]  leave a DFU request unanswered (REQUEST: detach,\n"
+         "                             dnload, getstatus, getstate, abort, clrstatus; default any), only\n"
+         "                             once N data blocks of the download were received (default 0)\n"
+         "  --fault disconnect-at-block=N  leave the bus when data block N (from 0) arrives (once)\n"
+         "  --fault replug-after=MS    come back in DFU mode MS after an injected disconnect\n"
+         "  --fault busy-forever-at-block=N  stay dfuDNBUSY after data block N (from 0)\n"
+         "  --fault manifest-forever   never finish the manifestation\n"
          "  --fault reboot-release=X.Y.Z   reboot with this release whatever the image holds\n"
          "  --fault slow-reboot=MS     the same as --reboot-delay MS\n"
          "  --fault slow-check=MS      the image check after the last block takes at least MS\n"
@@ -120,8 +124,13 @@ bool parseFault(const std::string& fault, UnitConfig& unit, std::string& error)
       unit.dfu.errorStatus = static_cast<eStatus>(status);
     }
   } else if (name == "no-answer") {
-    const size_t colon = value.find(':');
-    const std::string when = value.substr(0, colon);
+    const size_t at = value.find('@');
+    unit.noAnswer.fromBlock = 0;
+    if (at != std::string::npos && !number(value.substr(at + 1), unit.noAnswer.fromBlock, 0u, 0xFFFFFFFEu))
+      return bad();
+    const std::string kind = value.substr(0, at);
+    const size_t colon = kind.find(':');
+    const std::string when = kind.substr(0, colon);
     if (when == "once")
       unit.noAnswer.when = tNoAnswerFault::eWhen::eOnce;
     else if (when == "always")
@@ -130,7 +139,7 @@ bool parseFault(const std::string& fault, UnitConfig& unit, std::string& error)
       return bad();
     unit.noAnswer.request.reset();
     if (colon != std::string::npos) {
-      unit.noAnswer.request = requestByName(value.substr(colon + 1));
+      unit.noAnswer.request = requestByName(kind.substr(colon + 1));
       if (!unit.noAnswer.request)
         return bad();
     }
@@ -139,6 +148,18 @@ bool parseFault(const std::string& fault, UnitConfig& unit, std::string& error)
     if (!number(value, block, 0u, 0xFFFFFFFEu))
       return bad();
     unit.dfu.disconnectAtBlock = block;
+  } else if (name == "replug-after") {
+    uint32_t delay = 0;
+    if (!number(value, delay, 0u, 3600000u))
+      return bad();
+    unit.replugAfterDisconnect = std::chrono::milliseconds(delay);
+  } else if (name == "busy-forever-at-block") {
+    uint32_t block = 0;
+    if (!number(value, block, 0u, 0xFFFFFFFEu))
+      return bad();
+    unit.dfu.busyForeverAtBlock = block;
+  } else if (name == "manifest-forever" && value.empty()) {
+    unit.dfu.manifestForever = true;
   } else if (name == "reboot-release") {
     unit.dfu.rebootRelease = parseRelease(value);
     if (!unit.dfu.rebootRelease)

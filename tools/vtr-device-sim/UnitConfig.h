@@ -18,6 +18,8 @@ struct tNoAnswerFault {
   eWhen when = eWhen::eNever;
   // The DFU request left unanswered; none means every DFU class request.
   std::optional<Driver::Dfu::eRequest> request;
+  // Only once the unit has received this many data blocks of its current download.
+  uint32_t fromBlock = 0;
 };
 
 struct UnitConfig {
@@ -36,6 +38,9 @@ struct UnitConfig {
   // Faults of the bus side.
   bool neverReappear = false;     // leaves the bus after DETACH and stays away
   tNoAnswerFault noAnswer;
+  // After an injected disconnect, plugged in again this much later, in DFU mode (a user who
+  // pulls the cable mid-update and plugs the unit back in).
+  std::optional<std::chrono::milliseconds> replugAfterDisconnect;
 
   uint16_t productId() const;     // run-time product id of the model
   std::string serialNumber() const;
