@@ -5,6 +5,7 @@
 // The platform reports to the portable side only through the handlers installed here; it never
 // calls application code directly.
 
+#include "facet/clipboard/ClipboardPlatform.h"
 #include "facet/NativeWindow.h"
 #include "facet/Screen.h"
 
@@ -63,6 +64,8 @@ public:
   virtual uint32_t dpi() = 0;
   // The pointer's speed setting, 1 to 20 (10 is neutral).
   virtual int pointerSpeed() { return 10; }
+  // The display's clipboard; null before open() and on platforms without one.
+  virtual IClipboardPlatform* clipboard() { return nullptr; }
 
   // Called from processEvents when the display configuration changed.
   void setDisplayChangedHandler(std::function<void()> handler) { m_displayChanged = std::move(handler); }

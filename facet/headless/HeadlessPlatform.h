@@ -4,6 +4,7 @@
 // input into them and read back what was presented.
 
 #include "facet/Platform.h"
+#include "facet/headless/HeadlessClipboard.h"
 #include "facet/headless/HeadlessKeyboard.h"
 
 #include <string>
@@ -57,6 +58,8 @@ public:
   int pointerSpeed() override { return script().pointerSpeed; }
 
   HeadlessKeyboard& keyboard() { return m_keyboard; }
+  IClipboardPlatform* clipboard() override { return &m_clipboard; }
+  HeadlessClipboard& headlessClipboard() { return m_clipboard; }
   // Switches the layout and reports the change, as a display would.
   void switchLayout(const std::string& name);
   // Changes the resolution and reports it to every window.
@@ -70,6 +73,7 @@ public:
 
 private:
   HeadlessKeyboard m_keyboard;
+  HeadlessClipboard m_clipboard;
   std::vector<HeadlessWindow*> m_windows;
   uintptr_t m_nextHandle = 1;
   std::function<void()> m_idle;

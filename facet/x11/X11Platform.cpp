@@ -24,6 +24,7 @@ X11Platform::~X11Platform()
 {
   if (!m_display)
     return;
+  m_clipboard.reset();
   for (Cursor cursor : m_cursors)
     if (cursor)
       XFreeCursor(m_display, cursor);
@@ -59,6 +60,7 @@ bool X11Platform::open()
   if (!XQueryExtension(m_display, "XInputExtension", &m_xinputOpcode, &event, &error))
     m_xinputOpcode = -1;
   loadCursors();
+  m_clipboard = std::make_unique<X11Clipboard>(m_display);
   return true;
 }
 
@@ -316,6 +318,8 @@ void X11Platform::processEvents()
     XNextEvent(m_display, &event);
     // The input method sees every event first; what it keeps is part of a compose sequence.
     const bool filtered = XFilterEvent(&event, None) == True;
+    if (m_clipboard && m_clipboard->handle(event))
+      continue;
     if (m_randrEventBase >= 0 && event.type == m_randrEventBase + RRScreenChangeNotify) {
       XRRUpdateConfiguration(&event);
       reportDisplayChanged();

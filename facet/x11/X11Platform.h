@@ -5,6 +5,7 @@
 // raw pointer motion from XInput 2.
 
 #include "facet/Platform.h"
+#include "facet/x11/X11Clipboard.h"
 #include "facet/x11/X11Keyboard.h"
 
 #include <X11/Xlib.h>
@@ -35,6 +36,7 @@ public:
                                               IWindowEvents& events) override;
   std::array<uint32_t, 256> keyboardLayout() override { return m_keyboard.levelZero(); }
   uint32_t dpi() override;
+  IClipboardPlatform* clipboard() override { return m_clipboard.get(); }
 
   Display* display() const { return m_display; }
   Atom atom(const char* name) const;
@@ -64,6 +66,7 @@ private:
   int m_randrEventBase = -1;
   int m_xinputOpcode = -1;
   X11Keyboard m_keyboard;
+  std::unique_ptr<X11Clipboard> m_clipboard;
   std::array<Cursor, 17> m_cursors{};
   mutable std::map<std::string, Atom> m_atoms;
   std::unordered_map<Window, X11Window*> m_windows;
