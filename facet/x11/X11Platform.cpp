@@ -60,7 +60,7 @@ bool X11Platform::open()
   if (!XQueryExtension(m_display, "XInputExtension", &m_xinputOpcode, &event, &error))
     m_xinputOpcode = -1;
   loadCursors();
-  m_clipboard = std::make_unique<X11Clipboard>(m_display);
+  m_clipboard = std::make_unique<X11Selection>(m_display);
   return true;
 }
 

@@ -5,7 +5,7 @@
 // raw pointer motion from XInput 2.
 
 #include "facet/Platform.h"
-#include "facet/x11/X11Clipboard.h"
+#include "facet/x11/X11Selection.h"
 #include "facet/x11/X11Keyboard.h"
 
 #include <X11/Xlib.h>
@@ -66,7 +66,7 @@ private:
   int m_randrEventBase = -1;
   int m_xinputOpcode = -1;
   X11Keyboard m_keyboard;
-  std::unique_ptr<X11Clipboard> m_clipboard;
+  std::unique_ptr<X11Selection> m_clipboard;
   std::array<Cursor, 17> m_cursors{};
   mutable std::map<std::string, Atom> m_atoms;
   std::unordered_map<Window, X11Window*> m_windows;

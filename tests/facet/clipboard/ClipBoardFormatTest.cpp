@@ -9,6 +9,7 @@
 #include "facet/clipboard/InternalClipBoardFormat.h"
 #include "facet/clipboard/RawDataClipBoardFormat.h"
 #include "facet/clipboard/TextClipBoardFormat.h"
+#include "facet/dragdrop/DragTypeRegistry.h"
 #include "facet/headless/HeadlessPlatform.h"
 #include "orbis/Utf.h"
 
@@ -260,4 +261,16 @@ TEST_F(HeadlessClipboardTest, InternalObjectIsHonouredOnlyWhileThisProcessOffers
   }
 }
 
+} // namespace
+
+namespace {
+TEST(DragTypeRegistry, NamesAreNumberedFromTheBaseInOrderOfFirstUse)
+{
+  const uint64_t first = DragTypeRegistry::numberOf("test.drag.first");
+  const uint64_t second = DragTypeRegistry::numberOf("test.drag.second");
+  EXPECT_EQ(first, DragTypeRegistry::kBase + 1);
+  EXPECT_EQ(second, DragTypeRegistry::kBase + 2);
+  EXPECT_EQ(DragTypeRegistry::numberOf("test.drag.first"), first);
+  EXPECT_EQ(DragTypeRegistry::numberOf("test.drag.third"), DragTypeRegistry::kBase + 3);
+}
 } // namespace

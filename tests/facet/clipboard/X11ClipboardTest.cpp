@@ -7,7 +7,7 @@
 #include "facet/clipboard/DirectDataObject.h"
 #include "facet/clipboard/FileListClipBoardFormat.h"
 #include "facet/clipboard/TextClipBoardFormat.h"
-#include "facet/x11/X11Clipboard.h"
+#include "facet/x11/X11Selection.h"
 
 #include <X11/Xlib.h>
 #include <poll.h>
@@ -48,7 +48,7 @@ bool haveTool(const char* name)
   return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0;
 }
 
-class X11ClipboardTest : public testing::Test {
+class X11SelectionTest : public testing::Test {
 protected:
   void SetUp() override
   {
@@ -60,8 +60,8 @@ protected:
     m_readerDisplay = XOpenDisplay(nullptr);
     ASSERT_NE(m_ownerDisplay, nullptr);
     ASSERT_NE(m_readerDisplay, nullptr);
-    m_owner = std::make_unique<X11Clipboard>(m_ownerDisplay);
-    m_reader = std::make_unique<X11Clipboard>(m_readerDisplay);
+    m_owner = std::make_unique<X11Selection>(m_ownerDisplay);
+    m_reader = std::make_unique<X11Selection>(m_readerDisplay);
   }
   void TearDown() override
   {
@@ -126,13 +126,13 @@ protected:
 
   Display* m_ownerDisplay = nullptr;
   Display* m_readerDisplay = nullptr;
-  std::unique_ptr<X11Clipboard> m_owner;
-  std::unique_ptr<X11Clipboard> m_reader;
+  std::unique_ptr<X11Selection> m_owner;
+  std::unique_ptr<X11Selection> m_reader;
   std::atomic<bool> m_running{false};
   std::thread m_loop;
 };
 
-TEST_F(X11ClipboardTest, TextFileListAndLargeTextGoToAnotherConnection)
+TEST_F(X11SelectionTest, TextFileListAndLargeTextGoToAnotherConnection)
 {
   TextClipBoardFormat text;
   text.setText("Grüße aus Köln – ελληνικά");
@@ -165,7 +165,7 @@ TEST_F(X11ClipboardTest, TextFileListAndLargeTextGoToAnotherConnection)
   EXPECT_TRUE(readText.text() == large) << "got " << readText.text().size() << " bytes of " << large.size();
 }
 
-TEST_F(X11ClipboardTest, ReadingFailsWithoutAnOwnerAnOfferOrAnAnswer)
+TEST_F(X11SelectionTest, ReadingFailsWithoutAnOwnerAnOfferOrAnAnswer)
 {
   TextClipBoardFormat text;
   text.setText("only text");
@@ -174,7 +174,7 @@ TEST_F(X11ClipboardTest, ReadingFailsWithoutAnOwnerAnOfferOrAnAnswer)
   m_owner.reset(); // gives the selection up
   EXPECT_FALSE(m_reader->request(text.number(), medium));
 
-  m_owner = std::make_unique<X11Clipboard>(m_ownerDisplay);
+  m_owner = std::make_unique<X11Selection>(m_ownerDisplay);
   ASSERT_TRUE(m_owner->offer(data({&text})));
   startOwnerLoop();
   EXPECT_FALSE(m_reader->request(FileListClipBoardFormat::standardHandle().number(), medium));
@@ -185,7 +185,7 @@ TEST_F(X11ClipboardTest, ReadingFailsWithoutAnOwnerAnOfferOrAnAnswer)
   EXPECT_FALSE(m_reader->request(text.number(), medium));
 }
 
-TEST_F(X11ClipboardTest, TakingTheClipboardEndsTheOtherOffer)
+TEST_F(X11SelectionTest, TakingTheClipboardEndsTheOtherOffer)
 {
   TextClipBoardFormat first, second;
   first.setText("first");
@@ -202,7 +202,7 @@ TEST_F(X11ClipboardTest, TakingTheClipboardEndsTheOtherOffer)
   EXPECT_FALSE(m_owner->ownsClipboard());
 }
 
-TEST_F(X11ClipboardTest, XclipAndXselReadAndWriteTheSameSelection)
+TEST_F(X11SelectionTest, XclipAndXselReadAndWriteTheSameSelection)
 {
   if (!haveTool("xclip") || !haveTool("xsel"))
     GTEST_SKIP() << "xclip and xsel are installed by scripts/install-deps";

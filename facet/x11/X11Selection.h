@@ -1,10 +1,9 @@
 #pragma once
-// The clipboard over the X selection CLIPBOARD. A hidden window owns the selection while this
-// program offers data and answers SelectionRequest from the loop (TARGETS, TIMESTAMP and the
-// targets of the offered formats); data larger than one request goes in INCR steps. Reading
-// converts the selection to our window's property and waits for the answer (and each INCR step)
-// within the wait limit. The object works on any display connection, so that tests can run an
-// owner and a reader on two connections.
+// Data on an X selection: CLIPBOARD for the clipboard, XdndSelection for drags. A hidden window
+// owns the selection while this program offers data and answers SelectionRequest from the loop (TARGETS, TIMESTAMP and
+// the targets of the offered formats); data larger than one request goes in INCR steps. Reading converts the selection
+// to our window's property and waits for the answer (and each INCR step) within the wait limit. The object works on any
+// display connection, so that tests can run an owner and a reader on two connections.
 
 #include "facet/clipboard/ClipboardPlatform.h"
 
@@ -17,14 +16,14 @@
 
 namespace Kelo::Facet::DETAIL {
 
-class X11Clipboard : public IClipboardPlatform {
+class X11Selection : public IClipboardPlatform {
 public:
   static constexpr int kDefaultWaitMilliseconds = 2000;
   // Larger transfers are refused when read.
   static constexpr size_t kMaximumTransferBytes = 64u << 20;
 
-  explicit X11Clipboard(Display* display);
-  ~X11Clipboard() override;
+  explicit X11Selection(Display* display, const char* selection = "CLIPBOARD");
+  ~X11Selection() override;
 
   bool offer(std::shared_ptr<const DirectDataObject> data) override;
   bool request(uint32_t format, ClipBoardMedium& medium) override;
@@ -39,6 +38,8 @@ public:
   // Bytes above this go in INCR steps of this size.
   size_t chunkBytes() const { return m_chunkBytes; }
   bool ownsClipboard() const;
+  // Gives the selection up (if owned) and drops the data.
+  void withdraw();
 
 private:
   struct tOutgoing {

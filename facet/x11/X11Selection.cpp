@@ -1,4 +1,4 @@
-#include "facet/x11/X11Clipboard.h"
+#include "facet/x11/X11Selection.h"
 
 #include "facet/clipboard/ClipBoardWire.h"
 #include "facet/clipboard/DirectDataObject.h"
@@ -45,13 +45,13 @@ Bool predicateThunk(Display*, XEvent* event, XPointer argument)
 }
 } // namespace
 
-X11Clipboard::X11Clipboard(Display* display) : m_display(display)
+X11Selection::X11Selection(Display* display, const char* selection) : m_display(display)
 {
   XSetWindowAttributes attributes{};
   attributes.event_mask = PropertyChangeMask;
   m_window = XCreateWindow(m_display, DefaultRootWindow(m_display), -10, -10, 1, 1, 0, 0, InputOnly, CopyFromParent,
                            CWEventMask, &attributes);
-  m_clipboard = atom("CLIPBOARD");
+  m_clipboard = atom(selection);
   m_transferProperty = atom("KELO_CLIPBOARD_TRANSFER");
   long maximum = XExtendedMaxRequestSize(m_display);
   if (maximum == 0)
@@ -60,20 +60,26 @@ X11Clipboard::X11Clipboard(Display* display) : m_display(display)
   m_chunkBytes = std::min<size_t>(256u << 10, size_t(maximum) * 4 - 1024);
 }
 
-X11Clipboard::~X11Clipboard()
+void X11Selection::withdraw()
 {
   if (ownsClipboard())
     XSetSelectionOwner(m_display, m_clipboard, None, m_ownedSince);
+  m_data.reset();
+}
+
+X11Selection::~X11Selection()
+{
+  withdraw();
   XDestroyWindow(m_display, m_window);
   XFlush(m_display);
 }
 
-Atom X11Clipboard::atom(const char* name)
+Atom X11Selection::atom(const char* name)
 {
   return XInternAtom(m_display, name, False);
 }
 
-std::string X11Clipboard::atomName(Atom value)
+std::string X11Selection::atomName(Atom value)
 {
   const auto found = m_atomNames.find(value);
   if (found != m_atomNames.end())
@@ -87,12 +93,12 @@ std::string X11Clipboard::atomName(Atom value)
   return name;
 }
 
-bool X11Clipboard::ownsClipboard() const
+bool X11Selection::ownsClipboard() const
 {
   return m_data && XGetSelectionOwner(m_display, m_clipboard) == m_window;
 }
 
-bool X11Clipboard::waitFor(bool (*matches)(const XEvent&, const void*), const void* context, XEvent& event)
+bool X11Selection::waitFor(bool (*matches)(const XEvent&, const void*), const void* context, XEvent& event)
 {
   tPredicate predicate{matches, context};
   const auto deadline = Clock::now() + std::chrono::milliseconds(m_waitMilliseconds);
@@ -109,7 +115,7 @@ bool X11Clipboard::waitFor(bool (*matches)(const XEvent&, const void*), const vo
   }
 }
 
-Time X11Clipboard::serverTime()
+Time X11Selection::serverTime()
 {
   // Appending nothing to a property makes the server report the time of the change.
   const Atom property = atom("KELO_CLIPBOARD_TIME");
@@ -119,7 +125,7 @@ Time X11Clipboard::serverTime()
   return waitFor(isNewValue, &wait, event) ? event.xproperty.time : CurrentTime;
 }
 
-bool X11Clipboard::offer(std::shared_ptr<const DirectDataObject> data)
+bool X11Selection::offer(std::shared_ptr<const DirectDataObject> data)
 {
   if (!data)
     return false;
@@ -132,7 +138,7 @@ bool X11Clipboard::offer(std::shared_ptr<const DirectDataObject> data)
   return true;
 }
 
-bool X11Clipboard::handle(const XEvent& event)
+bool X11Selection::handle(const XEvent& event)
 {
   if (event.type == SelectionRequest && event.xselectionrequest.owner == m_window) {
     answer(event.xselectionrequest);
@@ -153,7 +159,7 @@ bool X11Clipboard::handle(const XEvent& event)
   return false;
 }
 
-void X11Clipboard::answer(const XSelectionRequestEvent& request)
+void X11Selection::answer(const XSelectionRequestEvent& request)
 {
   // Obsolete requestors name no property: the target is the property then.
   const Atom property = request.property != None ? request.property : request.target;
@@ -172,7 +178,7 @@ void X11Clipboard::answer(const XSelectionRequestEvent& request)
   XFlush(m_display);
 }
 
-bool X11Clipboard::writeTarget(Window requestor, Atom property, Atom target)
+bool X11Selection::writeTarget(Window requestor, Atom property, Atom target)
 {
   if (target == atom("TARGETS")) {
     std::vector<Atom> targets{atom("TARGETS"), atom("TIMESTAMP")};
@@ -216,7 +222,7 @@ bool X11Clipboard::writeTarget(Window requestor, Atom property, Atom target)
   return true;
 }
 
-void X11Clipboard::sendStep(tOutgoing& transfer)
+void X11Selection::sendStep(tOutgoing& transfer)
 {
   const size_t count = std::min(m_chunkBytes, transfer.bytes.size() - transfer.offset);
   XChangeProperty(m_display, transfer.requestor, transfer.property, transfer.type, 8, PropModeReplace,
@@ -226,7 +232,7 @@ void X11Clipboard::sendStep(tOutgoing& transfer)
   XFlush(m_display);
 }
 
-void X11Clipboard::continueTransfers(const XPropertyEvent& event)
+void X11Selection::continueTransfers(const XPropertyEvent& event)
 {
   const auto now = Clock::now();
   for (auto it = m_outgoing.begin(); it != m_outgoing.end();) {
@@ -247,7 +253,7 @@ void X11Clipboard::continueTransfers(const XPropertyEvent& event)
   }
 }
 
-bool X11Clipboard::takeProperty(Atom property, Atom& type, std::string& bytes)
+bool X11Selection::takeProperty(Atom property, Atom& type, std::string& bytes)
 {
   bytes.clear();
   type = None;
@@ -280,7 +286,7 @@ bool X11Clipboard::takeProperty(Atom property, Atom& type, std::string& bytes)
   return bytes.size() <= kMaximumTransferBytes;
 }
 
-bool X11Clipboard::receive(Atom target, std::string& bytes)
+bool X11Selection::receive(Atom target, std::string& bytes)
 {
   XDeleteProperty(m_display, m_window, m_transferProperty);
   XConvertSelection(m_display, m_clipboard, target, m_transferProperty, m_window, CurrentTime);
@@ -313,7 +319,7 @@ bool X11Clipboard::receive(Atom target, std::string& bytes)
   }
 }
 
-bool X11Clipboard::request(uint32_t format, ClipBoardMedium& medium)
+bool X11Selection::request(uint32_t format, ClipBoardMedium& medium)
 {
   const Window owner = XGetSelectionOwner(m_display, m_clipboard);
   if (owner == None)
