@@ -39,10 +39,10 @@ struct tNativeWindowParameters {
   bool hasBackground = false;
   uint32_t background = 0; // 0x00RRGGBB
   INativeWindow* parent = nullptr;
-  bool fixedSize = false; // no resizing, no maximise
-  bool layered = false;   // per-pixel alpha, premultiplied
+  bool fixedSize = false;   // no resizing, no maximise
+  bool layered = false;     // per-pixel alpha, premultiplied
   bool acceptDrops = false; // a drop target for drags of this and other programs
-  std::string className;  // the kind's class name
+  std::string className;    // the kind's class name
 };
 
 // One keyboard event as the platform sees it.

@@ -46,6 +46,18 @@ ClipBoardFormatHandle::ClipBoardFormatHandle(std::string_view name) : m_name(nam
   table.names.emplace(m_number, m_name);
 }
 
+uint32_t ClipBoardFormatHandle::lookup(std::string_view name)
+{
+  if (name == kUnicodeTextName)
+    return kUnicodeText;
+  if (name == kFileListName)
+    return kFileList;
+  tRegistry& table = registry();
+  std::lock_guard lock(table.mutex);
+  const auto found = table.numbers.find(name);
+  return found == table.numbers.end() ? 0 : found->second;
+}
+
 std::string ClipBoardFormatHandle::nameOf(uint32_t number)
 {
   if (number == kUnicodeText)

@@ -20,6 +20,9 @@ public:
   uint32_t number() const { return m_number; }
   const std::string& name() const { return m_name; }
 
+  // The number of a standard or already registered name, 0 for any other name (which is left
+  // unregistered: names from other programs must not grow the table).
+  static uint32_t lookup(std::string_view name);
   // The name a number was made from; empty for a number never handed out.
   static std::string nameOf(uint32_t number);
 

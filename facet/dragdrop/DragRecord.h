@@ -12,7 +12,7 @@ class DragData;
 class EventTarget;
 
 namespace DragEffect {
-constexpr uint32_t None = 0;
+constexpr uint32_t NoEffect = 0;
 constexpr uint32_t Copy = 1;
 constexpr uint32_t Move = 2;
 constexpr uint32_t Link = 4;
