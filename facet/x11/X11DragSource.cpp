@@ -238,8 +238,12 @@ uint32_t X11DragSource::run(std::shared_ptr<const DirectDataObject> data, uint32
                   reinterpret_cast<const unsigned char*>(m_types.data()), int(m_types.size()));
   X11Selection& selection = m_platform.dragSelection();
   // The drag's pointer grab and events arrive in this loop; nothing else must take them.
-  if (!selection.offer(std::move(data)) || !grab())
+  if (!selection.offer(std::move(data)))
     return 0;
+  if (!grab()) {
+    selection.withdraw();
+    return 0;
+  }
   if (image)
     createImage(*image);
 

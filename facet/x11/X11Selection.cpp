@@ -151,11 +151,8 @@ bool X11Selection::handle(const XEvent& event)
   }
   if (event.type == PropertyNotify && event.xproperty.window == m_window)
     return true;
-  if (event.type == PropertyNotify && event.xproperty.state == PropertyDelete) {
-    const auto before = m_outgoing.size();
-    continueTransfers(event.xproperty);
-    return before != 0;
-  }
+  if (event.type == PropertyNotify && event.xproperty.state == PropertyDelete)
+    return continueTransfers(event.xproperty);
   return false;
 }
 
@@ -232,11 +229,13 @@ void X11Selection::sendStep(tOutgoing& transfer)
   XFlush(m_display);
 }
 
-void X11Selection::continueTransfers(const XPropertyEvent& event)
+bool X11Selection::continueTransfers(const XPropertyEvent& event)
 {
+  bool matched = false;
   const auto now = Clock::now();
   for (auto it = m_outgoing.begin(); it != m_outgoing.end();) {
     if (it->requestor == event.window && it->property == event.atom) {
+      matched = true;
       // The step after the last one is empty: it tells the requestor that all has come.
       const bool finished = it->offset == it->bytes.size();
       sendStep(*it);
@@ -251,6 +250,7 @@ void X11Selection::continueTransfers(const XPropertyEvent& event)
     }
     ++it;
   }
+  return matched;
 }
 
 bool X11Selection::takeProperty(Atom property, Atom& type, std::string& bytes)

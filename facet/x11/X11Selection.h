@@ -60,7 +60,8 @@ private:
   // Writes the target to the requestor's property; false when it is not offered.
   bool writeTarget(Window requestor, Atom property, Atom target);
   void sendStep(tOutgoing& transfer);
-  void continueTransfers(const XPropertyEvent& event);
+  // The next INCR step of the transfer whose property was deleted; false when none is.
+  bool continueTransfers(const XPropertyEvent& event);
   // The whole property of our window, deleted after reading; false when it does not exist.
   bool takeProperty(Atom property, Atom& type, std::string& bytes);
   bool receive(Atom target, std::string& bytes);
