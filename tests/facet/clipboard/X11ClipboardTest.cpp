@@ -48,7 +48,7 @@ bool haveTool(const char* name)
   return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0;
 }
 
-class X11SelectionTest : public testing::Test {
+class X11ClipboardTest : public testing::Test {
 protected:
   void SetUp() override
   {
@@ -132,7 +132,7 @@ protected:
   std::thread m_loop;
 };
 
-TEST_F(X11SelectionTest, TextFileListAndLargeTextGoToAnotherConnection)
+TEST_F(X11ClipboardTest, TextFileListAndLargeTextGoToAnotherConnection)
 {
   TextClipBoardFormat text;
   text.setText("Grüße aus Köln – ελληνικά");
@@ -165,7 +165,7 @@ TEST_F(X11SelectionTest, TextFileListAndLargeTextGoToAnotherConnection)
   EXPECT_TRUE(readText.text() == large) << "got " << readText.text().size() << " bytes of " << large.size();
 }
 
-TEST_F(X11SelectionTest, ReadingFailsWithoutAnOwnerAnOfferOrAnAnswer)
+TEST_F(X11ClipboardTest, ReadingFailsWithoutAnOwnerAnOfferOrAnAnswer)
 {
   TextClipBoardFormat text;
   text.setText("only text");
@@ -185,7 +185,7 @@ TEST_F(X11SelectionTest, ReadingFailsWithoutAnOwnerAnOfferOrAnAnswer)
   EXPECT_FALSE(m_reader->request(text.number(), medium));
 }
 
-TEST_F(X11SelectionTest, TakingTheClipboardEndsTheOtherOffer)
+TEST_F(X11ClipboardTest, TakingTheClipboardEndsTheOtherOffer)
 {
   TextClipBoardFormat first, second;
   first.setText("first");
@@ -202,7 +202,7 @@ TEST_F(X11SelectionTest, TakingTheClipboardEndsTheOtherOffer)
   EXPECT_FALSE(m_owner->ownsClipboard());
 }
 
-TEST_F(X11SelectionTest, XclipAndXselReadAndWriteTheSameSelection)
+TEST_F(X11ClipboardTest, XclipAndXselReadAndWriteTheSameSelection)
 {
   if (!haveTool("xclip") || !haveTool("xsel"))
     GTEST_SKIP() << "xclip and xsel are installed by scripts/install-deps";
