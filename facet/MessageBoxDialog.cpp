@@ -28,6 +28,7 @@ constexpr int32_t kIconSize = 32;
 constexpr int32_t kMaximumTextWidth = 480;
 constexpr char kFontResource[] = "DejaVuSans";
 constexpr char kFontFile[] = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+} // namespace
 
 std::shared_ptr<Font> dialogFont()
 {
@@ -45,6 +46,7 @@ std::shared_ptr<Font> dialogFont()
   return std::make_shared<Font>(description);
 }
 
+namespace {
 // Breaks the text into lines at line feeds and between words, each at most `width` wide.
 std::vector<std::string> wrap(const Font& font, const std::string& text, int32_t width)
 {

@@ -18,6 +18,10 @@ class DeviceContext;
 
 namespace DETAIL {
 
+// The font of Facet's own dialogs and menus: the program's DejaVu Sans resource, else the
+// system's file.
+std::shared_ptr<Font> dialogFont();
+
 class MessageBoxDialog : public WindowBase {
 public:
   static constexpr int32_t kButtonWidth = 80;

@@ -12,8 +12,9 @@
 #include <string_view>
 
 namespace Kelo::Facet {
+class DragData;
 class Picture;
-}
+} // namespace Kelo::Facet
 
 namespace Kelo::Facet::DETAIL {
 
@@ -38,9 +39,10 @@ struct tNativeWindowParameters {
   bool hasBackground = false;
   uint32_t background = 0; // 0x00RRGGBB
   INativeWindow* parent = nullptr;
-  bool fixedSize = false; // no resizing, no maximise
-  bool layered = false;   // per-pixel alpha, premultiplied
-  std::string className;  // the kind's class name
+  bool fixedSize = false;   // no resizing, no maximise
+  bool layered = false;     // per-pixel alpha, premultiplied
+  bool acceptDrops = false; // a drop target for drags of this and other programs
+  std::string className;    // the kind's class name
 };
 
 // One keyboard event as the platform sees it.
@@ -89,6 +91,20 @@ public:
   virtual void windowCaptureLost() = 0;
   // The resolution the window is shown at changed (dots per inch).
   virtual void windowDpiChanged(uint32_t dpi) = 0;
+  // A drag is over a window created with acceptDrops, at the client position: answers the
+  // effect the window takes (0 none). `data` lives until windowDragLeft or windowDropped.
+  virtual uint32_t windowDragOver(DragData& /*data*/, int32_t /*x*/, int32_t /*y*/, uint32_t /*modifiers*/,
+                                  uint32_t /*allowedEffects*/)
+  {
+    return 0;
+  }
+  virtual void windowDragLeft() {}
+  // The drag was dropped: answers the effect the window took (0 none).
+  virtual uint32_t windowDropped(DragData& /*data*/, int32_t /*x*/, int32_t /*y*/, uint32_t /*modifiers*/,
+                                 uint32_t /*allowedEffects*/)
+  {
+    return 0;
+  }
 };
 
 // A native window. Destroying the object destroys the native window without reporting anything.

@@ -7,6 +7,8 @@
 
 #include "facet/NativeWindow.h"
 #include "facet/Screen.h"
+#include "facet/clipboard/ClipboardPlatform.h"
+#include "facet/dragdrop/DragImage.h"
 
 #include <array>
 #include <cstdint>
@@ -63,6 +65,17 @@ public:
   virtual uint32_t dpi() = 0;
   // The pointer's speed setting, 1 to 20 (10 is neutral).
   virtual int pointerSpeed() { return 10; }
+  // The display's clipboard; null before open() and on platforms without one.
+  virtual IClipboardPlatform* clipboard() { return nullptr; }
+  // Runs a drag of the data from this program until the pointer button is released (or no
+  // button is held) or Escape is pressed, handling display events meanwhile. Answers the effect
+  // the target took (0 none); `cancelled` is set for Escape.
+  virtual uint32_t runDrag(std::shared_ptr<const DirectDataObject> /*data*/, uint32_t /*allowedEffects*/,
+                           const tDragImage* /*image*/, bool& cancelled)
+  {
+    cancelled = false;
+    return 0;
+  }
 
   // Called from processEvents when the display configuration changed.
   void setDisplayChangedHandler(std::function<void()> handler) { m_displayChanged = std::move(handler); }

@@ -1,5 +1,7 @@
 #include "facet/WindowImpl.h"
 
+#include "facet/dragdrop/DropTarget.h"
+
 #include "facet/AppModule.h"
 #include "facet/Application.h"
 #include "facet/EventTypes.h"
@@ -134,6 +136,9 @@ bool WindowImpl::create(WindowBase& facade, const WindowCreationParameters& para
   native.parent = parentNative;
   native.layered = layered;
   native.fixedSize = (parameters.options & WindowCreationParameters::eFixedSize) != 0;
+  native.acceptDrops = (parameters.options & WindowCreationParameters::eAcceptFiles) != 0;
+  if (native.acceptDrops)
+    impl->m_dropTarget = std::make_unique<DropTarget>(facade);
   if ((parameters.flags & WindowCreationParameters::eSizeGiven) != 0) {
     int32_t width = parameters.rect.width();
     int32_t height = parameters.rect.height();
@@ -356,6 +361,38 @@ float WindowImpl::coordinateScale(bool own) const
 float WindowImpl::pictureScale() const
 {
   return pictureScaleForDpi(m_native ? m_native->dpi() : 96, m_dpiAware, m_integralPictureScale);
+}
+
+bool isLiveWindowOtherThan(const void* pointer, const WindowBase* window)
+{
+  for (const WindowImpl* impl : liveImpls())
+    if (impl->facade() && impl->facade() != window && static_cast<const void*>(impl->facade()) == pointer)
+      return true;
+  return false;
+}
+
+uint32_t WindowImpl::windowDragOver(DragData& data, int32_t x, int32_t y, uint32_t modifiers, uint32_t allowedEffects)
+{
+  if (!m_dropTarget || !m_facade)
+    return 0;
+  BusyScope busy(this);
+  return m_dropTarget->dragOver(data, {toLogical(x), toLogical(y)}, modifiers, allowedEffects);
+}
+
+void WindowImpl::windowDragLeft()
+{
+  if (!m_dropTarget || !m_facade)
+    return;
+  BusyScope busy(this);
+  m_dropTarget->dragLeave();
+}
+
+uint32_t WindowImpl::windowDropped(DragData& data, int32_t x, int32_t y, uint32_t modifiers, uint32_t allowedEffects)
+{
+  if (!m_dropTarget || !m_facade)
+    return 0;
+  BusyScope busy(this);
+  return m_dropTarget->drop(data, {toLogical(x), toLogical(y)}, modifiers, allowedEffects);
 }
 
 int32_t WindowImpl::toLogical(int32_t physical) const

@@ -19,6 +19,8 @@
 
 namespace Kelo::Facet::DETAIL {
 
+class DropTarget;
+
 class WindowImpl : public IWindowEvents {
 public:
   // Creates the platform object and its native window for the facade; false when nothing was
@@ -98,6 +100,10 @@ public:
   void windowRawMotion(double dx, double dy, uint32_t modifiers) override;
   void windowCaptureLost() override;
   void windowDpiChanged(uint32_t dpi) override;
+  uint32_t windowDragOver(DragData& data, int32_t x, int32_t y, uint32_t modifiers, uint32_t allowedEffects) override;
+  void windowDragLeft() override;
+  uint32_t windowDropped(DragData& data, int32_t x, int32_t y, uint32_t modifiers, uint32_t allowedEffects) override;
+  DropTarget* dropTarget() const { return m_dropTarget.get(); }
 
   // The longest gap and the farthest distance between two presses that make a double click.
   static constexpr uint32_t kDoubleClickMilliseconds = 500;
@@ -149,6 +155,7 @@ private:
   Rect m_dirty;
   bool m_rawMouse = false;
   bool m_active = false;
+  std::unique_ptr<DropTarget> m_dropTarget;
 };
 
 // Premultiplies straight-alpha pixels: each colour channel × alpha ÷ 255 (integer division).
@@ -161,6 +168,9 @@ float pictureScaleForDpi(uint32_t dpi, bool dpiAware, bool integral);
 // Ends every native window without events (Exit, before the platform goes); facades created
 // with deleteWithNativeWindow are deleted, the others stay without a platform object.
 void closeAllWindows();
+
+// Whether the pointer is the facade of a live window other than `window`.
+bool isLiveWindowOtherThan(const void* pointer, const WindowBase* window);
 
 // The window that runs modally (a message box), or null.
 WindowImpl* modalWindow();

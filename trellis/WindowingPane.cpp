@@ -2,6 +2,8 @@
 
 #include "facet/EventTypes.h"
 #include "facet/WindowBase.h"
+#include "facet/clipboard/Clipboard.h"
+#include "facet/clipboard/TextClipBoardFormat.h"
 
 #include <atomic>
 
@@ -35,6 +37,23 @@ Facet::Point WindowingPane::paneToScreen(Facet::Point point) const
   const Facet::Point client = paneToClient(point);
   Facet::WindowBase* window = getWindow();
   return window ? window->clientPointToScreen(client) : client;
+}
+
+std::string WindowingPane::getClipboardText() const
+{
+  Facet::TextClipBoardFormat text;
+  if (!getWindow() || !Facet::getClipboard(text))
+    return {};
+  return text.text();
+}
+
+void WindowingPane::setClipboardText(const std::string& text)
+{
+  if (!getWindow())
+    return;
+  Facet::TextClipBoardFormat format;
+  format.setText(text);
+  Facet::setClipboard({&format});
 }
 
 void WindowingPane::beginRawMouse()

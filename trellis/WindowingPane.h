@@ -1,7 +1,7 @@
 #pragma once
 // The pane of a Facet window: cursor, pointer, coordinate mapping, raw mouse and focus go to the
-// window that getWindow answers, and do nothing while there is none. Clipboard text and file
-// dialogs answer "none" until Facet offers them.
+// window that getWindow answers, and do nothing while there is none. Clipboard text goes through
+// Facet's text format; file dialogs answer "none" until Facet offers them.
 
 #include "trellis/Pane.h"
 
@@ -21,6 +21,9 @@ public:
   Facet::Point paneToClient(Facet::Point point) const override { return point; }
   void beginRawMouse() override;
   void endRawMouse() override;
+  // Empty when the clipboard holds no text (or the pane has no window).
+  std::string getClipboardText() const override;
+  void setClipboardText(const std::string& text) override;
   void setWindowSetting(int32_t value) override { m_windowSetting = value; }
   void clearWindowSetting() override { m_windowSetting = 0; }
   void setLibrarySetting(int32_t value) override;

@@ -4,6 +4,7 @@
 // input into them and read back what was presented.
 
 #include "facet/Platform.h"
+#include "facet/headless/HeadlessClipboard.h"
 #include "facet/headless/HeadlessKeyboard.h"
 
 #include <string>
@@ -57,6 +58,18 @@ public:
   int pointerSpeed() override { return script().pointerSpeed; }
 
   HeadlessKeyboard& keyboard() { return m_keyboard; }
+  IClipboardPlatform* clipboard() override { return &m_clipboard; }
+  HeadlessClipboard& headlessClipboard() { return m_clipboard; }
+  // A drag has no pointer here: the handler acts as the user and the target (for instance by
+  // injecting the drag into a window) and answers the effect; without one, nothing takes it.
+  using DragHandler = std::function<uint32_t(std::shared_ptr<const DirectDataObject>, uint32_t, bool&)>;
+  void setDragHandler(DragHandler handler) { m_dragHandler = std::move(handler); }
+  uint32_t runDrag(std::shared_ptr<const DirectDataObject> data, uint32_t allowedEffects, const tDragImage*,
+                   bool& cancelled) override
+  {
+    cancelled = false;
+    return m_dragHandler ? m_dragHandler(std::move(data), allowedEffects, cancelled) : 0;
+  }
   // Switches the layout and reports the change, as a display would.
   void switchLayout(const std::string& name);
   // Changes the resolution and reports it to every window.
@@ -70,9 +83,11 @@ public:
 
 private:
   HeadlessKeyboard m_keyboard;
+  HeadlessClipboard m_clipboard;
   std::vector<HeadlessWindow*> m_windows;
   uintptr_t m_nextHandle = 1;
   std::function<void()> m_idle;
+  DragHandler m_dragHandler;
 };
 
 } // namespace Kelo::Facet::DETAIL

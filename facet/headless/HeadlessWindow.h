@@ -89,6 +89,16 @@ public:
   void reportPendingExposures();
   void reportDpiChange() { m_events.windowDpiChanged(dpi()); }
   void injectActivation(bool active) { m_events.windowActivated(active); }
+  // A drag over the window, its leaving and its drop, as a drop protocol would report them.
+  uint32_t injectDragOver(DragData& data, int32_t x, int32_t y, uint32_t modifiers, uint32_t allowedEffects)
+  {
+    return m_events.windowDragOver(data, x, y, modifiers, allowedEffects);
+  }
+  void injectDragLeave() { m_events.windowDragLeft(); }
+  uint32_t injectDrop(DragData& data, int32_t x, int32_t y, uint32_t modifiers, uint32_t allowedEffects)
+  {
+    return m_events.windowDropped(data, x, y, modifiers, allowedEffects);
+  }
 
 private:
   HeadlessPlatform& m_platform;

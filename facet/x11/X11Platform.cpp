@@ -1,6 +1,7 @@
 #include "facet/x11/X11Platform.h"
 
 #include "facet/KeySymbols.h"
+#include "facet/x11/X11DragSource.h"
 #include "facet/x11/X11Window.h"
 #include "orbis/Utf.h"
 
@@ -24,6 +25,8 @@ X11Platform::~X11Platform()
 {
   if (!m_display)
     return;
+  m_clipboard.reset();
+  m_dragSelection.reset();
   for (Cursor cursor : m_cursors)
     if (cursor)
       XFreeCursor(m_display, cursor);
@@ -59,6 +62,8 @@ bool X11Platform::open()
   if (!XQueryExtension(m_display, "XInputExtension", &m_xinputOpcode, &event, &error))
     m_xinputOpcode = -1;
   loadCursors();
+  m_clipboard = std::make_unique<X11Selection>(m_display);
+  m_dragSelection = std::make_unique<X11Selection>(m_display, "XdndSelection");
   return true;
 }
 
@@ -314,22 +319,41 @@ void X11Platform::processEvents()
   while (XPending(m_display) > 0) {
     XEvent event;
     XNextEvent(m_display, &event);
-    // The input method sees every event first; what it keeps is part of a compose sequence.
-    const bool filtered = XFilterEvent(&event, None) == True;
-    if (m_randrEventBase >= 0 && event.type == m_randrEventBase + RRScreenChangeNotify) {
-      XRRUpdateConfiguration(&event);
-      reportDisplayChanged();
-    } else if (m_keyboard.isLayoutChange(event)) {
-      reportKeyboardLayoutChanged();
-    } else if (event.type == PropertyNotify && event.xproperty.window == DefaultRootWindow(m_display)) {
-      if (event.xproperty.atom == XA_RESOURCE_MANAGER)
-        resourcesChanged();
-    } else if (event.type == GenericEvent && event.xcookie.extension == m_xinputOpcode) {
-      handleRawMotion(event);
-    } else {
-      dispatch(event, filtered);
-    }
+    handleEvent(event);
   }
+}
+
+void X11Platform::handleEvent(XEvent& event)
+{
+  // The input method sees every event first; what it keeps is part of a compose sequence.
+  const bool filtered = XFilterEvent(&event, None) == True;
+  if (m_clipboard && m_clipboard->handle(event))
+    return;
+  if (m_dragSelection && m_dragSelection->handle(event))
+    return;
+  if (m_randrEventBase >= 0 && event.type == m_randrEventBase + RRScreenChangeNotify) {
+    XRRUpdateConfiguration(&event);
+    reportDisplayChanged();
+  } else if (m_keyboard.isLayoutChange(event)) {
+    reportKeyboardLayoutChanged();
+  } else if (event.type == PropertyNotify && event.xproperty.window == DefaultRootWindow(m_display)) {
+    if (event.xproperty.atom == XA_RESOURCE_MANAGER)
+      resourcesChanged();
+  } else if (event.type == GenericEvent && event.xcookie.extension == m_xinputOpcode) {
+    handleRawMotion(event);
+  } else {
+    dispatch(event, filtered);
+  }
+}
+
+uint32_t X11Platform::runDrag(std::shared_ptr<const DirectDataObject> data, uint32_t allowedEffects,
+                              const tDragImage* image, bool& cancelled)
+{
+  cancelled = false;
+  if (!m_display)
+    return 0;
+  X11DragSource source(*this, [this](XEvent& event) { handleEvent(event); });
+  return source.run(std::move(data), allowedEffects, image, cancelled);
 }
 
 std::vector<long> X11Platform::cardinals(Window window, const char* property, Atom type) const

@@ -6,6 +6,7 @@
 
 #include "facet/Platform.h"
 #include "facet/x11/X11Keyboard.h"
+#include "facet/x11/X11Selection.h"
 
 #include <X11/Xlib.h>
 
@@ -35,6 +36,11 @@ public:
                                               IWindowEvents& events) override;
   std::array<uint32_t, 256> keyboardLayout() override { return m_keyboard.levelZero(); }
   uint32_t dpi() override;
+  IClipboardPlatform* clipboard() override { return m_clipboard.get(); }
+  uint32_t runDrag(std::shared_ptr<const DirectDataObject> data, uint32_t allowedEffects, const tDragImage* image,
+                   bool& cancelled) override;
+  // The selection a drag's data travels on.
+  X11Selection& dragSelection() { return *m_dragSelection; }
 
   Display* display() const { return m_display; }
   Atom atom(const char* name) const;
@@ -55,6 +61,8 @@ private:
   std::string windowTitle(Window window);
   void loadCursors();
   void dispatch(XEvent& event, bool filtered);
+  // Everything processEvents does with one event.
+  void handleEvent(XEvent& event);
   void handleKey(X11Window& window, XEvent& event, bool filtered);
   void handleRawMotion(XEvent& event);
   // The resource database changed: a new Xft.dpi is reported to every window.
@@ -64,6 +72,8 @@ private:
   int m_randrEventBase = -1;
   int m_xinputOpcode = -1;
   X11Keyboard m_keyboard;
+  std::unique_ptr<X11Selection> m_clipboard;
+  std::unique_ptr<X11Selection> m_dragSelection;
   std::array<Cursor, 17> m_cursors{};
   mutable std::map<std::string, Atom> m_atoms;
   std::unordered_map<Window, X11Window*> m_windows;

@@ -98,6 +98,9 @@ X11Window::X11Window(X11Platform& platform, const tNativeWindowParameters& param
     XChangeProperty(m_display, m_window, m_platform.atom("_NET_WM_WINDOW_TYPE"), XA_ATOM, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(&type), 1);
     setMotifHints(m_fixedSize, m_kind == eFramelessWindow || m_kind == eOverlayWindow);
+    // XDND targets are top-level windows.
+    if (parameters.acceptDrops)
+      m_dropTarget = std::make_unique<X11DropTarget>(m_platform, m_window, m_events);
     if (m_fixedSize) {
       m_minWidth = m_maxWidth = m_width;
       m_minHeight = m_maxHeight = m_height;
@@ -116,6 +119,7 @@ X11Window::~X11Window()
   if (!m_window)
     return;
   m_platform.unregisterWindow(this);
+  m_dropTarget.reset();
   if (m_inputContext)
     XDestroyIC(m_inputContext);
   m_present.reset();

@@ -4,6 +4,7 @@
 // state requests, geometry, and the translation of its X events into IWindowEvents calls.
 
 #include "facet/NativeWindow.h"
+#include "facet/x11/X11DropTarget.h"
 #include "facet/x11/X11Present.h"
 
 #include <X11/Xlib.h>
@@ -85,6 +86,7 @@ private:
   Colormap m_colormap = 0;
   XIC m_inputContext = nullptr;
   std::unique_ptr<X11Present> m_present;
+  std::unique_ptr<X11DropTarget> m_dropTarget;
   Rect m_exposed;
   bool m_grabbed = false;
   bool m_focusWhenMapped = false;

@@ -97,6 +97,8 @@ void X11Window::handle(XEvent& event)
     }
     break;
   case ClientMessage:
+    if (m_dropTarget && m_dropTarget->handle(event.xclient))
+      break;
     if (event.xclient.message_type == m_platform.atom("WM_PROTOCOLS") &&
         Atom(event.xclient.data.l[0]) == m_platform.atom("WM_DELETE_WINDOW"))
       m_events.windowCloseRequested();

@@ -6,6 +6,8 @@
 #include "facet/EventTypes.h"
 #include "facet/Init.h"
 #include "facet/Platform.h"
+#include "facet/clipboard/Clipboard.h"
+#include "facet/clipboard/TextClipBoardFormat.h"
 #include "facet/headless/HeadlessPlatform.h"
 #include "facet/headless/HeadlessWindow.h"
 #include "trellis/WidgetTemplate.h"
@@ -219,6 +221,11 @@ TEST_F(WindowTest, WindowOperationsOfThePaneReachTheWindow)
   EXPECT_NE(pane.paneToScreen({5, 6}), (Facet::Point{5, 6}));
   EXPECT_EQ(pane.getWindow(), &window);
   EXPECT_EQ(pane.getClipboardText(), "");
+  pane.setClipboardText("Grüße – 1.8.7");
+  EXPECT_EQ(pane.getClipboardText(), "Grüße – 1.8.7");
+  Facet::TextClipBoardFormat text;
+  ASSERT_TRUE(Facet::getClipboard(text));
+  EXPECT_EQ(text.text(), "Grüße – 1.8.7");
 }
 
 TEST_F(WindowTest, ReleasingTheFocusHandsItToTheWindowButLosingItDoesNotTakeItBack)

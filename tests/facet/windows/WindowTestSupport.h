@@ -6,6 +6,7 @@
 #include "facet/Application.h"
 #include "facet/EventTypes.h"
 #include "facet/StandaloneWindow.h"
+#include "facet/dragdrop/DragRecord.h"
 #include "facet/headless/HeadlessPlatform.h"
 #include "facet/headless/HeadlessWindow.h"
 
@@ -37,6 +38,7 @@ struct tRecord {
   std::string text;
   uint32_t modifiers = 0;
   Kelo::Facet::Rect dirty;
+  Kelo::Facet::tDragRecord drag{}; // DragOver and Drop, without the data
 };
 
 class RecordingWindow : public Kelo::Facet::StandaloneWindow {
