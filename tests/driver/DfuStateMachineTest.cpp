@@ -43,7 +43,7 @@ public:
   std::vector<uint8_t> bytes;
   int begun = 0;
   uint64_t checkedSize = 0;
-  tImageCheck result{eStatus::eOk, 0x0187, {}};
+  tImageCheck result{eStatus::eOk, 0x0187, {}, {}};
 };
 
 struct Step {
@@ -290,7 +290,7 @@ TEST(DfuStateMachine, TolerantDeviceReturnsToIdleAndRebootsOnReset)
 TEST(DfuStateMachine, ImageThatFailsTheCheckLeavesTheDeviceInDfuError)
 {
   Driven driven(settings());
-  driven.sink.result = {eStatus::eErrVerify, 0, "size differs"};
+  driven.sink.result = {eStatus::eErrVerify, 0, "size differs", {}};
   download(driven, 2);
   driven.run(eRequest::eDnload, 2, 0);
   const auto status = driven.status();

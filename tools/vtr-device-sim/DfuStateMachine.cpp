@@ -6,6 +6,9 @@ using namespace Driver::Dfu;
 
 namespace {
 
+// The poll timeout a manifesting controller announces while its check has not ended.
+constexpr uint32_t kCheckPollMs = 50;
+
 std::chrono::milliseconds ms(uint32_t value)
 {
   return std::chrono::milliseconds(value);
@@ -30,8 +33,9 @@ const char* actionName(DfuStateMachine::eAction action)
   return "none";
 }
 
-DfuStateMachine::DfuStateMachine(const tDfuSettings& settings, IImageSink& sink, eMode mode, uint16_t release)
-  : m_settings(settings), m_sink(sink), m_mode(mode),
+DfuStateMachine::DfuStateMachine(const tDfuSettings& settings, IImageSink& sink, eMode mode, uint16_t release,
+  CheckLauncher launcher)
+  : m_settings(settings), m_sink(sink), m_launcher(std::move(launcher)), m_mode(mode),
     m_state(mode == eMode::eRunTime ? eState::eAppIdle : eState::eDfuIdle), m_release(release)
 {
 }
@@ -42,6 +46,7 @@ void DfuStateMachine::enterMode(eMode mode)
   m_writePending = false;
   m_manifestDone = false;
   m_busyUntil = {};
+  m_check.reset();
   if (mode == eMode::eRunTime) {
     m_state = eState::eAppIdle;
     m_status = eStatus::eOk;
@@ -62,11 +67,46 @@ DfuStateMachine::eAction DfuStateMachine::takeAction()
   return action;
 }
 
+std::optional<tImageCheck> DfuStateMachine::takeFinishedCheck()
+{
+  auto check = std::move(m_finishedCheck);
+  m_finishedCheck.reset();
+  return check;
+}
+
+void DfuStateMachine::startCheck(TimePoint now)
+{
+  auto ticket = std::make_shared<tCheckTicket>();
+  m_check = ticket;
+  m_checkReadyAt = now + ms(m_settings.checkTimeMs);
+  auto job = [ticket, &sink = m_sink, size = m_bytes] {
+    ticket->result = sink.check(size);
+    ticket->done.store(true, std::memory_order_release);
+  };
+  if (m_launcher)
+    m_launcher(std::move(job));
+  else
+    job();
+}
+
+uint32_t DfuStateMachine::manifestPollMs(TimePoint now) const
+{
+  const TimePoint until = m_check ? std::max(m_busyUntil, m_checkReadyAt) : m_busyUntil;
+  const auto left = std::max<int64_t>(0, std::chrono::ceil<std::chrono::milliseconds>(until - now).count());
+  if (left == 0 && checkRunning())
+    return kCheckPollMs;
+  return static_cast<uint32_t>(left);
+}
+
 std::optional<DfuStateMachine::TimePoint> DfuStateMachine::nextDeadline() const
 {
   switch (m_state) {
-  case eState::eDfuDnbusy:
-  case eState::eDfuManifest: return m_busyUntil;
+  case eState::eDfuDnbusy: return m_busyUntil;
+  case eState::eDfuManifest:
+    // A running check tells its owner when it ends; nothing is due before.
+    if (checkRunning())
+      return std::nullopt;
+    return m_check ? std::max(m_busyUntil, m_checkReadyAt) : m_busyUntil;
   case eState::eAppDetach: return m_settings.willDetach ? std::nullopt : std::optional(m_detachUntil);
   default: return std::nullopt;
   }
@@ -76,7 +116,20 @@ void DfuStateMachine::advance(TimePoint now)
 {
   if (m_state == eState::eDfuDnbusy && now >= m_busyUntil) {
     m_state = eState::eDfuDnloadSync;
-  } else if (m_state == eState::eDfuManifest && now >= m_busyUntil) {
+  } else if (m_state == eState::eDfuManifest) {
+    if (m_check) {
+      if (checkRunning() || now < m_checkReadyAt)
+        return;
+      m_lastCheck = std::move(m_check->result);
+      m_check.reset();
+      m_finishedCheck = m_lastCheck;
+      if (m_lastCheck.status != eStatus::eOk) {
+        fail(m_lastCheck.status);
+        return;
+      }
+    }
+    if (now < m_busyUntil)
+      return;
     m_firmwareValid = true;
     m_release = m_settings.rebootRelease.value_or(m_lastCheck.release);
     if (m_settings.manifestationTolerant) {
@@ -265,21 +318,21 @@ DfuStateMachine::tReply DfuStateMachine::getStatus(TimePoint now)
       m_state = eState::eDfuIdle;
       return statusReply(0);
     }
-    m_lastCheck = m_sink.check(m_bytes);
-    if (m_lastCheck.status != eStatus::eOk) {
-      fail(m_lastCheck.status);
-      return statusReply(0);
-    }
+    // The answer comes at once, as firmware gives it: the image is checked while the host waits
+    // the announced time, and a refused image shows as dfuERROR at the next poll.
     m_state = eState::eDfuManifest;
     m_busyUntil = now + ms(m_settings.manifestTimeMs);
-    advance(now); // a manifestation time of 0 ends at once
-    return statusReply(m_settings.manifestTimeMs);
-  case eState::eDfuDnbusy:
-  case eState::eDfuManifest: {
+    startCheck(now);
+    advance(now); // a check that has ended and a manifestation time of 0 end at once
+    if (m_state == eState::eDfuManifest)
+      return statusReply(std::max(m_settings.manifestTimeMs, manifestPollMs(now)));
+    return statusReply(m_state == eState::eDfuError ? 0 : m_settings.manifestTimeMs);
+  case eState::eDfuDnbusy: {
     // Only a lenient device answers here: it tells the time still to wait.
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(m_busyUntil - now);
     return statusReply(static_cast<uint32_t>(std::max<int64_t>(0, left.count())));
   }
+  case eState::eDfuManifest: return statusReply(manifestPollMs(now));
   default: return statusReply(0);
   }
 }

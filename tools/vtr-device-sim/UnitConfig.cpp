@@ -27,10 +27,12 @@ std::string UnitConfig::productName() const
 
 const char* usageText()
 {
-  return "usage: vtr-device-sim [--bus FOLDER] [--quiet] [--ready-fd FD] --model 49|61|88 [unit options] [--model ... ]\n"
+  return "usage: vtr-device-sim [--bus FOLDER] [--quiet] [--log FILE] [--ready-fd FD] --model 49|61|88 [unit options] [--model ... ]\n"
          "  --bus FOLDER               the sim bus folder (default $KELO_USB_SIM_DIR, else\n"
          "                             $XDG_RUNTIME_DIR/kelo-usb-sim)\n"
          "  --quiet                    no event lines on standard output\n"
+         "  --log FILE                 append every event line to FILE as well (not through a symbolic\n"
+         "                             link); only the latest lines are kept in memory\n"
          "  --ready-fd FD              write \"ready\" and a line break to descriptor FD and close it once every\n"
          "                             unit is on the bus; a simulator that cannot plug a unit closes it\n"
          "                             without writing and exits with status 1\n"
@@ -48,7 +50,8 @@ const char* usageText()
          "  --no-will-detach           clear bitWillDetach: wait for the host's reset\n"
          "  --detach-delay MS          time off the bus after DETACH (default 1000)\n"
          "  --reboot-delay MS          time off the bus while rebooting (default 2000)\n"
-         "  --image-out FILE           keep the received image in FILE\n"
+         "  --image-out FILE           keep each received image in FILE once checked; FILE must not exist\n"
+         "                             (a file this simulator did not write is never replaced)\n"
          "  --strict                   do not answer polls that come before bwPollTimeout passed\n"
          "  --fault detach-refused     stall DETACH\n"
          "  --fault no-reappear        leave the bus after DETACH and never come back\n"
@@ -58,6 +61,7 @@ const char* usageText()
          "  --fault disconnect-at-block=N  leave the bus when data block N (from 0) arrives\n"
          "  --fault reboot-release=X.Y.Z   reboot with this release whatever the image holds\n"
          "  --fault slow-reboot=MS     the same as --reboot-delay MS\n"
+         "  --fault slow-check=MS      the image check after the last block takes at least MS\n"
          "The timing defaults model a real controller writing its flash: bwPollTimeout 10 ms after each\n"
          "4096-byte block makes the 383,541,248-byte payload (93,638 blocks) take about 17 minutes.\n"
          "make demo, the flashing benchmark and the end-to-end test use --poll-timeout 0, which leaves\n"
@@ -143,6 +147,9 @@ bool parseFault(const std::string& fault, UnitConfig& unit, std::string& error)
     if (!number(value, delay, 0u, 3600000u))
       return bad();
     unit.rebootDelay = std::chrono::milliseconds(delay);
+  } else if (name == "slow-check") {
+    if (!number(value, unit.dfu.checkTimeMs, 0u, 3600000u))
+      return bad();
   } else {
     return bad();
   }
@@ -255,6 +262,12 @@ bool parseArguments(const std::vector<std::string>& arguments, tSimOptions& opti
       options.busFolder = arguments[++at];
     } else if (option == "--quiet") {
       options.quiet = true;
+    } else if (option == "--log") {
+      if (at + 1 >= arguments.size() || arguments[at + 1].empty()) {
+        error = "--log needs a value";
+        return false;
+      }
+      options.logFile = arguments[++at];
     } else if (option == "--ready-fd") {
       if (at + 1 >= arguments.size()) {
         error = "--ready-fd needs a value";

@@ -30,6 +30,7 @@ struct UnitConfig {
   std::chrono::milliseconds detachDelay{1000}; // off the bus after DETACH before coming back
   std::chrono::milliseconds rebootDelay{2000}; // off the bus while rebooting into run-time mode
   std::filesystem::path imageOut;              // where the received image goes; empty: a temporary file
+  size_t requestLogLimit = 16384;              // requests kept for requestLog(); older ones go
   tDfuSettings dfu;
 
   // Faults of the bus side.
@@ -44,6 +45,7 @@ struct UnitConfig {
 struct tSimOptions {
   std::filesystem::path busFolder; // empty: the default bus folder
   bool quiet = false;              // no log lines on standard output
+  std::filesystem::path logFile;   // every log line is appended here too; empty: none
   int readyFd = -1;                // "ready\n" is written here once every unit is on the bus
   std::vector<UnitConfig> units;
 };
