@@ -74,6 +74,8 @@ UsbredirBridge::UsbredirBridge(DeviceSim::SimServer& server, size_t unit, int pe
   usbredirparser_caps_set_cap(caps, usb_redir_cap_ep_info_max_packet_size);
   usbredirparser_caps_set_cap(caps, usb_redir_cap_device_disconnect_ack);
   usbredirparser_caps_set_cap(caps, usb_redir_cap_64bits_ids);
+  // Asked for by an emulated xHCI controller, though the unit has no bulk endpoint.
+  usbredirparser_caps_set_cap(caps, usb_redir_cap_32bits_bulk_length);
   usbredirparser_init(m_parser, "vtr-usbredir-bridge", caps, USB_REDIR_CAPS_SIZE, usbredirparser_fl_usb_host);
 }
 
@@ -257,11 +259,21 @@ void UsbredirBridge::hello(void* self, usb_redir_hello_header* header)
                    + "\"");
 }
 
-// USB 2.0 §7.1.7.5: the unit sees the reset; one that re-enumerates on it leaves the bus.
+// USB 2.0 §7.1.7.5, §9.1.1: a device the host has not configured since it attached or was last
+// reset is still being enumerated, and a host resets its port as part of that; such a reset
+// leaves the device in the Default state and is no event for its function. Only the reset of a
+// configured device reaches the unit's DFU state machine (the reset that follows DETACH, or the
+// one that ends DFU mode); a unit that re-enumerates on it leaves the bus.
 void UsbredirBridge::reset(void* self)
 {
-  bridge(self).m_link.sendReset();
-  bridge(self).log("event=reset");
+  auto& me = bridge(self);
+  if (me.m_configuration == 0) {
+    me.log("event=reset passed=0 what=\"enumeration\"");
+    return;
+  }
+  me.m_configuration = 0;
+  me.m_link.sendReset();
+  me.log("event=reset passed=1");
 }
 
 void UsbredirBridge::setConfiguration(void* self, uint64_t id, usb_redir_set_configuration_header* header)
