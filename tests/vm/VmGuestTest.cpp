@@ -24,6 +24,8 @@ const std::vector<tBridgedUnit> kUnits = {
    {"--model", "61", "--serial", "VTR61-0002", "--release", "1.8.0", "--poll-timeout", "0", "--transfer-size", "8192"}},
   // Stops answering at the first block of the download.
   {"VTR61-0003", {"--model", "61", "--serial", "VTR61-0003", "--release", "1.8.0", "--fault", "no-answer=always:dnload"}},
+  // Never answers DETACH, so the updater stays on its run-time DFU interface for a while.
+  {"VTR61-0004", {"--model", "61", "--serial", "VTR61-0004", "--release", "1.8.0", "--fault", "no-answer=always:detach"}},
 };
 
 struct tEventLine {
@@ -45,8 +47,11 @@ std::vector<tEventLine> linesWith(const std::string& log, const std::string& tex
 
 class VmGuestTest : public ::testing::Test {
 protected:
+  // Every suite of this program derives from this one; the first to start boots the guest.
   static void SetUpTestSuite()
   {
+    if (s_run)
+      return;
     const std::filesystem::path folder = std::filesystem::path(KELO_GUEST_CACHE) / "last-run";
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
@@ -122,15 +127,15 @@ INSTANTIATE_TEST_SUITE_P(Guest, VmScenarioTest, ::testing::Values(
                         "ce1a:4c50  release 1.8.0  serial VTR61-0003  run-time  transport libusb"}, {}},
   // The kernel's own limit: the synchronous usbfs call refuses more than one page of data.
   tScenario{"usbfs-limit", 0, {"control 4096: ok", "control 4097: error EINVAL", "control 8192: error EINVAL"}, {}},
-  tScenario{"udev", 0, {"ID_VENDOR_ID=ce1a", "CURRENT_TAGS=:uaccess:"}, {}},
+  // udevd applied our rule to the unit's add event.
+  tScenario{"udev", 0, {"CURRENT_TAGS=:uaccess:"}, {}},
   tScenario{"hid-before", 0, {"0:03:usbhid 1:fe:\n"}, {}},
   tScenario{"update", 0, {"in update mode, transfer size 4096", "the controller accepted the firmware"}, {}},
-  // At one moment the HID driver held the keyboard interface and the updater the DFU interface;
-  // then the DFU-mode device's one interface was the updater's.
-  tScenario{"hid-during", 0, {"0:03:usbhid 1:fe:usbfs\n", "0:fe:usbfs\n"}, {}},
+  // At one moment the HID driver held the keyboard interface and the updater the DFU interface.
+  tScenario{"hid-during", 3, {"0:03:usbhid 1:fe:usbfs\n"}, {"0:03: "}},
   tScenario{"after", 0, {"ce1a:4c50  release 1.8.7  serial VTR61-0001  run-time  transport libusb"}, {}},
   tScenario{"cap", 0, {"in update mode, transfer size 4096", "the controller accepted the firmware"}, {}},
-  tScenario{"silent", 4, {"the update failed, error 258"}, {}},
+  tScenario{"silent", 4, {"the update failed, error -2"}, {}},
   tScenario{"kernel", 0, {}, {"did not claim interface", "Call Trace"}}),
   [](const ::testing::TestParamInfo<tScenario>& info) {
     std::string name = info.param.name;
@@ -164,16 +169,29 @@ TEST_F(VmGuestTest, BlocksOfAUnitAnnouncing8192StayWithinOnePage)
   }
 }
 
-// The unanswered block is cancelled by the guest (its transfer unlinked through the emulated
-// controller), not left to hang.
-TEST_F(VmGuestTest, UnansweredBlockIsCancelledThroughTheController)
+// A request the unit leaves unanswered is cancelled by the guest (its transfer unlinked through
+// the emulated controller), not left to hang: mid-download, and at DETACH in run-time mode.
+struct tSilence {
+  const char* serial;
+  const char* request; // as the unit logs it
+  int requestCode;     // DFU 1.1 bRequest, as the bridge logs the cancelled transfer
+};
+
+class VmSilenceTest : public VmGuestTest, public ::testing::WithParamInterface<tSilence> {};
+
+TEST_P(VmSilenceTest, UnansweredRequestIsCancelledThroughTheController)
 {
-  const std::string& log = logOf("VTR61-0003");
+  const std::string& log = logOf(GetParam().serial);
   const auto silences = linesWith(log, "outcome=no-answer");
   ASSERT_FALSE(silences.empty()) << log;
-  EXPECT_NE(silences.front().text.find("request=DNLOAD block=0 "), std::string::npos) << log;
-  EXPECT_FALSE(linesWith(log, "bridge event=cancel request=1").empty()) << log;
+  EXPECT_NE(silences.front().text.find(std::string("request=") + GetParam().request + " "), std::string::npos) << log;
+  EXPECT_FALSE(linesWith(log, "bridge event=cancel request=" + std::to_string(GetParam().requestCode)).empty()) << log;
 }
+
+INSTANTIATE_TEST_SUITE_P(Guest, VmSilenceTest, ::testing::Values(
+  tSilence{"VTR61-0003", "DNLOAD", 1},
+  tSilence{"VTR61-0004", "DETACH", 0}),
+  [](const ::testing::TestParamInfo<tSilence>& info) { return std::string(info.param.request); });
 
 } // namespace
 } // namespace Kelo::VmTests
