@@ -73,12 +73,13 @@ protected:
   {
     const auto init = s_transcript->mark("init");
     const auto* update = s_transcript->section("update");
-    const auto blocks = linesWith(logOf("VTR61-0001"), "request=DNLOAD");
-    const auto image = linesWith(logOf("VTR61-0001"), "event=image result=ok size=");
-    if (!init || !update || blocks.size() < 2 || image.empty())
+    // The first update's download, as the unit saw it begin and end.
+    const auto begins = linesWith(logOf("VTR61-0001"), "event=download begin");
+    const auto ends = linesWith(logOf("VTR61-0001"), "event=download end");
+    if (!init || !update || begins.empty() || ends.empty())
       return;
-    const double seconds = (blocks.back().ms - blocks.front().ms) / 1000;
-    const double bytes = std::stod(image.front().text.substr(image.front().text.find("size=") + 5));
+    const double seconds = (ends.front().ms - begins.front().ms) / 1000;
+    const double bytes = std::stod(ends.front().text.substr(ends.front().text.find("bytes=") + 6));
     std::printf("vm time split: guest boot to init %.1f s, update %.1f s (download of %.0f bytes in %.1f s: "
                 "%.0f KiB/s through the emulated xHCI), whole run %.1f s\n",
       *init, update->end - update->begin, bytes, seconds, bytes / 1024 / seconds, s_run->wallSeconds);
@@ -136,6 +137,8 @@ INSTANTIATE_TEST_SUITE_P(Guest, VmScenarioTest, ::testing::Values(
   tScenario{"after", 0, {"ce1a:4c50  release 1.8.7  serial VTR61-0001  run-time  transport libusb"}, {}},
   tScenario{"cap", 0, {"in update mode, transfer size 4096", "the controller accepted the firmware"}, {}},
   tScenario{"silent", 4, {"the update failed, error -2"}, {}},
+  // The same unit updated again once udevd has stopped.
+  tScenario{"no-udevd", 0, {"in update mode, transfer size 4096", "the controller accepted the firmware"}, {}},
   tScenario{"kernel", 0, {}, {"did not claim interface", "Call Trace"}}),
   [](const ::testing::TestParamInfo<tScenario>& info) {
     std::string name = info.param.name;
@@ -150,7 +153,9 @@ TEST_F(VmGuestTest, UpdatedUnitReEnumeratesAsDfuDeviceAndBackWithNewRelease)
   std::vector<std::string> plugs;
   for (const auto& line : linesWith(logOf("VTR61-0001"), "bridge event=connect"))
     plugs.push_back(line.text.substr(line.text.find("pid=")));
-  EXPECT_EQ(plugs, (std::vector<std::string>{"pid=4c50 release=0180", "pid=4c52 release=0180", "pid=4c50 release=0187"}))
+  // The update, then the update again without udevd.
+  EXPECT_EQ(plugs, (std::vector<std::string>{"pid=4c50 release=0180", "pid=4c52 release=0180", "pid=4c50 release=0187",
+                                             "pid=4c52 release=0187", "pid=4c50 release=0187"}))
     << logOf("VTR61-0001");
   EXPECT_FALSE(linesWith(logOf("VTR61-0001"), "event=image result=ok").empty()) << logOf("VTR61-0001");
 }
