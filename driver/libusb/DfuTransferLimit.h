@@ -1,9 +1,12 @@
 #pragma once
-// The transfer size Linux can carry: usbfs refuses a control transfer whose data stage is longer
-// than one page (4096 bytes), and libusb checks the same before submitting. A DFU device may
-// announce a larger wTransferSize; a host that believed it would see every block refused, so the
-// libusb transport lowers the value in the DFU functional descriptors it hands on, as other Linux
-// DFU hosts do. The driver's DFU information then reports at most this size.
+// The transfer size Linux can carry. usbfs refuses a synchronous control transfer
+// (USBDEVFS_CONTROL) whose data stage is longer than one page (4096 bytes) with EINVAL; a
+// submitted one (USBDEVFS_SUBMITURB, libusb's way) gets past usbfs, but libusb refuses it itself
+// before submitting, and the path below need not carry it (the vm tests' emulated controller
+// stalls it). A DFU device may announce a larger wTransferSize; a host that believed it would see
+// every block refused, so the libusb transport lowers the value in the DFU functional descriptors
+// it hands on, as other Linux DFU hosts do. The driver's DFU information then reports at most
+// this size.
 
 #include <cstdint>
 #include <span>

@@ -26,6 +26,8 @@ public:
   LibusbClaim& operator=(const LibusbClaim&) = delete;
 
   libusb_device_handle* handle() const { return m_handle; }
+  // The context the handle was made in; its event thread completes the handle's transfers.
+  const std::shared_ptr<LibusbContext>& context() const { return m_context; }
 
 private:
   LibusbClaim(std::shared_ptr<LibusbContext> context, libusb_device_handle* handle, int interface);

@@ -9,6 +9,7 @@
 #include "driver/libusb/LibusbDevice.h"
 #include "driver/libusb/LibusbErrors.h"
 #include "driver/libusb/LibusbWatch.h"
+#include "driver/libusb/UdevDaemon.h"
 
 #include <libusb.h>
 
@@ -115,12 +116,21 @@ LibusbTransport::~LibusbTransport()
     libusb_hotplug_deregister_callback(m_context->get(), m_hotplugHandle);
 }
 
+std::shared_ptr<LibusbContext> LibusbTransport::currentContext() const
+{
+  if (!m_context || udevDaemonRunning())
+    return m_context;
+  auto fresh = LibusbContext::create();
+  return fresh ? fresh : m_context;
+}
+
 std::vector<tTransportDeviceEntry> LibusbTransport::listDevices()
 {
-  if (!m_context)
+  const auto context = currentContext();
+  if (!context)
     return {};
   libusb_device** list = nullptr;
-  const ssize_t count = libusb_get_device_list(m_context->get(), &list);
+  const ssize_t count = libusb_get_device_list(context->get(), &list);
   if (count < 0)
     return {};
   std::vector<tTransportDeviceEntry> devices;
@@ -156,16 +166,18 @@ std::unique_ptr<ITransportDevice> LibusbTransport::open(std::string_view instanc
   const std::string key(instance);
   if (auto claim = m_claims[key].lock()) {
     error = kErrorSuccess;
-    return std::make_unique<LibusbDevice>(m_context, std::move(claim));
+    auto context = claim->context();
+    return std::make_unique<LibusbDevice>(std::move(context), std::move(claim));
   }
+  const auto context = currentContext();
   libusb_device** list = nullptr;
-  const ssize_t count = libusb_get_device_list(m_context->get(), &list);
+  const ssize_t count = libusb_get_device_list(context->get(), &list);
   if (count < 0)
     return nullptr;
   std::shared_ptr<LibusbClaim> claim;
   for (ssize_t i = 0; i < count; ++i)
     if (instanceOf(list[i]) == instance) {
-      claim = LibusbClaim::open(m_context, list[i], error);
+      claim = LibusbClaim::open(context, list[i], error);
       break;
     }
   libusb_free_device_list(list, 1);
@@ -173,7 +185,7 @@ std::unique_ptr<ITransportDevice> LibusbTransport::open(std::string_view instanc
   if (!claim)
     return nullptr;
   m_claims[key] = claim;
-  return std::make_unique<LibusbDevice>(m_context, std::move(claim));
+  return std::make_unique<LibusbDevice>(context, std::move(claim));
 }
 
 std::unique_ptr<ITransportWatch> LibusbTransport::openWatch()

@@ -40,6 +40,11 @@ public:
   std::unique_ptr<ITransportWatch> openWatch() override;
 
 private:
+  // The context to list and open devices in: the transport's own while udevd keeps libusb's
+  // device list current, else a fresh one, whose start scans the buses as they are now
+  // (UdevDaemon.h). Null when libusb cannot start.
+  std::shared_ptr<LibusbContext> currentContext() const;
+
   std::shared_ptr<LibusbContext> m_context; // null: libusb could not start, no devices
   const std::shared_ptr<LibusbWatchList> m_watches;
   std::mutex m_mutex;

@@ -10,6 +10,7 @@ target_sources(Driver PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/LibusbErrors.cpp
   ${CMAKE_CURRENT_LIST_DIR}/LibusbTransport.cpp
   ${CMAKE_CURRENT_LIST_DIR}/LibusbWatch.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/UdevDaemon.cpp
   ${CMAKE_CURRENT_LIST_DIR}/UdevMonitor.cpp
 )
 target_link_libraries(Driver PRIVATE PkgConfig::KELO_LIBUSB PkgConfig::KELO_LIBUDEV)

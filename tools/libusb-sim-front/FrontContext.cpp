@@ -1,6 +1,8 @@
 #include "tools/libusb-sim-front/FrontObjects.h"
 
 #include <algorithm>
+#include <map>
+#include <mutex>
 #include <cerrno>
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -19,6 +21,34 @@ std::string unitOf(const std::string& instance)
 {
   const size_t dash = instance.rfind('-');
   return dash == std::string::npos ? instance : instance.substr(0, dash);
+}
+
+// Where a device sits on the bus, as the kernel numbers it: per bus, not per libusb context, so
+// every context of the process sees a device under the same port and address, and a device that
+// enumerates again (a new plug) gets the next address. USB 2.0 §9.1.2: addresses 1-127, handed
+// out in turn as devices enumerate.
+struct tBusPlace {
+  uint8_t port = 0;
+  uint8_t address = 0;
+};
+
+tBusPlace placeOf(const std::string& instance)
+{
+  static std::mutex mutex;
+  static std::map<std::string, uint8_t> ports;     // by unit: the port a unit keeps across plugs
+  static std::map<std::string, uint8_t> addresses; // by plug
+  static uint8_t nextAddress = 1;
+  std::lock_guard lock(mutex);
+  const std::string unit = unitOf(instance);
+  auto port = ports.find(unit);
+  if (port == ports.end())
+    port = ports.emplace(unit, static_cast<uint8_t>(ports.size() % 255 + 1)).first;
+  auto address = addresses.find(instance);
+  if (address == addresses.end()) {
+    address = addresses.emplace(instance, nextAddress).first;
+    nextAddress = static_cast<uint8_t>(nextAddress % 127 + 1);
+  }
+  return {port->second, address->second};
 }
 
 } // namespace
@@ -46,14 +76,8 @@ std::vector<libusb_device*> Context::devices()
       m_present.erase(known);
       continue;
     }
-    const std::string unit = unitOf(entry.instance);
-    auto port = m_ports.find(unit);
-    if (port == m_ports.end())
-      port = m_ports.emplace(unit, static_cast<uint8_t>(m_ports.size() % 255 + 1)).first;
-    // USB 2.0 §9.1.2: addresses 1-127, handed out in turn as devices enumerate.
-    const uint8_t address = m_nextAddress;
-    m_nextAddress = static_cast<uint8_t>(m_nextAddress % 127 + 1);
-    now.emplace(entry.instance, new libusb_device(*this, entry, address, port->second));
+    const tBusPlace place = placeOf(entry.instance);
+    now.emplace(entry.instance, new libusb_device(*this, entry, place.address, place.port));
   }
   for (auto& [instance, device] : m_present)
     device->unref();

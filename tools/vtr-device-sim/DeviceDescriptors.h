@@ -24,6 +24,10 @@ inline constexpr uint8_t kDfuInterfaceString = 4;
 
 std::vector<uint8_t> deviceDescriptor(const UnitConfig& unit, bool dfuMode, uint16_t release);
 std::vector<uint8_t> configurationDescriptor(const UnitConfig& unit, bool dfuMode);
+// The keyboard's HID report descriptor (HID 1.11 §6.2.2), the boot keyboard's report of appendix
+// B.1, which the HID descriptor in the run-time configuration announces.
+inline constexpr uint8_t kHidReportDescriptorType = 0x22;
+std::vector<uint8_t> hidReportDescriptor();
 // String descriptor `index` (0: the language list); nothing for an unknown index.
 std::optional<std::vector<uint8_t>> stringDescriptor(const UnitConfig& unit, uint8_t index);
 

@@ -360,6 +360,10 @@ SimUnit::tAnswer SimUnit::standardRequest(const Usb::tSetupPacket& setup)
     if (type == Usb::kStringDescriptor)
       if (auto string = stringDescriptor(m_config, index))
         return {eOutcome::eAck, *string};
+    // HID 1.11 §7.1.1: the report descriptor is asked of the keyboard's interface.
+    if (type == kHidReportDescriptorType && !m_dfuMode && (setup.bmRequestType & 0x1F) == Usb::kRecipientInterface
+        && setup.wIndex == kRunTimeHidInterface)
+      return {eOutcome::eAck, hidReportDescriptor()};
     break;
   }
   case Usb::kGetStatus:
