@@ -34,7 +34,7 @@ demo: deps build/release/$(CONFIGURED)
 bench: deps
 	scripts/install-bench-deps
 	$(MAKE) build/release/$(CONFIGURED)
-	test -x build/release/bench/startup/gtk-window || cmake build/release
+	grep -q "^GTK4_FOUND:INTERNAL=1" build/release/CMakeCache.txt || cmake build/release
 	cmake --build build/release -j $(JOBS)
 	scripts/bench build/release
 
