@@ -53,7 +53,8 @@ public:
 
 private:
   std::string windowTitle(Window window);
-  void loadCursors();
+  // Made on first use: loading the cursor theme costs start-up time, and most are never shown.
+  Cursor createCursor(size_t index) const;
   void dispatch(XEvent& event, bool filtered);
   void handleKey(X11Window& window, XEvent& event, bool filtered);
   void handleRawMotion(XEvent& event);
@@ -64,7 +65,7 @@ private:
   int m_randrEventBase = -1;
   int m_xinputOpcode = -1;
   X11Keyboard m_keyboard;
-  std::array<Cursor, 17> m_cursors{};
+  mutable std::array<Cursor, 17> m_cursors{};
   mutable std::map<std::string, Atom> m_atoms;
   std::unordered_map<Window, X11Window*> m_windows;
   X11Window* m_rawMotionWindow = nullptr;
