@@ -62,9 +62,10 @@ tMemory readMemory(pid_t pid)
   std::string key;
   std::string rest;
   while (status >> key) {
-    long* target = key == "VmHWM:" ? &memory.peak : key == "RssAnon:" ? &memory.anonymous
-                                                  : key == "RssFile:" ? &memory.file
-                                                                      : nullptr;
+    long* target = key == "VmHWM:"     ? &memory.peak
+                   : key == "RssAnon:" ? &memory.anonymous
+                   : key == "RssFile:" ? &memory.file
+                                       : nullptr;
     if (target)
       status >> *target;
     std::getline(status, rest);
@@ -219,8 +220,9 @@ int main(int argc, char** argv)
   usleep(useconds_t(options.settleMs) * 1000);
   const tMemory memory = readMemory(pid);
   endProgram(pid);
-  std::printf("map_ms=%.3f first_frame_ms=%.3f first_frame_cpu_ms=%.3f vmhwm_kib=%ld rss_anon_kib=%ld rss_file_kib=%ld\n",
-              mapMs, frameMs, frameCpuMs, memory.peak, memory.anonymous, memory.file);
+  std::printf(
+      "map_ms=%.3f first_frame_ms=%.3f first_frame_cpu_ms=%.3f vmhwm_kib=%ld rss_anon_kib=%ld rss_file_kib=%ld\n",
+      mapMs, frameMs, frameCpuMs, memory.peak, memory.anonymous, memory.file);
   XCloseDisplay(display);
   return 0;
 }

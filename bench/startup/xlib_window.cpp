@@ -20,9 +20,8 @@ int main()
   XSetWindowAttributes attributes{};
   attributes.background_pixmap = None;
   attributes.event_mask = ExposureMask | StructureNotifyMask;
-  const Window window =
-      XCreateWindow(display, RootWindow(display, screen), 0, 0, width, height, 0, CopyFromParent, InputOutput,
-                    CopyFromParent, CWBackPixmap | CWEventMask, &attributes);
+  const Window window = XCreateWindow(display, RootWindow(display, screen), 0, 0, width, height, 0, CopyFromParent,
+                                      InputOutput, CopyFromParent, CWBackPixmap | CWEventMask, &attributes);
   XStoreName(display, window, "Xlib window");
   Atom closeRequest = XInternAtom(display, "WM_DELETE_WINDOW", False);
   XSetWMProtocols(display, window, &closeRequest, 1);
