@@ -217,7 +217,22 @@ int main(int argc, char** argv)
     poll(&readable, 1, left < 50 ? int(left) + 1 : 50);
   }
 
-  usleep(useconds_t(options.settleMs) * 1000);
+  // The settling time; with --verbose the damage that follows the first frame is shown too, so
+  // that a first report that was only an erase would show up as a second full frame soon after.
+  const double settleEnd = nowMs() + options.settleMs;
+  for (double left = options.settleMs; left > 0; left = settleEnd - nowMs()) {
+    pollfd readable{descriptor, POLLIN, 0};
+    poll(&readable, 1, int(left) + 1);
+    while (XPending(display)) {
+      XEvent event;
+      XNextEvent(display, &event);
+      if (options.verbose && event.type == damageEvent + XDamageNotify) {
+        const auto& damage = reinterpret_cast<const XDamageNotifyEvent&>(event);
+        std::fprintf(stderr, "%9.3f ms damage %dx%d+%d+%d%s\n", nowMs() - start, damage.area.width, damage.area.height,
+                     damage.area.x, damage.area.y, area.intersects(damage.area) ? " (in the window)" : "");
+      }
+    }
+  }
   const tMemory memory = readMemory(pid);
   endProgram(pid);
   std::printf(
