@@ -29,7 +29,12 @@ demo: deps build/release/$(CONFIGURED)
 	cmake --build build/release -j $(JOBS)
 	scripts/demo build/release
 
-bench: deps build/release/$(CONFIGURED)
+# The GTK 4 reference window of the start-up benchmark needs packages the tests do not; the build
+# folder is configured again when they were installed after it was first configured.
+bench: deps
+	scripts/install-bench-deps
+	$(MAKE) build/release/$(CONFIGURED)
+	grep -q "^GTK4_FOUND:INTERNAL=1" build/release/CMakeCache.txt || cmake build/release
 	cmake --build build/release -j $(JOBS)
 	scripts/bench build/release
 

@@ -179,9 +179,12 @@ void VTRUpdaterUpgradeLogic::runUpdate(ResultCell& result)
     // The executable's own payload is a file mapping: pages already sent can go, so the
     // process never holds the whole image in memory.
     const bool releasePages = m_payloadFromExecutable;
-    m_device.setSentBytesHandler([this, releasePages, total, &sent](const uint8_t* begin, size_t length) {
+    const uint8_t* const image = payload->data;
+    m_device.setSentBytesHandler([this, releasePages, image, total, &sent](const uint8_t* begin, size_t length) {
+      // Everything sent so far, not only this stretch: the kernel maps pages around each fault,
+      // some of them behind it in stretches released already, and those would stay.
       if (releasePages)
-        Orbis::releaseMappedPages(begin, length);
+        Orbis::releaseMappedPages(image, size_t(begin - image) + length);
       // The device forgets a stop asked for before its download began: ask again.
       if (m_stopRequested)
         m_device.requestStop();

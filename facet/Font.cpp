@@ -35,6 +35,10 @@ DETAIL::FTRenderCache::FontData readWhole(Orbis::IStorage* storage)
 std::shared_ptr<Font> Font::createFromResource(const FontDescription& description)
 {
   auto font = std::make_shared<Font>(description);
+  if (font->m_manager->hasFace(font->faceKey())) {
+    font->initialise(nullptr);
+    return font;
+  }
   Orbis::ResourceStream stream;
   const bool opened = description.resourceId != 0
                           ? stream.open(Orbis::programModule(), description.resourceId, kFontResourceType)
@@ -46,7 +50,9 @@ std::shared_ptr<Font> Font::createFromResource(const FontDescription& descriptio
 std::shared_ptr<Font> Font::createFromStream(Orbis::Stream& stream, const FontDescription& description)
 {
   auto font = std::make_shared<Font>(description);
-  font->initialise(readWhole(stream.storage()));
+  // The manager keeps the first data of a face and ignores any later copy, so a face it has is
+  // not read again: every font of a style sheet names the same file.
+  font->initialise(font->m_manager->hasFace(font->faceKey()) ? nullptr : readWhole(stream.storage()));
   return font;
 }
 

@@ -220,10 +220,12 @@ void Pane::forgetWidget(Widget* widget)
 
 void Pane::setTimer(Widget* widget, int32_t ticks)
 {
-  if (ticks > 0)
-    m_timers[widget] = ticks;
-  else
+  if (ticks <= 0) {
     m_timers.erase(widget);
+    return;
+  }
+  m_timers[widget] = ticks;
+  onTickWorkQueued();
 }
 
 int32_t Pane::getTimerTicks(const Widget* widget) const
@@ -263,7 +265,16 @@ void Pane::post(std::function<void()> call)
     const std::lock_guard lock(m_postedMutex);
     m_posted.push_back(std::move(call));
   }
-  m_hasPosted.store(true, std::memory_order_release);
+  m_hasPosted.store(true);
+  onTickWorkQueued();
+}
+
+bool Pane::hasTickWork() const
+{
+  // Sequentially consistent, paired with the queuing side: a window that marks itself paused and
+  // then finds no work cannot miss work queued at the same time, since that side then sees it
+  // paused and wakes it.
+  return m_dirtyFlags.load() != 0 || m_hasPosted.load() || !m_timers.empty();
 }
 
 void Pane::runPostedCalls()

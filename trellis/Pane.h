@@ -126,12 +126,19 @@ public:
   void setPointerHook(PointerHook hook) { m_pointerHook = std::move(hook); }
 
   // ---- Requests (any thread for the flags).
-  void setDirtyFlags(uint32_t bits) { m_dirtyFlags.fetch_or(bits, std::memory_order_acq_rel); }
+  void setDirtyFlags(uint32_t bits)
+  {
+    m_dirtyFlags.fetch_or(bits);
+    onTickWorkQueued();
+  }
   uint32_t peekDirtyFlags() const { return m_dirtyFlags.load(std::memory_order_acquire); }
   // Runs `call` on the user-interface thread at the next tick; may be called from any thread.
   void post(std::function<void()> call);
   // Runs the calls posted so far, in order.
   void runPostedCalls();
+  // Whether a tick would find work: dirty flags, an armed widget timer or a posted call. The
+  // timers are the user-interface thread's; the flags and posted calls may come from any thread.
+  bool hasTickWork() const;
 
   // ---- Timers.
   // Remaining ticks of the widget's timer; 0 when none is armed.
@@ -141,6 +148,11 @@ public:
   int32_t autoRepeatInterval() const { return m_autoRepeatInterval; }
 
   float getPictureScale() const { return m_pictureScale; }
+
+protected:
+  // Called by the thread that queued work for the next tick (a dirty flag, a widget timer, a
+  // posted call), after queuing it: a window that stopped ticking for want of work starts again.
+  virtual void onTickWorkQueued() {}
 
 private:
   friend class Widget;

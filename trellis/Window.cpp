@@ -9,10 +9,16 @@ namespace Kelo::Trellis {
 
 using StandaloneTrellisWindow = Window<Facet::StandaloneWindow>;
 
-StandaloneTrellisWindow::Window() : m_canvas(std::make_unique<BackgroundDrawingCanvas>()) {}
+StandaloneTrellisWindow::Window()
+    : m_canvas(std::make_unique<BackgroundDrawingCanvas>()), m_self(std::make_shared<Window*>(this)),
+      m_interfaceThread(std::this_thread::get_id())
+{
+}
 
 StandaloneTrellisWindow::~Window()
 {
+  *m_self = nullptr;
+  m_ticksPaused = false;
   stopTicks();
   m_canvas.reset();
   clearWindowSetting();
@@ -20,6 +26,7 @@ StandaloneTrellisWindow::~Window()
 
 void StandaloneTrellisWindow::startTicks()
 {
+  m_ticksPaused = false;
   if (m_timerEntry)
     return;
   if (Facet::Application* application = Facet::currentApplication())
@@ -39,6 +46,7 @@ bool StandaloneTrellisWindow::onEvent(uint32_t type, void* data, void* source)
 {
   namespace E = Facet::EventType;
   if (type == E::WindowDestroyed) {
+    m_ticksPaused = false;
     stopTicks();
     const bool handled = StandaloneWindow::onEvent(type, data, source);
     return WindowingPane::onEvent(type, data, source) || handled;
@@ -74,10 +82,40 @@ void StandaloneTrellisWindow::onTick()
 {
   timerTick();
   m_dirty.add(update());
-  if (m_dirty.isEmpty())
+  if (!m_dirty.isEmpty()) {
+    invalidateRegion(m_dirty);
+    paintIntoCanvas(false);
+  }
+  pauseTicksWhenIdle();
+}
+
+void StandaloneTrellisWindow::pauseTicksWhenIdle()
+{
+  if (hasTickWork() || !m_dirty.isEmpty())
     return;
-  invalidateRegion(m_dirty);
-  paintIntoCanvas(false);
+  // Paused first, then checked again: work queued meanwhile by another thread is either seen here
+  // or finds the window paused and wakes it.
+  m_ticksPaused = true;
+  if (hasTickWork()) {
+    m_ticksPaused = false;
+    return;
+  }
+  stopTicks();
+}
+
+void StandaloneTrellisWindow::onTickWorkQueued()
+{
+  if (!m_ticksPaused.load() || !m_ticksPaused.exchange(false))
+    return;
+  if (std::this_thread::get_id() == m_interfaceThread) {
+    startTicks();
+    return;
+  }
+  if (Facet::Application* application = Facet::currentApplication())
+    application->post([self = m_self] {
+      if (Window* window = *self)
+        window->startTicks();
+    });
 }
 
 void StandaloneTrellisWindow::onSizeChanged()

@@ -4,6 +4,11 @@
 // native window invalid; the system's paint then only presents the canvas. Size and display-scale
 // changes resize the canvas and repaint everything.
 //
+// A tick that leaves no work behind (no dirty flag, armed widget timer or posted call) stops the
+// ticks, so that an idle window never wakes the process; queuing work starts them again, from the
+// user-interface thread at once and from any other thread through the application's posting
+// service.
+//
 // The window's event handler is also the pane's, so events that reach the pane directly take the
 // same path.
 
@@ -13,7 +18,9 @@
 #include "trellis/BackgroundDrawingCanvas.h"
 #include "trellis/WindowingPane.h"
 
+#include <atomic>
 #include <memory>
+#include <thread>
 
 namespace Kelo::Trellis {
 
@@ -40,16 +47,26 @@ public:
   BackgroundDrawingCanvas& getCanvas() { return *m_canvas; }
   bool isTicking() const { return m_timerEntry != nullptr; }
 
+protected:
+  void onTickWorkQueued() override;
+
 private:
   bool hasArea() const { return Pane::getSize().width > 0 && Pane::getSize().height > 0; }
   void startTicks();
   void stopTicks();
   void onTick();
+  void pauseTicksWhenIdle();
   void onSizeChanged();
 
   Facet::EventTimerEntry* m_timerEntry = nullptr;
   std::unique_ptr<BackgroundDrawingCanvas> m_canvas;
   Facet::Region m_dirty;
+  // Set while the ticks are stopped for want of work (not while the window has none at all).
+  std::atomic<bool> m_ticksPaused{false};
+  // This window while it lives, for wake-ups posted from other threads; read and cleared only on
+  // the user-interface thread.
+  std::shared_ptr<Window*> m_self;
+  std::thread::id m_interfaceThread;
 };
 
 } // namespace Kelo::Trellis

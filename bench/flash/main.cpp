@@ -96,7 +96,8 @@ int main(int argc, char** argv)
   const auto start = std::chrono::steady_clock::now();
   auto lastData = start;
   device.setSentBytesHandler([&](const uint8_t* begin, size_t length) {
-    Orbis::releaseMappedPages(begin, length);
+    // From the start, as the updater does: faults map pages behind them in released stretches.
+    Orbis::releaseMappedPages(payload->data, size_t(begin - payload->data) + length);
     lastData = std::chrono::steady_clock::now();
   });
   Bridge2::DFUStatus status;

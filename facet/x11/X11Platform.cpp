@@ -61,13 +61,12 @@ bool X11Platform::open()
   int event = 0, error = 0;
   if (!XQueryExtension(m_display, "XInputExtension", &m_xinputOpcode, &event, &error))
     m_xinputOpcode = -1;
-  loadCursors();
   m_clipboard = std::make_unique<X11Selection>(m_display);
   m_dragSelection = std::make_unique<X11Selection>(m_display, "XdndSelection");
   return true;
 }
 
-void X11Platform::loadCursors()
+Cursor X11Platform::createCursor(size_t index) const
 {
   // The standard table: arrow, cross, hand, I-beam, no, size all, size NE-SW, N-S, NW-SE, W-E,
   // up arrow, wait, none, hand, hand, arrow, arrow.
@@ -88,18 +87,15 @@ void X11Platform::loadCursors()
                                           XC_hand2,
                                           XC_left_ptr,
                                           XC_left_ptr};
-  for (size_t i = 0; i < m_cursors.size(); ++i) {
-    if (i == 12) {
-      // An empty 1 x 1 bitmap hides the pointer.
-      const char none = 0;
-      const Pixmap blank = XCreateBitmapFromData(m_display, DefaultRootWindow(m_display), &none, 1, 1);
-      XColor black{};
-      m_cursors[i] = XCreatePixmapCursor(m_display, blank, blank, &black, &black, 0, 0);
-      XFreePixmap(m_display, blank);
-    } else {
-      m_cursors[i] = XCreateFontCursor(m_display, shapes[i]);
-    }
-  }
+  if (index != 12)
+    return XCreateFontCursor(m_display, shapes[index]);
+  // An empty 1 x 1 bitmap hides the pointer.
+  const char none = 0;
+  const Pixmap blank = XCreateBitmapFromData(m_display, DefaultRootWindow(m_display), &none, 1, 1);
+  XColor black{};
+  const Cursor hidden = XCreatePixmapCursor(m_display, blank, blank, &black, &black, 0, 0);
+  XFreePixmap(m_display, blank);
+  return hidden;
 }
 
 bool X11Platform::hasWindowManager() const
@@ -109,7 +105,10 @@ bool X11Platform::hasWindowManager() const
 
 Cursor X11Platform::cursor(int index) const
 {
-  return index >= 0 && size_t(index) < m_cursors.size() ? m_cursors[size_t(index)] : m_cursors[0];
+  const size_t slot = index >= 0 && size_t(index) < m_cursors.size() ? size_t(index) : 0;
+  if (!m_cursors[slot])
+    m_cursors[slot] = createCursor(slot);
+  return m_cursors[slot];
 }
 
 Atom X11Platform::atom(const char* name) const

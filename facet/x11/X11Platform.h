@@ -59,7 +59,8 @@ public:
 
 private:
   std::string windowTitle(Window window);
-  void loadCursors();
+  // Made on first use: loading the cursor theme costs start-up time, and most are never shown.
+  Cursor createCursor(size_t index) const;
   void dispatch(XEvent& event, bool filtered);
   // Everything processEvents does with one event.
   void handleEvent(XEvent& event);
@@ -74,7 +75,7 @@ private:
   X11Keyboard m_keyboard;
   std::unique_ptr<X11Selection> m_clipboard;
   std::unique_ptr<X11Selection> m_dragSelection;
-  std::array<Cursor, 17> m_cursors{};
+  mutable std::array<Cursor, 17> m_cursors{};
   mutable std::map<std::string, Atom> m_atoms;
   std::unordered_map<Window, X11Window*> m_windows;
   X11Window* m_rawMotionWindow = nullptr;

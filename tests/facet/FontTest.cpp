@@ -143,6 +143,25 @@ TEST_F(FontTest, FontFromStreamMeasuresLikeTheResource)
   EXPECT_EQ(font->measureText("Hello, world"), sans(12)->measureText("Hello, world"));
 }
 
+TEST_F(FontTest, AFaceTheManagerHasIsNotReadAgain)
+{
+  FontDescription description;
+  description.name = "from file";
+  description.size = 12;
+  description.manager = &m_manager;
+  Orbis::FileStream first;
+  ASSERT_TRUE(first.open("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", Orbis::IStorage::eRead));
+  const auto font = Font::createFromStream(first, description);
+  ASSERT_TRUE(font->hasFace());
+
+  Orbis::FileStream second;
+  ASSERT_TRUE(second.open("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", Orbis::IStorage::eRead));
+  description.size = 15;
+  const auto larger = Font::createFromStream(second, description);
+  EXPECT_TRUE(larger->hasFace());
+  EXPECT_EQ(second.storage()->tell(), 0);
+}
+
 TEST_F(FontTest, FontWithoutFaceMeasuresZeroAndDrawsNothing)
 {
   FontDescription description;

@@ -15,6 +15,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
+#include <thread>
 
 namespace Kelo::Trellis {
 namespace {
@@ -205,6 +207,56 @@ TEST_F(WindowTest, DestroyingTheNativeWindowStopsTheTicks)
   Facet::DETAIL::platform()->processEvents();
   EXPECT_FALSE(window.isTicking());
   EXPECT_TRUE(m_application->eventTimers().empty());
+}
+
+TEST_F(WindowTest, AnIdleTickStopsTheTicksAndQueuedWorkStartsThemAgain)
+{
+  struct tCase {
+    const char* work;
+    std::function<void(TestWindow&, Patch&)> queue;
+    int ticksOfWork; // ticks until nothing is left to do
+  };
+  const tCase cases[] = {
+      {"a repaint request", [](TestWindow&, Patch& child) { child.setColour(0xFF40E040); }, 1},
+      {"a size change", [](TestWindow&, Patch& child) { child.setSize(21, 10); }, 1},
+      {"a widget timer of three ticks", [](TestWindow&, Patch& child) { child.setTimer(3); }, 3},
+      {"a posted call", [](TestWindow& window, Patch&) { static_cast<Pane&>(window).post([] {}); }, 1},
+  };
+  for (const tCase& test : cases) {
+    SCOPED_TRACE(test.work);
+    TestWindow window;
+    createShown(window);
+    tick(window);
+    ASSERT_FALSE(window.isTicking());
+    EXPECT_TRUE(m_application->eventTimers().empty());
+
+    test.queue(window, *m_child);
+    EXPECT_TRUE(window.isTicking());
+    for (int i = 1; i < test.ticksOfWork; ++i) {
+      tick(window);
+      EXPECT_TRUE(window.isTicking()) << "after tick " << i;
+    }
+    tick(window);
+    EXPECT_FALSE(window.isTicking());
+  }
+}
+
+TEST_F(WindowTest, APostFromAnotherThreadStartsThePausedTicksOnTheInterfaceThread)
+{
+  TestWindow window;
+  createShown(window);
+  tick(window);
+  ASSERT_FALSE(window.isTicking());
+  bool ran = false;
+  std::thread([&] { static_cast<Pane&>(window).post([&] { ran = true; }); }).join();
+  // The worker may not touch the application's timers; the start waits for the loop.
+  EXPECT_FALSE(window.isTicking());
+  m_application->post([this] { m_application->quitNow(); });
+  m_application->run();
+  EXPECT_TRUE(window.isTicking());
+  tick(window);
+  EXPECT_TRUE(ran);
+  EXPECT_FALSE(window.isTicking());
 }
 
 TEST_F(WindowTest, WindowOperationsOfThePaneReachTheWindow)
