@@ -108,7 +108,8 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${package_source}/package/postinst ${package_source}/package/postrm)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # gzip: the two programs that carry the 366 MB firmware image make most of the 750 MB installed;
-# the image is mostly zeros, so every method gives a package of a few MB, and gzip takes half the
-# time of xz. zstd would be faster still, but lintian on Debian 12 rejects it.
+# the image is mostly zeros, so every method gives a package of one or two MB, and gzip packs
+# quicker than xz (the package tests make it on every run). zstd would be quicker still, but
+# lintian on Debian 12 rejects a package compressed with it.
 set(CPACK_DEBIAN_COMPRESSION_TYPE gzip)
 include(CPack)
