@@ -1,6 +1,6 @@
 # Entry points. `make test` and `make demo` work on a fresh Debian 12 machine: they install what
 # is missing first.
-.PHONY: all deps build test check-all demo bench test-asan test-tsan test-headless fuzz format format-check tidy clean
+.PHONY: all deps build test package check-all demo bench test-asan test-tsan test-headless fuzz format format-check tidy clean
 
 PRESET ?= debug
 JOBS ?= $(shell nproc)
@@ -24,6 +24,11 @@ build: deps build/$(PRESET)/$(CONFIGURED)
 
 test: build
 	ctest --test-dir build/$(PRESET) --output-on-failure -j $(JOBS)
+
+# The Debian package, from the release build: build/release/package/vtr-updater_<version>_amd64.deb.
+package: deps build/release/$(CONFIGURED)
+	cmake --build build/release --target vtr_package_contents -j $(JOBS)
+	scripts/build-package cpack build/release/CPackConfig.cmake build/release/package
 
 demo: deps build/release/$(CONFIGURED)
 	cmake --build build/release -j $(JOBS)
