@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
@@ -19,6 +20,31 @@ std::string unitOf(const std::string& instance)
 {
   const size_t dash = instance.rfind('-');
   return dash == std::string::npos ? instance : instance.substr(0, dash);
+}
+
+// USB 2.0 §9.1.2: addresses 1-127. A host hands them out in turn; here every libusb context of
+// every process must give a plug the same one, so that an instance ("libusb.001-042") names the
+// same unit everywhere: the address follows from the unit's name, and the next plug of the unit
+// (after DETACH, after a reboot) takes the next address, as re-enumeration does. A clash with a
+// present device moves on to the next free address.
+uint8_t addressOf(const std::string& instance, const std::map<std::string, libusb_device*>& taken)
+{
+  uint32_t hash = 2166136261u; // FNV-1a of the unit's name
+  for (const char c : unitOf(instance)) {
+    hash ^= static_cast<uint8_t>(c);
+    hash *= 16777619u;
+  }
+  const size_t dash = instance.rfind('-');
+  const uint32_t plug = dash == std::string::npos ? 0 : static_cast<uint32_t>(std::atoi(instance.c_str() + dash + 1));
+  uint8_t address = static_cast<uint8_t>((hash + plug) % 127 + 1);
+  for (int tries = 0; tries < 127; ++tries) {
+    const bool used = std::any_of(taken.begin(), taken.end(),
+                                  [&](const auto& entry) { return entry.second->address() == address; });
+    if (!used)
+      break;
+    address = static_cast<uint8_t>(address % 127 + 1);
+  }
+  return address;
 }
 
 } // namespace
@@ -50,9 +76,7 @@ std::vector<libusb_device*> Context::devices()
     auto port = m_ports.find(unit);
     if (port == m_ports.end())
       port = m_ports.emplace(unit, static_cast<uint8_t>(m_ports.size() % 255 + 1)).first;
-    // USB 2.0 §9.1.2: addresses 1-127, handed out in turn as devices enumerate.
-    const uint8_t address = m_nextAddress;
-    m_nextAddress = static_cast<uint8_t>(m_nextAddress % 127 + 1);
+    const uint8_t address = addressOf(entry.instance, now);
     now.emplace(entry.instance, new libusb_device(*this, entry, address, port->second));
   }
   for (auto& [instance, device] : m_present)

@@ -136,7 +136,6 @@ private:
   std::mutex m_mutex;                              // guards everything below
   std::map<std::string, libusb_device*> m_present; // by instance; each holds one reference
   std::map<std::string, uint8_t> m_ports;          // by unit: the port a unit keeps across plugs
-  uint8_t m_nextAddress = 1;
   std::deque<libusb_transfer*> m_completed;
   const int m_wake;
   std::vector<tHotplug> m_hotplugs;
