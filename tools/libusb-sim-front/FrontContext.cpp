@@ -4,6 +4,7 @@
 #include <map>
 #include <mutex>
 #include <cerrno>
+#include <cstdlib>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
@@ -23,32 +24,43 @@ std::string unitOf(const std::string& instance)
   return dash == std::string::npos ? instance : instance.substr(0, dash);
 }
 
-// Where a device sits on the bus, as the kernel numbers it: per bus, not per libusb context, so
-// every context of the process sees a device under the same port and address, and a device that
-// enumerates again (a new plug) gets the next address. USB 2.0 §9.1.2: addresses 1-127, handed
-// out in turn as devices enumerate.
-struct tBusPlace {
-  uint8_t port = 0;
-  uint8_t address = 0;
-};
-
-tBusPlace placeOf(const std::string& instance)
+// The port a unit keeps across plugs: one table for the process, so that every libusb context
+// sees a unit on the same port whatever order it learnt of the units in.
+uint8_t portOf(const std::string& instance)
 {
   static std::mutex mutex;
-  static std::map<std::string, uint8_t> ports;     // by unit: the port a unit keeps across plugs
-  static std::map<std::string, uint8_t> addresses; // by plug
-  static uint8_t nextAddress = 1;
+  static std::map<std::string, uint8_t> ports; // by unit
   std::lock_guard lock(mutex);
   const std::string unit = unitOf(instance);
   auto port = ports.find(unit);
   if (port == ports.end())
     port = ports.emplace(unit, static_cast<uint8_t>(ports.size() % 255 + 1)).first;
-  auto address = addresses.find(instance);
-  if (address == addresses.end()) {
-    address = addresses.emplace(instance, nextAddress).first;
-    nextAddress = static_cast<uint8_t>(nextAddress % 127 + 1);
+  return port->second;
+}
+
+// USB 2.0 §9.1.2: addresses 1-127. A host hands them out in turn; here every libusb context of
+// every process must give a plug the same one, so that an instance ("libusb.001-042") names the
+// same unit everywhere: the address follows from the unit's name, and the next plug of the unit
+// (after DETACH, after a reboot) takes the next address, as re-enumeration does. A clash with a
+// present device moves on to the next free address.
+uint8_t addressOf(const std::string& instance, const std::map<std::string, libusb_device*>& taken)
+{
+  uint32_t hash = 2166136261u; // FNV-1a of the unit's name
+  for (const char c : unitOf(instance)) {
+    hash ^= static_cast<uint8_t>(c);
+    hash *= 16777619u;
   }
-  return {port->second, address->second};
+  const size_t dash = instance.rfind('-');
+  const uint32_t plug = dash == std::string::npos ? 0 : static_cast<uint32_t>(std::atoi(instance.c_str() + dash + 1));
+  uint8_t address = static_cast<uint8_t>((hash + plug) % 127 + 1);
+  for (int tries = 0; tries < 127; ++tries) {
+    const bool used = std::any_of(taken.begin(), taken.end(),
+                                  [&](const auto& entry) { return entry.second->address() == address; });
+    if (!used)
+      break;
+    address = static_cast<uint8_t>(address % 127 + 1);
+  }
+  return address;
 }
 
 } // namespace
@@ -76,8 +88,8 @@ std::vector<libusb_device*> Context::devices()
       m_present.erase(known);
       continue;
     }
-    const tBusPlace place = placeOf(entry.instance);
-    now.emplace(entry.instance, new libusb_device(*this, entry, place.address, place.port));
+    const uint8_t address = addressOf(entry.instance, now);
+    now.emplace(entry.instance, new libusb_device(*this, entry, address, portOf(entry.instance)));
   }
   for (auto& [instance, device] : m_present)
     device->unref();

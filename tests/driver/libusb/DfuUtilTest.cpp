@@ -4,6 +4,7 @@
 #include "driver/DeviceHandle.h"
 #include "driver/Dfu.h"
 #include "driver/InterfaceRegistry.h"
+#include "driver/sim/SimTransport.h"
 #include "tests/support/TestImages.h"
 #include "tests/support/PrivateSimBus.h"
 
@@ -197,7 +198,9 @@ TEST(DfuUtilThroughFront, IsRefusedAUnitThisProcessHolds)
   config.startInDfuMode = true;
   const size_t unit = bus.server().addUnit(config);
 
-  Driver::InterfaceRegistry registry;
+  // Listed and held through the sim transport only: the front numbers units in the order each
+  // libusb context of this process saw them, and other tests compare those numbers.
+  Driver::InterfaceRegistry registry({std::make_shared<Driver::SimTransport>()});
   const auto interfaces = registry.present(Driver::eInterfaceClass::eKeloDfu);
   ASSERT_FALSE(interfaces.empty());
   uint32_t error = 0;

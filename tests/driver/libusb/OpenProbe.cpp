@@ -1,6 +1,6 @@
 // unit-open-probe TRANSPORT: on each "open" line of standard input, opens the run-time DFU
 // interface of the one unit on the transport ("sim" or "libusb") through the driver and answers
-// with the driver's result code; "close" drops every handle it holds. Another process for the
+// with the driver's result code; "close" drops every handle it holds; "path" prints the path. Another process for the
 // tests of a unit's one-process-at-a-time use. It finds the path itself: a libusb instance names
 // the address this process's libusb gave the unit.
 
@@ -23,12 +23,14 @@ int main(int argc, char** argv)
   std::vector<std::unique_ptr<Kelo::Driver::DeviceHandle>> held;
   std::string command;
   while (std::getline(std::cin, command)) {
-    if (command == "open") {
-      std::string path;
-      Kelo::Driver::InterfaceRegistry registry;
-      for (const auto& interface : registry.present(Kelo::Driver::eInterfaceClass::eKeloIap))
-        if (interface.transport == argv[1])
-          path = interface.path;
+    std::string path;
+    Kelo::Driver::InterfaceRegistry registry;
+    for (const auto& interface : registry.present(Kelo::Driver::eInterfaceClass::eKeloIap))
+      if (interface.transport == argv[1])
+        path = interface.path;
+    if (command == "path") {
+      std::printf("%s\n", path.c_str());
+    } else if (command == "open") {
       uint32_t error = Kelo::Driver::kErrorFileNotFound;
       auto handle = path.empty() ? nullptr : Kelo::Driver::DeviceHandle::open(path, error);
       if (handle)

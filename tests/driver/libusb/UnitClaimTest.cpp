@@ -6,6 +6,7 @@
 #include "driver/ErrorCodes.h"
 #include "driver/InterfaceRegistry.h"
 #include "driver/RequestCodes.h"
+#include "driver/libusb/LibusbTransport.h"
 #include "tests/support/PrivateSimBus.h"
 
 #include <gtest/gtest.h>
@@ -69,7 +70,7 @@ public:
     pollfd ready{fileno(m_out), POLLIN, 0};
     if (poll(&ready, 1, 10000) <= 0)
       return {};
-    char line[64] = {};
+    char line[512] = {};
     if (!std::fgets(line, sizeof line, m_out))
       return {};
     std::string answer(line);
@@ -161,6 +162,25 @@ TEST(UnitClaim, HeldUnitIsStillListedByOtherProcesses)
   EXPECT_EQ(pathOn("sim"), path);
   EXPECT_FALSE(pathOn("libusb").empty());
   EXPECT_GT(bus.server().unitStatus(0).holder, 0);
+}
+
+// A libusb instance names the same unit in every process and every libusb context, as a bus
+// address does, so a path found by one program opens the same unit in another.
+TEST(UnitClaim, LibusbPathIsTheSameInEveryProcess)
+{
+  TestSupport::PrivateSimBus bus;
+  ASSERT_TRUE(bus.started()) << bus.error();
+  DeviceSim::UnitConfig config;
+  config.serial = "VTR61-0079";
+  bus.server().addUnit(config);
+  const std::string here = pathOn("libusb");
+  ASSERT_FALSE(here.empty());
+  Probe probe("libusb");
+  EXPECT_EQ(probe.ask("path"), here);
+  InterfaceRegistry ownContext({std::make_shared<LibusbTransport>()});
+  const auto interfaces = ownContext.present(eInterfaceClass::eKeloIap);
+  ASSERT_EQ(interfaces.size(), 1u);
+  EXPECT_EQ(interfaces.front().path, here);
 }
 
 } // namespace
