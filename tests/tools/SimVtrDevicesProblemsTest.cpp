@@ -48,12 +48,14 @@ TEST_F(SimVtrDevicesProblems, EachProblemIsNamed)
     std::string output, errors;
     EXPECT_EQ(runTool(m_folder.path(), KELO_VTR_DEVICES, {}, &output, &errors), 0) << errors;
     std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
-    if (c.output)
+    if (c.output) {
       EXPECT_NE(output.find(c.output), std::string::npos) << output;
-    if (c.errors)
+    }
+    if (c.errors) {
       EXPECT_NE(errors.find(c.errors), std::string::npos) << errors;
-    else
+    } else {
       EXPECT_EQ(errors, "");
+    }
     held.reset();
     m_server->stop();
     std::string error;
