@@ -62,7 +62,7 @@ void SimServer::removeStaleSockets()
     if (!Driver::SimBus::isDeviceName(name) || !item.is_socket(error))
       continue;
     uint32_t code = 0;
-    const int socket = Driver::SimBus::connectDevice(m_folder, name, code);
+    const int socket = Driver::SimBus::connectDevice(m_folder, name, code, true);
     if (socket >= 0)
       close(socket);
     else if (code == Driver::kErrorFileNotFound)
@@ -97,6 +97,13 @@ size_t SimServer::addUnit(const UnitConfig& config)
   const uint64_t one = 1;
   [[maybe_unused]] auto written = write(m_wake, &one, sizeof one);
   return m_units.size() - 1;
+}
+
+void SimServer::pullUnit(size_t unit)
+{
+  std::lock_guard lock(m_mutex);
+  if (unit < m_units.size())
+    m_units[unit]->pull();
 }
 
 void SimServer::log(const std::string& line)

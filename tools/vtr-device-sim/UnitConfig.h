@@ -34,6 +34,7 @@ struct UnitConfig {
 
   // Faults of the bus side.
   bool neverReappear = false;     // leaves the bus after DETACH and stays away
+  bool accessDenied = false;      // on the bus, but the user may not open it (no udev rule)
   tNoAnswerFault noAnswer;
 
   uint16_t productId() const;     // run-time product id of the model
