@@ -51,6 +51,7 @@ public:
   // Makes a download in progress stop at the next block boundary (from any thread); the flag
   // holds until the next download starts.
   void requestStop() { m_stopRequested = true; }
+  bool stopRequested() const { return m_stopRequested; }
 
   // Called during a download with each stretch of the image already sent (about a megabyte at a
   // time), so that a caller whose image is a file mapping can let those pages go.
