@@ -197,7 +197,6 @@ private:
 
   std::vector<uint8_t> m_image;
   size_t m_lastUnit = 0;
-  VTRUpdaterAppModule* m_module = nullptr;
   FirmwareUpdaterApp* m_app = nullptr;
   WorkerGate m_gate;
   tRun m_run;
@@ -217,7 +216,6 @@ tRun UpdaterScenario::run()
     m_lastUnit = plug(scenarioUnit());
 
   VTRUpdaterAppModule module;
-  m_module = &module;
   const bool started = module.init();
   EXPECT_TRUE(started);
   m_app = dynamic_cast<FirmwareUpdaterApp*>(module.application());
@@ -245,7 +243,6 @@ tRun UpdaterScenario::run()
     m_run.message = wizard.infoLabel()->getText();
   }
   module.shutdown(started);
-  m_module = nullptr;
   m_app = nullptr;
   if (m_secondCopy > 0)
     waitpid(m_secondCopy, nullptr, 0);
