@@ -33,9 +33,9 @@ TEST(UnitConfig, FaultsFromTheCommandLine)
   ASSERT_TRUE(parseUnit({"--model", "88", "--serial", "X-1", "--release", "1.8.6", "--transfer-size", "8192",
                           "--fault", "detach-refused", "--fault", "no-reappear", "--fault", "error-at-block=7:6",
                           "--fault", "no-answer=once:getstatus", "--fault", "disconnect-at-block=3", "--fault",
-                          "reboot-release=2.0.1", "--fault", "slow-reboot=45000", "--fault", "access-denied", "--strict",
-                          "--manifestation-tolerant",
-                          "--no-will-detach", "--poll-timeout", "5000", "--dfu-mode"},
+                          "reboot-release=2.0.1", "--fault", "slow-reboot=45000", "--fault", "access-denied",
+                          "--strict", "--manifestation-tolerant", "--no-will-detach", "--poll-timeout", "5000",
+                          "--dfu-mode"},
     unit, error))
     << error;
   EXPECT_EQ(unit.productId(), 0x4C60);
@@ -71,7 +71,8 @@ TEST(UnitConfig, BadArgumentsAreReported)
 {
   const std::vector<std::vector<std::string>> bad{{"--model", "50"}, {"--release", "1.8"}, {"--transfer-size", "65536"},
     {"--fault", "error-at-block=x"}, {"--fault", "error-at-block=1:16"}, {"--fault", "no-answer=sometimes"},
-    {"--fault", "no-answer=once:upload"}, {"--fault", "access-denied=yes"}, {"--fault", "melt"}, {"--serial"}, {"--bogus"}};
+    {"--fault", "no-answer=once:upload"}, {"--fault", "access-denied=yes"}, {"--fault", "melt"}, {"--serial"},
+    {"--bogus"}};
   for (const auto& arguments : bad) {
     UnitConfig unit;
     std::string error;

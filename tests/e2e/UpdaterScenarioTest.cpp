@@ -50,19 +50,19 @@ const char* const kSerial = "VTR61-0707";
 
 // What the user does once the wizard shows the state a step waits for.
 enum class eAct {
-  eClickAction,       // the action button (RESCAN, UPDATE, RETRY)
-  eClickQuit,         // the QUIT (or FINISH) button
-  eCloseWindow,       // the window manager's close request
-  ePlug,              // plugs the scenario's unit in
-  ePowerCycle,        // pulls the unit and plugs in a sound one with the same serial number (or
-                      // the same one once the user may open it)
-  eStartSecondCopy,   // starts the program again
+  eClickAction,     // the action button (RESCAN, UPDATE, RETRY)
+  eClickQuit,       // the QUIT (or FINISH) button
+  eCloseWindow,     // the window manager's close request
+  ePlug,            // plugs the scenario's unit in
+  ePowerCycle,      // pulls the unit and plugs in a sound one with the same serial number (or
+                    // the same one once the user may open it)
+  eStartSecondCopy, // starts the program again
 };
 
 // More than the state that a step waits for.
 enum class eAlso {
   eNothing,
-  eWorkerHeld,        // the worker is held in the middle of the image
+  eWorkerHeld, // the worker is held in the middle of the image
   eSecondCopyEnded,
 };
 
@@ -81,18 +81,18 @@ struct tQuestion {
 
 // What a run leaves for the checks.
 struct tRun {
-  std::vector<State> path; // the states seen after ticks, repeats removed
+  std::vector<State> path;           // the states seen after ticks, repeats removed
   std::vector<std::string> messages; // the messages seen after ticks, repeats removed
   State finalState = State::eConnect;
   int32_t result = 0;
   std::string message;
-  bool loopEnded = false;  // the application quit by itself (not at the test's virtual time limit)
+  bool loopEnded = false; // the application quit by itself (not at the test's virtual time limit)
   std::vector<tQuestion> questions;
   std::vector<Orbis::IClock::duration> sleptAtStep; // virtual time slept by the system when each step acted
   Orbis::IClock::duration sleptAtEnd{};             // ... when the final state was first seen
   int secondCopyStatus = -1;
   int raisesWhenSecondCopyEnded = 0;
-  size_t detaches = 0;     // DETACH requests seen by the last unit plugged in
+  size_t detaches = 0; // DETACH requests seen by the last unit plugged in
   uint64_t bytesReceived = 0;
 };
 
@@ -100,16 +100,15 @@ class UpdaterScenario;
 
 struct tScenario {
   const char* name;
-  bool unitAtStart;
-  std::function<void(DeviceSim::UnitConfig&)> configure; // the unit's faults, on a 1.8.0 Vantor 61
-  bool payload;
-  bool holdWorker;
-  std::vector<int> answers;
-  std::vector<tStep> steps;
-  std::vector<State> path;
-  bool quits;               // the program ends through its own quit
-  int32_t shownCode;        // the result cell at the end (0: not checked)
-  size_t detaches;
+  bool unitAtStart = true;                                         // plugged in before the program starts
+  std::function<void(DeviceSim::UnitConfig&)> configure = nullptr; // the unit's faults, on a 1.8.0 Vantor 61
+  bool payload = true;           // false: the program's own payload resource, which the test program lacks
+  bool holdWorker = false;       // the worker waits in the middle of the image for the quit question
+  std::vector<int> answers = {}; // to the message boxes, in order
+  std::vector<tStep> steps = {};
+  std::vector<State> path = {};
+  int32_t shownCode = 0; // the result cell at the end (0: not checked)
+  size_t detaches = 0;   // DETACH requests the last unit saw
   std::function<void(const tRun&, UpdaterScenario&)> more = nullptr;
 };
 
@@ -222,16 +221,17 @@ tRun UpdaterScenario::run()
   if (started && m_app) {
     // Without a source the logic looks for the payload resource, which this program has none of.
     if (scenario.payload)
-      module.logic()->setPayloadSource(
-          [this]() -> std::optional<tPayload> { return tPayload{m_image.data(), uint32_t(m_image.size())}; });
+      module.logic()->setPayloadSource([this]() -> std::optional<tPayload> {
+        return tPayload{m_image.data(), uint32_t(m_image.size())};
+      });
     if (scenario.holdWorker)
       module.logic()->setProgressHandler([this, logic = module.logic()](uint64_t sent, uint64_t total) {
         if (sent < total)
           m_gate.hold(logic->device());
       });
     const auto previous = Orbis::setMessageBoxPresenter([this](const auto& request) { return present(request); });
-    m_app->eventTimers().setBridge(std::make_unique<VirtualTimeTicks>(m_app->eventTimers(), *m_clock,
-                                                                        [this] { afterTick(); }));
+    m_app->eventTimers().setBridge(
+        std::make_unique<VirtualTimeTicks>(m_app->eventTimers(), *m_clock, [this] { afterTick(); }));
     // Two virtual hours bound a scenario that goes wrong; the longest one needs about eleven minutes.
     m_deadline = m_clock->now() + 2h;
     m_app->run();
@@ -398,96 +398,141 @@ using A = eAct;
 
 const tScenario kScenarios[] = {
     // The unit is there, but without the udev rule: the view says so and names the rule.
-    {"AccessDeniedNamesTheRuleUntilItIsInstalled", true, [](DeviceSim::UnitConfig& c) { c.accessDenied = true; },
-     true, false, {},
-     {{eConnect, A::eClickAction}, {eConnect, A::ePowerCycle}, {eConnect, A::eClickAction},
-      {eUpdateAvailable, A::eClickQuit}},
-     {eConnect, eUpdateAvailable}, true, 0, 0,
-     [](const tRun& run, UpdaterScenario&) {
-       ASSERT_GE(run.messages.size(), 2u);
-       EXPECT_EQ(run.messages[0], "Your VANTOR is connected, but this user may not open it.\nCopy "
-                                  "70-kelo-vantor.rules to /etc/udev/rules.d/,\nthen reconnect the VANTOR and click "
-                                  "RESCAN.");
-       EXPECT_EQ(run.messages[1].rfind("A firmware update is available", 0), 0u) << run.messages[1];
-     }},
-    {"NoControllerThenRescanFindsOne", false, nullptr, true, false, {},
-     {{eConnect, A::eClickAction}, {eConnect, A::ePlug}, {eConnect, A::eClickAction}, {eUpdateAvailable, A::eClickQuit}},
-     {eConnect, eUpdateAvailable}, true, 0, 0,
-     [](const tRun& run, UpdaterScenario&) {
-       ASSERT_FALSE(run.messages.empty());
-       EXPECT_EQ(run.messages[0], "Please connect your VANTOR and click RESCAN.");
-     }},
+    {.name = "AccessDeniedNamesTheRuleUntilItIsInstalled",
+     .configure = [](DeviceSim::UnitConfig& c) { c.accessDenied = true; },
+     .steps = {{eConnect, A::eClickAction},
+               {eConnect, A::ePowerCycle},
+               {eConnect, A::eClickAction},
+               {eUpdateAvailable, A::eClickQuit}},
+     .path = {eConnect, eUpdateAvailable},
+     .more =
+         [](const tRun& run, UpdaterScenario&) {
+           ASSERT_GE(run.messages.size(), 2u);
+           EXPECT_EQ(run.messages[0], "Your VANTOR is connected, but this user may not open it.\nCopy "
+                                      "70-kelo-vantor.rules to /etc/udev/rules.d/,\nthen reconnect the VANTOR and "
+                                      "click RESCAN.");
+           EXPECT_EQ(run.messages[1].rfind("A firmware update is available", 0), 0u) << run.messages[1];
+         }},
+    {.name = "NoControllerThenRescanFindsOne",
+     .unitAtStart = false,
+     .steps = {{eConnect, A::eClickAction},
+               {eConnect, A::ePlug},
+               {eConnect, A::eClickAction},
+               {eUpdateAvailable, A::eClickQuit}},
+     .path = {eConnect, eUpdateAvailable},
+     .more =
+         [](const tRun& run, UpdaterScenario&) {
+           ASSERT_FALSE(run.messages.empty());
+           EXPECT_EQ(run.messages[0], "Please connect your VANTOR and click RESCAN.");
+         }},
     // The hidden action button of UpToDate starts nothing.
-    {"AlreadyUpToDate", true, [](DeviceSim::UnitConfig& c) { c.release = 0x0187; }, true, false, {},
-     {{eUpToDate, A::eClickAction}, {eUpToDate, A::eClickQuit}}, {eUpToDate}, true, 0, 0},
-    {"AlreadyInUpdateModeNeedsNoDetach", true, [](DeviceSim::UnitConfig& c) { c.startInDfuMode = true; }, true, false,
-     {}, {{eUpdateAvailable, A::eClickAction}, {eSucceeded, A::eClickQuit}},
-     {eUpdateAvailable, eUpdating, eSucceeded}, true, 1, 0},
-    {"UpdateSucceedsAndFinishQuits", true, nullptr, true, false, {},
-     {{eUpdateAvailable, A::eClickAction}, {eSucceeded, A::eClickQuit}}, {eUpdateAvailable, eUpdating, eSucceeded},
-     true, 1, 1},
+    {.name = "AlreadyUpToDate",
+     .configure = [](DeviceSim::UnitConfig& c) { c.release = 0x0187; },
+     .steps = {{eUpToDate, A::eClickAction}, {eUpToDate, A::eClickQuit}},
+     .path = {eUpToDate}},
+    {.name = "AlreadyInUpdateModeNeedsNoDetach",
+     .configure = [](DeviceSim::UnitConfig& c) { c.startInDfuMode = true; },
+     .steps = {{eUpdateAvailable, A::eClickAction}, {eSucceeded, A::eClickQuit}},
+     .path = {eUpdateAvailable, eUpdating, eSucceeded},
+     .shownCode = 1},
+    {.name = "UpdateSucceedsAndFinishQuits",
+     .steps = {{eUpdateAvailable, A::eClickAction}, {eSucceeded, A::eClickQuit}},
+     .path = {eUpdateAvailable, eUpdating, eSucceeded},
+     .shownCode = 1,
+     .detaches = 1},
     // RETRY finds nothing in update mode, scans and detaches the power-cycled unit.
-    {"DetachRefusedThenRetrySucceeds", true, [](DeviceSim::UnitConfig& c) { c.dfu.detachRefused = true; }, true,
-     false, {},
-     {{eUpdateAvailable, A::eClickAction}, {eUpdateModeFailed, A::ePowerCycle}, {eUpdateModeFailed, A::eClickAction},
-      {eSucceeded, A::eClickQuit}},
-     {eUpdateAvailable, eUpdateModeFailed, eUpdating, eSucceeded}, true, 1, 1},
-    {"NeverReappearsAndRetryFindsNothing", true, [](DeviceSim::UnitConfig& c) { c.neverReappear = true; }, true,
-     false, {},
-     {{eUpdateAvailable, A::eClickAction}, {eUpdateModeFailed, A::eClickAction}, {eUpdateModeFailed, A::eClickQuit}},
-     {eUpdateAvailable, eUpdateModeFailed}, true, 0, 1},
-    {"TransferSizeTooLargeFailsWithMinus2", true, [](DeviceSim::UnitConfig& c) { c.dfu.transferSize = 8192; }, true,
-     false, {}, {{eUpdateAvailable, A::eClickAction}, {eFailed, A::eClickQuit}}, {eUpdateAvailable, eUpdating, eFailed},
-     true, -2, 1},
-    {"MissingPayloadFailsWithMinus3AfterTheHold", true, [](DeviceSim::UnitConfig& c) { c.startInDfuMode = true; },
-     false, false, {}, {{eUpdateAvailable, A::eClickAction}, {eFailed, A::eClickQuit}},
-     {eUpdateAvailable, eUpdating, eFailed}, true, -3, 0,
-     [](const tRun& run, UpdaterScenario&) {
-       ASSERT_EQ(run.sleptAtStep.size(), 2u);
-       EXPECT_GE(run.sleptAtEnd - run.sleptAtStep[0], 10s) << "the result comes after the 10 s hold";
-     }},
-    {"BackWith186FailsWith1", true, [](DeviceSim::UnitConfig& c) { c.dfu.rebootRelease = 0x0186; }, true, false, {},
-     {{eUpdateAvailable, A::eClickAction}, {eFailed, A::eClickQuit}}, {eUpdateAvailable, eUpdating, eFailed}, true, 1,
-     1},
+    {.name = "DetachRefusedThenRetrySucceeds",
+     .configure = [](DeviceSim::UnitConfig& c) { c.dfu.detachRefused = true; },
+     .steps = {{eUpdateAvailable, A::eClickAction},
+               {eUpdateModeFailed, A::ePowerCycle},
+               {eUpdateModeFailed, A::eClickAction},
+               {eSucceeded, A::eClickQuit}},
+     .path = {eUpdateAvailable, eUpdateModeFailed, eUpdating, eSucceeded},
+     .shownCode = 1,
+     .detaches = 1},
+    {.name = "NeverReappearsAndRetryFindsNothing",
+     .configure = [](DeviceSim::UnitConfig& c) { c.neverReappear = true; },
+     .steps = {{eUpdateAvailable, A::eClickAction},
+               {eUpdateModeFailed, A::eClickAction},
+               {eUpdateModeFailed, A::eClickQuit}},
+     .path = {eUpdateAvailable, eUpdateModeFailed},
+     .detaches = 1},
+    {.name = "TransferSizeTooLargeFailsWithMinus2",
+     .configure = [](DeviceSim::UnitConfig& c) { c.dfu.transferSize = 8192; },
+     .steps = {{eUpdateAvailable, A::eClickAction}, {eFailed, A::eClickQuit}},
+     .path = {eUpdateAvailable, eUpdating, eFailed},
+     .shownCode = -2,
+     .detaches = 1},
+    {.name = "MissingPayloadFailsWithMinus3AfterTheHold",
+     .configure = [](DeviceSim::UnitConfig& c) { c.startInDfuMode = true; },
+     .payload = false,
+     .steps = {{eUpdateAvailable, A::eClickAction}, {eFailed, A::eClickQuit}},
+     .path = {eUpdateAvailable, eUpdating, eFailed},
+     .shownCode = -3,
+     .more =
+         [](const tRun& run, UpdaterScenario&) {
+           ASSERT_EQ(run.sleptAtStep.size(), 2u);
+           EXPECT_GE(run.sleptAtEnd - run.sleptAtStep[0], 10s) << "the result comes after the 10 s hold";
+         }},
+    {.name = "BackWith186FailsWith1",
+     .configure = [](DeviceSim::UnitConfig& c) { c.dfu.rebootRelease = 0x0186; },
+     .steps = {{eUpdateAvailable, A::eClickAction}, {eFailed, A::eClickQuit}},
+     .path = {eUpdateAvailable, eUpdating, eFailed},
+     .shownCode = 1,
+     .detaches = 1},
     // Manifestation-tolerant, so the download ends without the unit's return.
-    {"StaysAwayYesWaits299MoreNoFails", true,
-     [](DeviceSim::UnitConfig& c) {
-       c.dfu.manifestationTolerant = true;
-       c.rebootDelay = 24h;
-     },
-     true, false,
-     {eYes, eNo}, {{eUpdateAvailable, A::eClickAction}, {eFailed, A::eClickQuit}},
-     {eUpdateAvailable, eUpdating, eFailed}, true, 1, 1,
-     [](const tRun& run, UpdaterScenario&) {
-       ASSERT_EQ(run.questions.size(), 2u);
-       for (const auto& question : run.questions) {
-         EXPECT_EQ(question.text, kRebootQuestion);
-         EXPECT_EQ(question.rebootWaitCount, 300);
-       }
-       EXPECT_EQ(std::string(kRebootQuestion).size(), 91u);
-       // After Yes, 299 one-second steps wait and the 300th asks again.
-       EXPECT_EQ(run.questions[1].when - run.questions[0].when, 300s);
-     }},
-    {"QuitWhileTransferringNoKeepsUpdating", true, nullptr, true, true, {eNo},
-     {{eUpdateAvailable, A::eClickAction}, {eUpdating, A::eCloseWindow, eAlso::eWorkerHeld},
-      {eSucceeded, A::eClickQuit}},
-     {eUpdateAvailable, eUpdating, eSucceeded}, true, 1, 1,
-     [](const tRun& run, UpdaterScenario& fixture) {
-       ASSERT_EQ(run.questions.size(), 1u);
-       EXPECT_EQ(run.questions[0].text, kQuitQuestion);
-       EXPECT_EQ(run.bytesReceived, fixture.image().size());
-     }},
-    {"QuitWhileTransferringYesStopsAndLeavesTheUnitRecoverable", true, nullptr, true, true, {eYes},
-     {{eUpdateAvailable, A::eClickAction}, {eUpdating, A::eCloseWindow, eAlso::eWorkerHeld}},
-     {eUpdateAvailable, eUpdating}, true, 0, 1, recoversFromTheStop},
-    {"SecondCopyHandsOverAndEnds", true, nullptr, true, false, {},
-     {{eUpdateAvailable, A::eStartSecondCopy}, {eUpdateAvailable, A::eClickQuit, eAlso::eSecondCopyEnded}},
-     {eUpdateAvailable}, true, 0, 0,
-     [](const tRun& run, UpdaterScenario&) {
-       EXPECT_EQ(run.secondCopyStatus, 0);
-       EXPECT_EQ(run.raisesWhenSecondCopyEnded, 1) << "the running copy brought its window to the front";
-     }},
-
+    {.name = "StaysAwayYesWaits299MoreNoFails",
+     .configure =
+         [](DeviceSim::UnitConfig& c) {
+           c.dfu.manifestationTolerant = true;
+           c.rebootDelay = 24h;
+         },
+     .answers = {eYes, eNo},
+     .steps = {{eUpdateAvailable, A::eClickAction}, {eFailed, A::eClickQuit}},
+     .path = {eUpdateAvailable, eUpdating, eFailed},
+     .shownCode = 1,
+     .detaches = 1,
+     .more =
+         [](const tRun& run, UpdaterScenario&) {
+           ASSERT_EQ(run.questions.size(), 2u);
+           for (const auto& question : run.questions) {
+             EXPECT_EQ(question.text, kRebootQuestion);
+             EXPECT_EQ(question.rebootWaitCount, 300);
+           }
+           EXPECT_EQ(std::string(kRebootQuestion).size(), 91u);
+           // After Yes, 299 one-second steps wait and the 300th asks again.
+           EXPECT_EQ(run.questions[1].when - run.questions[0].when, 300s);
+         }},
+    {.name = "QuitWhileTransferringNoKeepsUpdating",
+     .holdWorker = true,
+     .answers = {eNo},
+     .steps = {{eUpdateAvailable, A::eClickAction},
+               {eUpdating, A::eCloseWindow, eAlso::eWorkerHeld},
+               {eSucceeded, A::eClickQuit}},
+     .path = {eUpdateAvailable, eUpdating, eSucceeded},
+     .shownCode = 1,
+     .detaches = 1,
+     .more =
+         [](const tRun& run, UpdaterScenario& fixture) {
+           ASSERT_EQ(run.questions.size(), 1u);
+           EXPECT_EQ(run.questions[0].text, kQuitQuestion);
+           EXPECT_EQ(run.bytesReceived, fixture.image().size());
+         }},
+    {.name = "QuitWhileTransferringYesStopsAndLeavesTheUnitRecoverable",
+     .holdWorker = true,
+     .answers = {eYes},
+     .steps = {{eUpdateAvailable, A::eClickAction}, {eUpdating, A::eCloseWindow, eAlso::eWorkerHeld}},
+     .path = {eUpdateAvailable, eUpdating},
+     .detaches = 1,
+     .more = recoversFromTheStop},
+    {.name = "SecondCopyHandsOverAndEnds",
+     .steps = {{eUpdateAvailable, A::eStartSecondCopy}, {eUpdateAvailable, A::eClickQuit, eAlso::eSecondCopyEnded}},
+     .path = {eUpdateAvailable},
+     .more =
+         [](const tRun& run, UpdaterScenario&) {
+           EXPECT_EQ(run.secondCopyStatus, 0);
+           EXPECT_EQ(run.raisesWhenSecondCopyEnded, 1) << "the running copy brought its window to the front";
+         }},
 };
 
 TEST_P(UpdaterScenario, RunsAsTheUserSeesIt)
@@ -496,7 +541,7 @@ TEST_P(UpdaterScenario, RunsAsTheUserSeesIt)
   const tRun result = run();
   EXPECT_EQ(result.path, scenario.path);
   EXPECT_EQ(result.finalState, scenario.path.back());
-  EXPECT_EQ(result.loopEnded, scenario.quits);
+  EXPECT_TRUE(result.loopEnded) << "the program ends through its own quit";
   EXPECT_EQ(result.sleptAtStep.size(), scenario.steps.size()) << "every step was reached";
   EXPECT_EQ(result.questions.size(), scenario.answers.size());
   if (scenario.shownCode != 0) {

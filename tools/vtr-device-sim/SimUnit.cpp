@@ -88,7 +88,8 @@ bool SimUnit::plugInto(bool dfuMode, TimePoint now)
   const int fd = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   unlink(hidden.c_str());
   if (fd < 0 || bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 || listen(fd, 16) != 0
-      || (m_config.accessDenied && chmod(hidden.c_str(), S_IWUSR) != 0) || rename(hidden.c_str(), visible.c_str()) != 0) {
+      || (m_config.accessDenied && chmod(hidden.c_str(), S_IWUSR) != 0)
+      || rename(hidden.c_str(), visible.c_str()) != 0) {
     log(std::string("event=error what=\"cannot plug: ") + std::strerror(errno) + "\"");
     if (fd >= 0)
       close(fd);
