@@ -3,7 +3,7 @@
 #include "app/SpinningProgressWheel.h"
 #include "app/UpdateWizardMainWidget.h"
 #include "app/WizardAttributes.h"
-#include "driver/VendorIds.h"
+#include "bridge2/VantorFamily.h"
 #include "orbis/Diagnostics.h"
 #include "trellis/Button.h"
 #include "trellis/Label.h"
@@ -186,14 +186,13 @@ void UpdateWizardMainWidget::showDeviceInfo(const Bridge2::USBDeviceInfo& info, 
 
 void UpdateWizardMainWidget::showModel(uint16_t productId)
 {
-  const uint16_t member = productId & 0xFFF0;
   const char* product = nullptr;
-  if (member == Driver::kFamilyBaseProductId)
-    product = "VTR49";
-  else if (member == Driver::kFamilyBaseProductId + Driver::kModelStep)
-    product = "VTR61";
-  else if (member == Driver::kFamilyBaseProductId + 2 * Driver::kModelStep)
-    product = "VTR88";
+  switch (Bridge2::modelKeys(productId)) {
+  case 49: product = "VTR49"; break;
+  case 61: product = "VTR61"; break;
+  case 88: product = "VTR88"; break;
+  default: break;
+  }
   if (product != nullptr)
     setAttributeIfChanged(*m_deviceImage, WizardAttribute::product(), product);
 }

@@ -24,7 +24,14 @@ UpdaterAppInfo::UpdaterAppInfo(VTRUpdaterUpgradeLogic& logic)
   rebootIntoUpdateMode = boost::bind(&VTRUpdaterUpgradeLogic::rebootIntoUpdateMode, &logic);
   reopenInUpdateMode = boost::bind(&VTRUpdaterUpgradeLogic::reopenInUpdateMode, &logic);
   startUpdate = boost::bind(&VTRUpdaterUpgradeLogic::startUpdate, &logic, _1);
-  getDeviceInfo = boost::bind(&VTRUpdaterUpgradeLogic::getDeviceInfo, &logic, _1, _2, _3, _4);
+  // A unit found in update mode that already runs the updater's release is sent back to its
+  // firmware once its identity is read, so it does not stay a bootloader behind "up to date".
+  getDeviceInfo = [&logic](Bridge2::USBDeviceInfo& info, std::string& installed, std::string& updater,
+                           bool& updateAvailable) {
+    logic.getDeviceInfo(info, installed, updater, updateAvailable);
+    if (!updateAvailable)
+      logic.leaveUpdateModeWhenUpToDate();
+  };
   isUpdateRunning = boost::bind(&VTRUpdaterUpgradeLogic::isUpdateRunning, &logic);
   windowCreated = &ignoreWindowCreated;
   stopUpdate = boost::bind(&VTRUpdaterUpgradeLogic::stopUpdate, &logic);

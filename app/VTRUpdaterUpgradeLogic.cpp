@@ -42,8 +42,14 @@ void VTRUpdaterUpgradeLogic::setPayloadSource(PayloadSource source)
 
 VTRUpdaterUpgradeLogic::~VTRUpdaterUpgradeLogic()
 {
-  // The worker uses the device and the caller's cell: end it before either goes away.
-  stopWorker();
+  // The worker uses the device and the caller's cell: end it before either goes away. A thread
+  // library error here must not escape a destructor; the worker has been told to stop anyway.
+  try {
+    stopWorker();
+  } catch (const std::exception&) {
+    if (m_worker.joinable())
+      m_worker.detach();
+  }
 }
 
 void VTRUpdaterUpgradeLogic::stopWorker()
@@ -120,6 +126,18 @@ void VTRUpdaterUpgradeLogic::getDeviceInfo(Bridge2::USBDeviceInfo& info, std::st
   }
 }
 
+bool VTRUpdaterUpgradeLogic::leaveUpdateModeWhenUpToDate()
+{
+  if (!m_device.isOpen() || m_device.protocol() != 2 || m_device.info().revision < updaterFirmwareRevision)
+    return false;
+  Driver::Dfu::eState state{};
+  if (!m_device.getState(state) || state != Driver::Dfu::eState::eDfuIdle)
+    return false;
+  m_device.leaveDFUMode();
+  m_device.close();
+  return true;
+}
+
 bool VTRUpdaterUpgradeLogic::rebootIntoUpdateMode()
 {
   if (!m_device.isOpen())
@@ -175,11 +193,19 @@ void VTRUpdaterUpgradeLogic::runUpdate(ResultCell& result)
       if (m_stopRequested)
         m_device.requestStop();
       sent += length;
-      if (m_progressHandler)
+      // sent == total is kept for the end of a download without error: an image whose size is
+      // a whole number of stretches is sent whole before the unit has checked it.
+      if (m_progressHandler && sent < total)
         m_progressHandler(sent, total);
     });
-    const bool downloaded = !m_stopRequested && m_device.download(payload->data, payload->size, status);
+    m_device.setManifestationHandler(m_restartWaitHandler);
+    // A unit that an interrupted update left mid-download or in dfuERROR refuses the first
+    // block: bring it to dfuIDLE first.
+    Driver::Dfu::eState state{};
+    const bool downloaded = !m_stopRequested && m_device.recoverToIdle(state) && !m_stopRequested &&
+                            m_device.download(payload->data, payload->size, status);
     m_device.setSentBytesHandler(nullptr);
+    m_device.setManifestationHandler(nullptr);
     if (downloaded) {
       if (m_progressHandler)
         m_progressHandler(total, total);

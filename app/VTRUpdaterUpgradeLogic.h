@@ -14,6 +14,7 @@
 #include <boost/thread/thread.hpp>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -42,12 +43,16 @@ public:
   // the worker thread about once a megabyte, and once with sent == total when the download ended
   // without error.
   using ProgressHandler = std::function<void(uint64_t sent, uint64_t total)>;
+  // Called on the worker thread when the image has been sent whole and the unit is left to check
+  // it and restart, with the longest that wait may take.
+  using RestartWaitHandler = std::function<void(std::chrono::milliseconds bound)>;
   // Where the worker finds the image; the executable's own payload unless a test says otherwise.
   using PayloadSource = std::function<std::optional<tPayload>()>;
 
   VTRUpdaterUpgradeLogic();
-  // Stops a running worker at the next block boundary (DFU_ABORT, leave DFU mode) and joins it,
-  // so no thread outlives the device and the result cell it uses.
+  // Stops a running worker at the next block boundary, or within a quarter of a second when it
+  // waits for the unit (DFU_ABORT, leave DFU mode), and joins it, so no thread outlives the
+  // device and the result cell it uses. Never throws.
   ~VTRUpdaterUpgradeLogic();
   VTRUpdaterUpgradeLogic(const VTRUpdaterUpgradeLogic&) = delete;
   VTRUpdaterUpgradeLogic& operator=(const VTRUpdaterUpgradeLogic&) = delete;
@@ -79,14 +84,21 @@ public:
   // requestStop, then waits for the worker to end, so nothing writes into the result cell
   // afterwards. Nothing when no worker runs.
   void stopWorker();
+  // A unit found in update mode that already runs a release at least the updater's, with valid
+  // firmware (dfuIDLE), is told to leave update mode, so it does not stay a bootloader, and is
+  // closed. True when it was; a unit whose firmware an earlier update cut off is kept for the
+  // update.
+  bool leaveUpdateModeWhenUpToDate();
   void onDeviceFound(const Bridge2::USBDeviceOSHandle& handle, const Bridge2::USBDeviceFilter& filter);
-  // The worker's body.
+  // The worker's body. Before the first block it brings the unit to dfuIDLE from whatever an
+  // interrupted update left it in.
   void runUpdate(ResultCell& result);
 
   Bridge2::DFUDevice& device() { return m_device; }
   void setPayloadSource(PayloadSource source);
   // Set before startUpdate; the worker calls it.
   void setProgressHandler(ProgressHandler handler) { m_progressHandler = std::move(handler); }
+  void setRestartWaitHandler(RestartWaitHandler handler) { m_restartWaitHandler = std::move(handler); }
   // With a serial number, scans open only the family unit that reports it (and nothing when it is
   // absent); empty restores the default, the unit reported last.
   void setPreferredSerialNumber(std::string serialNumber) { m_preferredSerialNumber = std::move(serialNumber); }
@@ -103,6 +115,7 @@ private:
   PayloadSource m_payloadSource;
   bool m_payloadFromExecutable;
   ProgressHandler m_progressHandler;
+  RestartWaitHandler m_restartWaitHandler;
   std::string m_preferredSerialNumber;
   std::atomic<bool> m_stopRequested{false};
   bool m_accessDenied = false;

@@ -24,7 +24,35 @@ constexpr int kReopenAttempts = 15;
 constexpr uint16_t kProductBaseMask = 0xFFF0;
 constexpr uint16_t kDfuModeBit = 0x02;
 constexpr size_t kSentBytesStretch = 1 << 20;
+// A unit that says dfuDNBUSY with a poll timeout of 0 still gets this pause, so polling never spins.
+constexpr auto kShortestBusyPause = 10ms;
+constexpr auto kLongestBusyPause = 1000ms;
+// Waits are slept in slices this long, so a stop request ends them promptly.
+constexpr auto kPauseSlice = 250ms;
+constexpr auto kShortestWait = std::chrono::milliseconds(30s);
+constexpr auto kLongestWait = std::chrono::milliseconds(5min);
+constexpr uint32_t kWaitFactor = 4;
+// Requests of a recovery: every state needs at most two (DFU_ABORT refused, then DFU_CLRSTATUS),
+// each followed by a DFU_GETSTATE; the rest is room for a unit that moves on by itself.
+constexpr int kRecoverySteps = 6;
 } // namespace
+
+std::chrono::milliseconds DFUDevice::waitBound(uint32_t announcedMs)
+{
+  return std::clamp(std::chrono::milliseconds(uint64_t(announcedMs) * kWaitFactor), kShortestWait, kLongestWait);
+}
+
+bool DFUDevice::pause(std::chrono::milliseconds length)
+{
+  while (length.count() > 0) {
+    if (m_stopRequested)
+      return false;
+    const auto slice = std::min<std::chrono::milliseconds>(length, kPauseSlice);
+    Orbis::Clock::sleepFor(slice);
+    length -= slice;
+  }
+  return !m_stopRequested;
+}
 
 DFUDevice::~DFUDevice()
 {
@@ -67,6 +95,61 @@ bool DFUDevice::getStatus(DFUStatus& status)
 bool DFUDevice::abort()
 {
   return issue(Driver::kRequestDfuAbort);
+}
+
+bool DFUDevice::clearStatus()
+{
+  return issue(Driver::kRequestDfuClrStatus);
+}
+
+bool DFUDevice::getState(eState& state)
+{
+  uint8_t reply = 0;
+  if (!issue(Driver::kRequestDfuGetState, nullptr, 0, &reply, 1))
+    return false;
+  state = static_cast<eState>(reply);
+  return true;
+}
+
+bool DFUDevice::recoverToIdle(eState& state)
+{
+  m_stopRequested = false;
+  const auto started = Orbis::Clock::now();
+  for (int step = 0; step < kRecoverySteps; ++step) {
+    if (m_stopRequested || !getState(state))
+      return false;
+    switch (state) {
+    case eState::eDfuIdle:
+      return true;
+    case eState::eDfuError:
+      clearStatus();
+      break;
+    case eState::eDfuDnloadSync:
+    case eState::eDfuDnbusy:
+    case eState::eDfuDnloadIdle:
+    case eState::eDfuManifestSync:
+    case eState::eDfuUploadIdle:
+      // Only the idle states take DFU_ABORT; a unit that refuses it elsewhere moves to dfuERROR,
+      // which the next step clears.
+      abort();
+      break;
+    case eState::eDfuManifest: {
+      // Still writing an image it was sent whole: let it finish, as long as it said it would take.
+      DFUStatus status;
+      if (!getStatus(status) || Orbis::Clock::now() - started > waitBound(status.pollTimeout()))
+        return false;
+      if (!pause(std::clamp<std::chrono::milliseconds>(std::chrono::milliseconds(status.pollTimeout()),
+                                                       kShortestBusyPause, kLongestBusyPause)))
+        return false;
+      --step; // waiting is bounded by time, not by the steps
+      break;
+    }
+    default:
+      // Run-time mode, or dfuMANIFEST-WAIT-RESET: only a reset gets the unit out of these.
+      return false;
+    }
+  }
+  return false;
 }
 
 bool DFUDevice::leaveDFUMode()
@@ -121,14 +204,22 @@ bool DFUDevice::reopenInDFUMode()
 
 bool DFUDevice::pollAfterDownload(DFUStatus& status)
 {
+  // A unit may stay busy as long as it announced, within waitBound; one that stays busy longer
+  // fails the block (the record keeps its dfuDNBUSY).
+  const auto started = Orbis::Clock::now();
+  uint32_t announced = 0;
   while (true) {
-    if (!getStatus(status) || status.status() != eStatus::eOk)
+    if (m_stopRequested || !getStatus(status) || status.status() != eStatus::eOk)
       return false;
     switch (status.state()) {
     case eState::eDfuDnbusy:
+      announced = std::max(announced, status.pollTimeout());
+      if (Orbis::Clock::now() - started >= waitBound(announced))
+        return false;
       // A busy device tells how long to wait; never more than a second between polls.
-      if (const uint32_t wait = std::min<uint32_t>(status.pollTimeout(), 1000); wait > 0)
-        Orbis::Clock::sleepFor(std::chrono::milliseconds(wait));
+      if (!pause(std::clamp<std::chrono::milliseconds>(std::chrono::milliseconds(status.pollTimeout()),
+                                                       kShortestBusyPause, kLongestBusyPause)))
+        return false;
       break;
     case eState::eDfuDnloadIdle:
     case eState::eDfuManifestSync:
@@ -244,10 +335,15 @@ bool DFUDevice::manifestationWait(DFUStatus& status)
       },
       nullptr);
 
+  // The unit announced how long it needs: its manifestation poll timeout while it stays on the
+  // bus, wDetachTimeOut (milliseconds) while it restarts. The wait ends at the first step past
+  // waitBound of that.
   const bool tolerant = manifestationTolerant();
   const auto step = tolerant ? 1s : 10s;
-  const int stepSeconds = tolerant ? 1 : 10;
-  int elapsed = 0;
+  uint32_t announced = std::max<uint32_t>(status.pollTimeout(), tolerant ? 0 : m_detachTimeout);
+  if (m_manifestationHandler)
+    m_manifestationHandler(waitBound(announced));
+  const auto started = Orbis::Clock::now();
   while (status.status() == eStatus::eOk) {
     switch (state) {
     case eState::eAppIdle:
@@ -262,22 +358,30 @@ bool DFUDevice::manifestationWait(DFUStatus& status)
         return false;
       state = eState::eDfuManifest;
       break;
-    case eState::eDfuManifest:
-      Orbis::Clock::sleepFor(step);
+    case eState::eDfuManifest: {
+      if (!pause(step)) {
+        status.setStatus(eStatus::eErrUnknown);
+        break;
+      }
+      const bool overdue = Orbis::Clock::now() - started > waitBound(announced);
       if (!tolerant) {
-        if (elapsed > m_detachTimeout) {
-          status.setStatus(eStatus::eErrUnknown);
-        } else if (const USBDeviceFilter* filter = findDeviceFilter(runTimeProductId, eFilterKindDfu)) {
+        // Look once more before giving up: a unit that is back just now has done its part.
+        if (const USBDeviceFilter* filter = findDeviceFilter(runTimeProductId, eFilterKindDfu)) {
           factory.enumerate(*filter, false);
           factory.stop();
         }
+        if (state == eState::eDfuManifest && overdue)
+          status.setStatus(eStatus::eErrUnknown);
       } else if (!getStatus(status)) {
         status.setStatus(eStatus::eErrUnknown);
       } else if (status.status() == eStatus::eOk) {
+        announced = std::max(announced, status.pollTimeout());
         state = status.state();
+        if (state == eState::eDfuManifest && overdue)
+          status.setStatus(eStatus::eErrUnknown);
       }
-      elapsed += stepSeconds;
       break;
+    }
     default:
       status.setStatus(eStatus::eErrUnknown);
       break;

@@ -9,6 +9,7 @@
 #include "driver/RequestCodes.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 
@@ -45,13 +46,34 @@ public:
   bool getStatus(DFUStatus& status);
   // DFU 1.1 §6.1.4: DFU_ABORT.
   bool abort();
+  // DFU 1.1 §6.1.3: DFU_CLRSTATUS, dfuERROR to dfuIDLE.
+  bool clearStatus();
+  // DFU 1.1 §6.1.5: DFU_GETSTATE. True when the request succeeded.
+  bool getState(Driver::Dfu::eState& state);
+  // Brings a unit in DFU mode to dfuIDLE, whatever an earlier, interrupted session left it in:
+  // DFU_ABORT from a download or upload state, DFU_CLRSTATUS from dfuERROR, a bounded wait while
+  // it manifests. A few requests at most. False when the unit cannot be brought there (or a stop
+  // was requested); the state it is left in is then in `state`.
+  bool recoverToIdle(Driver::Dfu::eState& state);
   // Back to run-time mode (a USB reset, DFU 1.1 §6.2); nothing to send when already there.
   bool leaveDFUMode();
 
-  // Makes a download in progress stop at the next block boundary (from any thread); the flag
-  // holds until the next download starts.
+  // Makes a download in progress stop at the next block boundary, and a wait for the unit end
+  // within a quarter of a second (from any thread); the flag holds until the next download or
+  // recovery starts.
   void requestStop() { m_stopRequested = true; }
   bool stopRequested() const { return m_stopRequested; }
+
+  // The longest the unit may keep a wait going, derived from the time it announced for it
+  // (bwPollTimeout while busy or manifesting, wDetachTimeOut while it restarts): four times that,
+  // at least 30 s (units that announce little or nothing still get the time a flash erase or a
+  // restart takes) and at most 5 minutes (longer than a person watching will wait in silence).
+  static std::chrono::milliseconds waitBound(uint32_t announcedMs);
+
+  // Called once when the download has been sent whole and the wait for the unit to manifest and
+  // restart begins, with that wait's bound, so a caller can tell its user what is going on.
+  using ManifestationHandler = std::function<void(std::chrono::milliseconds bound)>;
+  void setManifestationHandler(ManifestationHandler handler) { m_manifestationHandler = std::move(handler); }
 
   // Called during a download with each stretch of the image already sent (about a megabyte at a
   // time), so that a caller whose image is a file mapping can let those pages go.
@@ -76,6 +98,8 @@ private:
   // GETSTATUS until the device leaves dfuDNBUSY; true in dfuDNLOAD-IDLE or a manifestation state.
   bool pollAfterDownload(DFUStatus& status);
   bool manifestationWait(DFUStatus& status);
+  // Sleeps, in slices short enough to notice a stop request; false when one came.
+  bool pause(std::chrono::milliseconds length);
   bool mayContinueFromIdle(const DFUStatus& status) const;
 
   uint8_t m_protocol = 0;
@@ -85,6 +109,7 @@ private:
   uint8_t m_extraAttribute = 0;
   std::atomic<bool> m_stopRequested{false};
   SentBytesHandler m_sentBytesHandler;
+  ManifestationHandler m_manifestationHandler;
 };
 
 } // namespace Kelo::Bridge2

@@ -52,6 +52,7 @@ uint32_t DeviceHandle::errorCode(eTransferStatus status)
   case eTransferStatus::eTimedOut: return kErrorWaitTimeout;
   case eTransferStatus::eCancelled: return kErrorOperationAborted;
   case eTransferStatus::eNoDevice: return kErrorDeviceNotConnected;
+  case eTransferStatus::eBusy: return kErrorSharingViolation;
   case eTransferStatus::eFailed: return kErrorGenFailure;
   }
   return kErrorGenFailure;
@@ -95,6 +96,7 @@ uint32_t DeviceHandle::ioControl(uint32_t code, const void* input, uint32_t inpu
   case kRequestDfuGetStatus:
   case kRequestDfuGetState:
   case kRequestDfuAbort:
+  case kRequestDfuClrStatus:
   case kRequestDfuLeave: return dfuRequest(code, input, inputSize, output, outputSize, returned, deadline);
   default: return kErrorInvalidFunction;
   }
@@ -146,9 +148,8 @@ uint32_t DeviceHandle::controlTransfer(const void* input, uint32_t inputSize, vo
   } else {
     if (inputSize != sizeof header + header.wLength)
       return kErrorInvalidParameter;
-    std::vector<uint8_t> data(static_cast<const uint8_t*>(input) + sizeof header,
-      static_cast<const uint8_t*>(input) + inputSize);
-    result = transfer(setup, data.data(), deadline);
+    // An OUT transfer only reads its data: it goes to the device from the caller's record.
+    result = transfer(setup, const_cast<uint8_t*>(static_cast<const uint8_t*>(input) + sizeof header), deadline);
   }
   if (result.status == eTransferStatus::eCompleted && header.direction == 1)
     returned = result.length;
@@ -206,17 +207,20 @@ uint32_t DeviceHandle::dfuInfo(void* output, uint32_t outputSize, uint32_t& retu
 uint32_t DeviceHandle::dfuRequest(uint32_t code, const void* input, uint32_t inputSize, void* output,
   uint32_t outputSize, uint32_t& returned, Clock::time_point deadline)
 {
-  // Check the records first: a malformed request never reaches the device.
-  tDfuBlock block;
+  // Check the records first: a malformed request never reaches the device. A block's data goes
+  // to the device straight from the caller's record: nothing is copied or cleared per request.
+  uint16_t blockNumber = 0;
+  uint16_t blockLength = 0;
+  uint8_t* blockData = nullptr;
   if (code == kRequestDfuDnload) {
     if (inputSize < 4)
       return kErrorInvalidParameter;
     const auto* bytes = static_cast<const uint8_t*>(input);
-    block.wBlockNum = static_cast<uint16_t>(bytes[0] | bytes[1] << 8);
-    block.wLength = static_cast<uint16_t>(bytes[2] | bytes[3] << 8);
-    if (block.wLength > kDfuBlockDataSize || 4u + block.wLength > inputSize)
+    blockNumber = static_cast<uint16_t>(bytes[0] | bytes[1] << 8);
+    blockLength = static_cast<uint16_t>(bytes[2] | bytes[3] << 8);
+    if (blockLength > kDfuBlockDataSize || 4u + blockLength > inputSize)
       return kErrorInvalidParameter;
-    std::memcpy(block.data, static_cast<const uint8_t*>(input) + 4, block.wLength);
+    blockData = const_cast<uint8_t*>(bytes + 4); // an OUT transfer only reads it
   }
   if (code == kRequestDfuGetStatus && outputSize < sizeof(Dfu::tStatusRecord))
     return kErrorInsufficientBuffer;
@@ -242,9 +246,9 @@ uint32_t DeviceHandle::dfuRequest(uint32_t code, const void* input, uint32_t inp
       interface.number, 0};
     break;
   case kRequestDfuDnload: // DFU 1.1 §6.1.1
-    setup = {kClassToInterfaceOut, static_cast<uint8_t>(Dfu::eRequest::eDnload), block.wBlockNum,
-      interface.number, block.wLength};
-    data = block.data;
+    setup = {kClassToInterfaceOut, static_cast<uint8_t>(Dfu::eRequest::eDnload), blockNumber, interface.number,
+      blockLength};
+    data = blockData;
     break;
   case kRequestDfuGetStatus: // DFU 1.1 §6.1.2
     setup = {kClassToInterfaceIn, static_cast<uint8_t>(Dfu::eRequest::eGetStatus), 0, interface.number, 6};
@@ -258,6 +262,9 @@ uint32_t DeviceHandle::dfuRequest(uint32_t code, const void* input, uint32_t inp
     break;
   case kRequestDfuAbort: // DFU 1.1 §6.1.4
     setup = {kClassToInterfaceOut, static_cast<uint8_t>(Dfu::eRequest::eAbort), 0, interface.number, 0};
+    break;
+  case kRequestDfuClrStatus: // DFU 1.1 §6.1.3
+    setup = {kClassToInterfaceOut, static_cast<uint8_t>(Dfu::eRequest::eClrStatus), 0, interface.number, 0};
     break;
   default: return kErrorInvalidFunction;
   }

@@ -12,12 +12,13 @@
 //   DFU_GETSTATUS        DFU 1.1 §6.1.2, 6 bytes
 //   DFU_GETSTATE         DFU 1.1 §6.1.5, 1 byte
 //   DFU_ABORT            DFU 1.1 §6.1.4
+//   DFU_CLRSTATUS        DFU 1.1 §6.1.3
 //   leave DFU mode       USB reset (DFU 1.1 §6.2: a reset in DFU mode runs the firmware)
 // DFU class requests go to the DFU interface's number in wIndex.
 //
 // Results: 0 success; 31 the device stalled (refused) the request or answered it wrongly;
 // 258 not answered within the limit (the transfer is cancelled first); 995 cancelled by
-// cancelIo(); 1167 the device left the bus; 87 a malformed input record; 122 an output buffer too
+// cancelIo(); 32 another program holds the device; 1167 the device left the bus; 87 a malformed input record; 122 an output buffer too
 // small; 1 an unknown request code; 6 a closed handle.
 
 #include "driver/Descriptors.h"
@@ -37,7 +38,7 @@ namespace Kelo::Driver {
 class DeviceHandle {
 public:
   // Opens a device interface path (any case). Null with a Windows error code: 2 no such
-  // interface, 5 the device belongs to another user.
+  // interface, 5 the device belongs to another user, 32 another program has it open.
   static std::unique_ptr<DeviceHandle> open(std::string_view path, uint32_t& error);
 
   // Over an already opened transport device (tests, tools).

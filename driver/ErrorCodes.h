@@ -12,6 +12,7 @@ inline constexpr uint32_t kErrorAccessDenied = 5;         // the device belongs 
 inline constexpr uint32_t kErrorInvalidHandle = 6;        // the handle is closed
 inline constexpr uint32_t kErrorOutOfMemory = 14;
 inline constexpr uint32_t kErrorGenFailure = 31;          // the device stalled or refused the request
+inline constexpr uint32_t kErrorSharingViolation = 32;    // the device is in use by another program
 inline constexpr uint32_t kErrorInvalidParameter = 87;    // malformed input record
 inline constexpr uint32_t kErrorInsufficientBuffer = 122; // output buffer too small for the request
 inline constexpr uint32_t kErrorWaitTimeout = 258;        // not answered within the limit; cancelled

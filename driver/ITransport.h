@@ -26,6 +26,7 @@ enum class eTransferStatus {
   eTimedOut,  // no answer within the limit; the transfer was cancelled before the call returned
   eCancelled, // cancelAll() ended it
   eNoDevice,  // the device is gone from the bus (or never was there)
+  eBusy,      // another process holds the device (it claimed it); nothing was sent to the device
   eFailed,    // any other failure: a malformed answer, a broken connection
 };
 
@@ -84,8 +85,10 @@ public:
   // most a second; such a device is left out.
   virtual std::vector<tTransportDeviceEntry> listDevices() = 0;
 
-  // Opens a device by its instance. Null with a Windows error code (2 not present, 5 access
-  // denied, 1167 gone) when it cannot be opened.
+  // Opens a device by its instance and takes it for this process, as a host claims an interface:
+  // opens inside one process share the device, while another process's open fails with 32 until
+  // every handle of this process is closed. Null with a Windows error code (2 not present, 5
+  // access denied, 32 in use by another program, 1167 gone) when it cannot be opened.
   virtual std::unique_ptr<ITransportDevice> open(std::string_view instance, uint32_t& error) = 0;
 
   // A descriptor that polls readable when devices may have arrived or left, or -1 when the

@@ -16,6 +16,7 @@ inline constexpr uint32_t kRequestDfuGetStatus = 0x80862410;    // out: 6 bytes
 inline constexpr uint32_t kRequestDfuGetState = 0x80862418;     // out: 1 byte
 inline constexpr uint32_t kRequestDfuAbort = 0x8086241C;
 inline constexpr uint32_t kRequestDfuLeave = 0x80862420;        // USB reset: back to run-time mode
+inline constexpr uint32_t kRequestDfuClrStatus = 0x80862424;    // the only way out of dfuERROR
 
 // Input of kRequestDescriptor.
 struct __attribute__((packed)) tDescriptorRequest {

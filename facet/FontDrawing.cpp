@@ -2,7 +2,7 @@
 #include "facet/Font.h"
 #include "facet/Picture.h"
 #include "facet/PixelRoutines.h"
-#include "facet/Utf8.h"
+#include "orbis/Utf.h"
 
 #include <algorithm>
 
@@ -36,7 +36,7 @@ void Font::drawText(Picture& picture, const Rect& rect, std::string_view text, u
       int32_t pen = rect.left + horizontalOffset(line, flags, rect.width());
       size_t position = 0;
       while (position < line.size() && pen < rect.right) {
-        const tGlyph* entry = cache->glyph(DETAIL::decodeUtf8(line, position));
+        const tGlyph* entry = cache->glyph(Orbis::decodeUtf8(line, position));
         if (entry == nullptr)
           continue;
         drawGlyph(picture, *entry, pen, baseline, colour);

@@ -33,15 +33,12 @@ struct LibusbDevice::tPending {
   std::vector<uint8_t> buffer; // SETUP packet, then the data stage
 };
 
-LibusbDevice::LibusbDevice(std::shared_ptr<LibusbContext> context, libusb_device_handle* handle)
-    : m_context(std::move(context)), m_handle(handle)
+LibusbDevice::LibusbDevice(std::shared_ptr<LibusbContext> context, std::shared_ptr<LibusbClaim> claim)
+    : m_context(std::move(context)), m_claim(std::move(claim)), m_handle(m_claim->handle())
 {
 }
 
-LibusbDevice::~LibusbDevice()
-{
-  libusb_close(m_handle);
-}
+LibusbDevice::~LibusbDevice() = default;
 
 void LibusbDevice::finished(libusb_transfer* transfer)
 {

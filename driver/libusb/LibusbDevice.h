@@ -3,6 +3,7 @@
 // asynchronous transfers, so that a limit or cancelAll() can cancel them, and port resets.
 
 #include "driver/ITransport.h"
+#include "driver/libusb/LibusbClaim.h"
 #include "driver/libusb/LibusbContext.h"
 
 #include <atomic>
@@ -17,8 +18,8 @@ namespace Kelo::Driver {
 
 class LibusbDevice : public ITransportDevice {
 public:
-  // Takes ownership of an open handle made in `context`.
-  LibusbDevice(std::shared_ptr<LibusbContext> context, libusb_device_handle* handle);
+  // Over the process's claim of the device, which every open of it in this process shares.
+  LibusbDevice(std::shared_ptr<LibusbContext> context, std::shared_ptr<LibusbClaim> claim);
   ~LibusbDevice() override;
   LibusbDevice(const LibusbDevice&) = delete;
   LibusbDevice& operator=(const LibusbDevice&) = delete;
@@ -40,6 +41,7 @@ private:
   static void finished(libusb_transfer* transfer);
 
   const std::shared_ptr<LibusbContext> m_context;
+  const std::shared_ptr<LibusbClaim> m_claim;
   libusb_device_handle* const m_handle;
   std::atomic<uint64_t> m_cancelGeneration{0};
   std::mutex m_mutex; // guards everything below

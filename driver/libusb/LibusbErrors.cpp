@@ -25,6 +25,7 @@ eTransferStatus submitError(int libusbError)
   case LIBUSB_ERROR_NO_DEVICE: return eTransferStatus::eNoDevice;
   case LIBUSB_ERROR_PIPE: return eTransferStatus::eStalled;
   case LIBUSB_ERROR_TIMEOUT: return eTransferStatus::eTimedOut;
+  case LIBUSB_ERROR_BUSY: return eTransferStatus::eBusy;
   default: return eTransferStatus::eFailed;
   }
 }
@@ -34,6 +35,7 @@ uint32_t openError(int libusbError)
   switch (libusbError) {
   case LIBUSB_SUCCESS: return kErrorSuccess;
   case LIBUSB_ERROR_ACCESS: return kErrorAccessDenied;
+  case LIBUSB_ERROR_BUSY: return kErrorSharingViolation;
   case LIBUSB_ERROR_NO_DEVICE:
   case LIBUSB_ERROR_NOT_FOUND: return kErrorDeviceNotConnected;
   default: return kErrorGenFailure;

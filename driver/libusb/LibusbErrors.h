@@ -15,8 +15,9 @@ eTransferStatus transferStatus(int libusbTransferStatus, bool cancelledByHost);
 // A failed libusb_submit_transfer or libusb_reset_device.
 eTransferStatus submitError(int libusbError);
 
-// A failed libusb_open: 5 for a device node the user may not open (EACCES; the udev rule is
-// missing), 1167 for a device that left the bus, 31 otherwise.
+// A failed libusb_open or libusb_claim_interface: 5 for a device node the user may not open
+// (EACCES; the udev rule is missing), 32 for an interface another program has claimed, 1167 for
+// a device that left the bus, 31 otherwise.
 uint32_t openError(int libusbError);
 
 } // namespace Kelo::Driver::LibusbErrors

@@ -4,6 +4,7 @@
 #include "driver/Usb.h"
 #include "driver/VendorIds.h"
 #include "driver/libusb/DfuTransferLimit.h"
+#include "driver/libusb/LibusbClaim.h"
 #include "driver/libusb/LibusbContext.h"
 #include "driver/libusb/LibusbDevice.h"
 #include "driver/libusb/LibusbErrors.h"
@@ -150,21 +151,29 @@ std::unique_ptr<ITransportDevice> LibusbTransport::open(std::string_view instanc
   error = kErrorFileNotFound;
   if (!m_context || instance.substr(0, kInstancePrefix.size()) != kInstancePrefix)
     return nullptr;
+  // Held while opening, so two threads opening one device share one claim.
+  std::lock_guard lock(m_mutex);
+  const std::string key(instance);
+  if (auto claim = m_claims[key].lock()) {
+    error = kErrorSuccess;
+    return std::make_unique<LibusbDevice>(m_context, std::move(claim));
+  }
   libusb_device** list = nullptr;
   const ssize_t count = libusb_get_device_list(m_context->get(), &list);
   if (count < 0)
     return nullptr;
-  libusb_device_handle* handle = nullptr;
+  std::shared_ptr<LibusbClaim> claim;
   for (ssize_t i = 0; i < count; ++i)
     if (instanceOf(list[i]) == instance) {
-      error = LibusbErrors::openError(libusb_open(list[i], &handle));
+      claim = LibusbClaim::open(m_context, list[i], error);
       break;
     }
   libusb_free_device_list(list, 1);
-  if (!handle)
+  std::erase_if(m_claims, [](const auto& entry) { return entry.second.expired(); });
+  if (!claim)
     return nullptr;
-  error = kErrorSuccess;
-  return std::make_unique<LibusbDevice>(m_context, handle);
+  m_claims[key] = claim;
+  return std::make_unique<LibusbDevice>(m_context, std::move(claim));
 }
 
 std::unique_ptr<ITransportWatch> LibusbTransport::openWatch()

@@ -7,11 +7,14 @@
 
 #include "driver/ITransport.h"
 
+#include <map>
 #include <memory>
 #include <mutex>
+#include <string>
 
 namespace Kelo::Driver {
 
+class LibusbClaim;
 class LibusbContext;
 class LibusbWatchList;
 
@@ -26,8 +29,9 @@ public:
   // The maker's devices (by vendor id) with their descriptors as libusb cached them at
   // enumeration; listing opens no device, so it needs no permission.
   std::vector<tTransportDeviceEntry> listDevices() override;
-  // 2 no such device, 5 the device node may not be opened (the udev rule is missing), 1167 the
-  // device left the bus.
+  // 2 no such device, 5 the device node may not be opened (the udev rule is missing), 32 another
+  // program has claimed it, 1167 the device left the bus. Opens of one device in this process
+  // share one libusb handle and its claim (LibusbClaim.h).
   std::unique_ptr<ITransportDevice> open(std::string_view instance, uint32_t& error) override;
   int notificationFd() override;
   void drainNotifications() override;
@@ -43,6 +47,7 @@ private:
   bool m_hotplugRegistered = false;
   int m_hotplugHandle = 0;
   std::unique_ptr<ITransportWatch> m_shared; // behind notificationFd(), made on first use
+  std::map<std::string, std::weak_ptr<LibusbClaim>> m_claims; // by instance; guarded by m_mutex
 };
 
 } // namespace Kelo::Driver

@@ -4,6 +4,7 @@ pkg_check_modules(KELO_LIBUSB REQUIRED IMPORTED_TARGET libusb-1.0)
 pkg_check_modules(KELO_LIBUDEV REQUIRED IMPORTED_TARGET libudev)
 target_sources(Driver PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/DfuTransferLimit.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/LibusbClaim.cpp
   ${CMAKE_CURRENT_LIST_DIR}/LibusbContext.cpp
   ${CMAKE_CURRENT_LIST_DIR}/LibusbDevice.cpp
   ${CMAKE_CURRENT_LIST_DIR}/LibusbErrors.cpp

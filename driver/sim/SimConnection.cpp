@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 namespace Kelo::Driver {
@@ -68,9 +69,18 @@ void SimConnection::releasePipe()
 
 bool SimConnection::send(const void* message, size_t size)
 {
+  return send(message, size, nullptr, 0);
+}
+
+bool SimConnection::send(const void* head, size_t headSize, const void* payload, size_t payloadSize)
+{
+  iovec parts[2] = {{const_cast<void*>(head), headSize}, {const_cast<void*>(payload), payloadSize}};
+  msghdr message{};
+  message.msg_iov = parts;
+  message.msg_iovlen = payloadSize > 0 ? 2 : 1;
   for (;;) {
-    const ssize_t sent = ::send(m_socket, message, size, MSG_NOSIGNAL);
-    if (sent == static_cast<ssize_t>(size))
+    const ssize_t sent = ::sendmsg(m_socket, &message, MSG_NOSIGNAL);
+    if (sent == static_cast<ssize_t>(headSize + payloadSize))
       return true;
     if (sent < 0 && errno == EINTR)
       continue;
@@ -148,17 +158,16 @@ tTransferResult SimConnection::controlTransfer(const Usb::tSetupPacket& setup, u
   const uint32_t sequence = m_nextSequence++;
   const bool out = !setup.deviceToHost();
   const size_t outLength = out ? setup.wLength : 0;
-  std::vector<uint8_t> message(sizeof(SimWire::tHeader) + sizeof(SimWire::tSetup) + outLength);
-  SimWire::tHeader header;
-  header.type = SimWire::eMessage::eSetup;
-  header.length = static_cast<uint16_t>(outLength);
-  header.sequence = sequence;
-  const SimWire::tSetup wireSetup = SimWire::toWire(setup);
-  std::memcpy(message.data(), &header, sizeof header);
-  std::memcpy(message.data() + sizeof header, &wireSetup, sizeof wireSetup);
-  if (outLength > 0)
-    std::memcpy(message.data() + sizeof header + sizeof wireSetup, data, outLength);
-  if (!send(message.data(), message.size()))
+  // The OUT data goes from the caller's buffer to the socket without a copy in between.
+  struct __attribute__((packed)) {
+    SimWire::tHeader header;
+    SimWire::tSetup setup;
+  } head;
+  head.header.type = SimWire::eMessage::eSetup;
+  head.header.length = static_cast<uint16_t>(outLength);
+  head.header.sequence = sequence;
+  head.setup = SimWire::toWire(setup);
+  if (!send(&head, sizeof head, data, outLength))
     return {eTransferStatus::eNoDevice, 0};
 
   size_t length = 0;
@@ -173,6 +182,8 @@ tTransferResult SimConnection::controlTransfer(const Usb::tSetupPacket& setup, u
   std::memcpy(&answer, m_reply.data(), sizeof answer);
   if (answer.status == SimWire::eCompletion::eStall)
     return {eTransferStatus::eStalled, 0};
+  if (answer.status == SimWire::eCompletion::eBusy)
+    return {eTransferStatus::eBusy, 0};
   if (out)
     return {eTransferStatus::eCompleted, setup.wLength};
   // A device that sends more than asked for has broken the data stage.
@@ -184,6 +195,18 @@ tTransferResult SimConnection::controlTransfer(const Usb::tSetupPacket& setup, u
 }
 
 eTransferStatus SimConnection::resetPort(std::chrono::milliseconds limit)
+{
+  return exchange(static_cast<uint8_t>(SimWire::eMessage::eReset), static_cast<uint8_t>(SimWire::eMessage::eResetDone),
+    limit);
+}
+
+eTransferStatus SimConnection::claim(std::chrono::milliseconds limit)
+{
+  return exchange(static_cast<uint8_t>(SimWire::eMessage::eClaim), static_cast<uint8_t>(SimWire::eMessage::eClaimDone),
+    limit);
+}
+
+eTransferStatus SimConnection::exchange(uint8_t messageType, uint8_t answerType, std::chrono::milliseconds limit)
 {
   const auto deadline = std::chrono::steady_clock::now() + limit;
   const uint64_t generation = m_cancelGeneration.load();
@@ -199,20 +222,22 @@ eTransferStatus SimConnection::resetPort(std::chrono::milliseconds limit)
     ~Release() { connection.releasePipe(); }
   } release{*this};
   const uint32_t sequence = m_nextSequence++;
-  SimWire::tHeader reset;
-  reset.type = SimWire::eMessage::eReset;
-  reset.sequence = sequence;
-  if (!send(&reset, sizeof reset))
+  SimWire::tHeader message;
+  message.type = static_cast<SimWire::eMessage>(messageType);
+  message.sequence = sequence;
+  if (!send(&message, sizeof message))
     return eTransferStatus::eNoDevice;
   size_t length = 0;
-  switch (awaitAnswer(static_cast<uint8_t>(SimWire::eMessage::eResetDone), sequence, deadline, generation, length)) {
-  case eWait::eAnswered: return eTransferStatus::eCompleted;
+  switch (awaitAnswer(answerType, sequence, deadline, generation, length)) {
+  case eWait::eAnswered: break;
   case eWait::eTimedOut: return eTransferStatus::eTimedOut;
   case eWait::eCancelled: return eTransferStatus::eCancelled;
   case eWait::eGone: return eTransferStatus::eNoDevice;
   case eWait::eFailed: return eTransferStatus::eFailed;
   }
-  return eTransferStatus::eFailed;
+  SimWire::tHeader answer;
+  std::memcpy(&answer, m_reply.data(), sizeof answer);
+  return answer.status == SimWire::eCompletion::eBusy ? eTransferStatus::eBusy : eTransferStatus::eCompleted;
 }
 
 } // namespace Kelo::Driver

@@ -5,6 +5,7 @@
 #include "driver/ITransport.h"
 
 #include <atomic>
+#include <cstdint>
 #include <condition_variable>
 #include <mutex>
 #include <vector>
@@ -23,6 +24,10 @@ public:
   eTransferStatus resetPort(std::chrono::milliseconds limit) override;
   void cancelAll() override;
 
+  // Takes the device for this process (SimWireProtocol.h, kClaim): eCompleted, or eBusy when
+  // another process holds it.
+  eTransferStatus claim(std::chrono::milliseconds limit);
+
 private:
   enum class eWait { eAnswered, eTimedOut, eCancelled, eGone, eFailed };
   using TimePoint = std::chrono::steady_clock::time_point;
@@ -31,6 +36,10 @@ private:
   eWait acquirePipe(TimePoint deadline, uint64_t generation);
   void releasePipe();
   bool send(const void* message, size_t size);
+  // Sends a header and its payload as one packet, the payload straight from the caller's memory.
+  bool send(const void* head, size_t headSize, const void* payload, size_t payloadSize);
+  // A message without payload that the device answers with `answerType`; its status decides.
+  eTransferStatus exchange(uint8_t messageType, uint8_t answerType, std::chrono::milliseconds limit);
   // Waits for the answer of `sequence` of the given type; the answer lands in m_reply.
   eWait awaitAnswer(uint8_t type, uint32_t sequence, TimePoint deadline, uint64_t generation, size_t& length);
   void sendCancel(uint32_t sequence);

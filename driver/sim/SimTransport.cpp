@@ -103,6 +103,19 @@ std::vector<tTransportDeviceEntry> SimTransport::listDevices()
 
 std::unique_ptr<ITransportDevice> SimTransport::open(std::string_view instance, uint32_t& error)
 {
+  auto connection = connect(instance, error);
+  if (!connection)
+    return nullptr;
+  switch (connection->claim(kEnumerationLimit)) {
+  case eTransferStatus::eCompleted: return connection;
+  case eTransferStatus::eBusy: error = kErrorSharingViolation; return nullptr;
+  case eTransferStatus::eNoDevice: error = kErrorFileNotFound; return nullptr;
+  default: error = kErrorGenFailure; return nullptr;
+  }
+}
+
+std::unique_ptr<SimConnection> SimTransport::connect(std::string_view instance, uint32_t& error)
+{
   const std::string_view prefix = SimWire::kInstancePrefix;
   error = kErrorFileNotFound;
   if (instance.substr(0, prefix.size()) != prefix)

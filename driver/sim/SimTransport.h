@@ -10,6 +10,8 @@
 
 namespace Kelo::Driver {
 
+class SimConnection;
+
 class SimTransport : public ITransport {
 public:
   SimTransport();
@@ -19,7 +21,12 @@ public:
 
   const char* name() const override { return "sim"; }
   std::vector<tTransportDeviceEntry> listDevices() override;
+  // Connects and claims the unit for this process (SimConnection::claim).
   std::unique_ptr<ITransportDevice> open(std::string_view instance, uint32_t& error) override;
+  // Connects without claiming, as opening a device node does: descriptors can be read, and the
+  // caller claims when it means to use the unit. Null with 2 (not present) or 5 (the bus folder
+  // is unsafe).
+  std::unique_ptr<SimConnection> connect(std::string_view instance, uint32_t& error);
   int notificationFd() override;
   void drainNotifications() override;
   // Each watcher gets an inotify watch of its own.

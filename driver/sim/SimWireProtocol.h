@@ -25,11 +25,20 @@
 //                and never answers it. No answer.
 //     kReset     bus reset of the device's port (USB 2.0 §7.1.7.5). Answered by kResetDone with
 //                the same sequence; the device may unplug right after (re-enumeration).
+//     kClaim     the host's process takes the device for itself, as a host claims an interface.
+//                Answered by kClaimDone with the same sequence: kAck when the device is free or
+//                already held by connections of the same process, kBusy when another process
+//                holds it. The hold lasts until the process's last claiming connection closes.
 //
 //   device -> host
 //     kComplete  answer to transfer `sequence`: status kAck (data stage and status stage done;
 //                for device-to-host, header.length IN bytes follow, at most wLength) or kStall.
-//     kResetDone the reset `sequence` was seen.
+//     kResetDone the reset `sequence` was seen (kAck), or refused (kBusy).
+//     kClaimDone the answer to kClaim `sequence`.
+//
+//   A device held by one process answers class and vendor requests and resets of any other
+//   process with kBusy and does not carry them out; standard requests (descriptors) stay open to
+//   all, so every process can still list the device.
 //
 //   No answer: a device that does not answer a transfer simply sends nothing; the host's limit
 //   ends the wait and it sends kCancel. Disconnect: the device closes the connection (the host
@@ -39,6 +48,7 @@
 
 #include "driver/Usb.h"
 
+#include <cstddef>
 #include <cstdint>
 
 namespace Kelo::Driver::SimWire {
@@ -47,18 +57,21 @@ enum class eMessage : uint8_t {
   eSetup = 0x01,
   eCancel = 0x02,
   eReset = 0x03,
+  eClaim = 0x04,
   eComplete = 0x81,
   eResetDone = 0x83,
+  eClaimDone = 0x84,
 };
 
 enum class eCompletion : uint8_t {
   eAck = 0,
   eStall = 1,
+  eBusy = 2, // the device is held by another process
 };
 
 struct __attribute__((packed)) tHeader {
   eMessage type = eMessage::eSetup;
-  eCompletion status = eCompletion::eAck; // kComplete only
+  eCompletion status = eCompletion::eAck; // the answers only
   uint16_t length = 0;                     // data bytes that follow the header (and the SETUP packet)
   uint32_t sequence = 0;
 };

@@ -1,6 +1,7 @@
 // The upgrade logic against simulated controllers through the real driver code, in virtual time.
 #include "app/Payload.h"
 #include "app/RevisionText.h"
+#include "app/UpdaterAppInfo.h"
 #include "app/VTRUpdaterUpgradeLogic.h"
 #include "driver/VendorIds.h"
 #include "tests/support/SimFixture.h"
@@ -8,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <functional>
 #include <thread>
 
 namespace Kelo::AppTests {
@@ -243,6 +246,133 @@ TEST_F(UpgradeLogic, DestroyingTheLogicMidTransferStopsAndJoinsTheWorker)
   EXPECT_LT(status.bytesReceived, m_image.size());
   EXPECT_EQ(count(index, eRequest::eAbort), 1u);
   EXPECT_EQ(result.load(), 0);
+}
+
+TEST_F(UpgradeLogic, StoppingOrDestroyingMidWaitEndsTheWorkerWithinAQuarterSecond)
+{
+  struct tCase {
+    const char* wait;
+    bool destroy; // destroy the logic instead of asking it to stop
+    std::function<void(DeviceSim::UnitConfig&)> fault;
+    Driver::Dfu::eState unitState; // where the worker waits
+  };
+  const tCase cases[] = {
+      {"busy forever, stopped", false, [](auto& c) { c.dfu.busyForeverAtBlock = 2; }, Driver::Dfu::eState::eDfuDnbusy},
+      {"manifesting forever, stopped", false,
+       [](auto& c) { c.dfu.manifestForever = true, c.dfu.manifestationTolerant = true; },
+       Driver::Dfu::eState::eDfuManifest},
+      {"restarting unit manifesting forever, destroyed", true, [](auto& c) { c.dfu.manifestForever = true; },
+       Driver::Dfu::eState::eDfuManifest},
+  };
+  int serial = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.wait);
+    DeviceSim::UnitConfig config = unit("", 0x0180, true);
+    config.serial = "VTR61-060" + std::to_string(serial++);
+    config.dfu.pollTimeoutMs = 0;
+    c.fault(config);
+    const size_t index = plug(config);
+    auto logic = std::make_unique<VTRUpdaterUpgradeLogic>();
+    logic->setPreferredSerialNumber(config.serial);
+    logic->setPayloadSource([this]() -> std::optional<tPayload> {
+      return tPayload{m_image.data(), uint32_t(m_image.size())};
+    });
+    ASSERT_TRUE(logic->scanForDevice());
+
+    // Manual time: the worker sleeps in its wait until the test moves the clock.
+    Orbis::VirtualClock manual(Orbis::VirtualClock::eAdvance::eManual);
+    Orbis::ScopedClock scope(manual);
+    VTRUpdaterUpgradeLogic::ResultCell result{99};
+    ASSERT_TRUE(logic->startUpdate(result));
+    for (int i = 0; i < 5000 && (manual.sleepers() == 0 || m_server->unitStatus(index).state != c.unitState); ++i)
+      std::this_thread::sleep_for(1ms);
+    ASSERT_EQ(manual.sleepers(), 1) << "the worker waits";
+    ASSERT_EQ(m_server->unitStatus(index).state, c.unitState);
+
+    if (c.destroy) {
+      // The destructor joins the worker: it runs on a thread of its own while time moves on, a
+      // slice at a time, until it has returned.
+      std::atomic<bool> destroyed{false};
+      std::thread destroyer([&] {
+        logic.reset();
+        destroyed = true;
+      });
+      for (int i = 0; i < 1000 && !destroyed; ++i) {
+        manual.advance(250ms);
+        std::this_thread::sleep_for(1ms);
+      }
+      destroyer.join();
+    } else {
+      logic->requestStop();
+      manual.advance(250ms); // one slice of the wait
+      EXPECT_FALSE(logic->isUpdateRunning());
+    }
+    EXPECT_EQ(result.load(), 0) << "a stopped worker writes nothing";
+    EXPECT_EQ(count(index, eRequest::eAbort), 1u);
+    logic.reset();
+  }
+}
+
+TEST_F(UpgradeLogic, UnitInUpdateModeThatIsUpToDateLeavesIt)
+{
+  struct tCase {
+    const char* unit;
+    uint16_t release;
+    bool dfuMode;
+    bool interruptedBefore; // an earlier download was cut off: no valid firmware
+    bool left;
+  };
+  const tCase cases[] = {
+      {"update mode, 1.8.7", 0x0187, true, false, true},
+      {"update mode, 2.0.0", 0x0200, true, false, true},
+      {"update mode, 1.8.6", 0x0186, true, false, false},
+      {"update mode, 1.8.7, firmware cut off", 0x0187, true, true, false},
+      {"run-time mode, 1.8.7", 0x0187, false, false, false},
+  };
+  int serial = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.unit);
+    DeviceSim::UnitConfig config = unit("", c.release, c.dfuMode);
+    config.serial = "VTR61-050" + std::to_string(serial++);
+    if (c.interruptedBefore)
+      config.dfu.errorAtBlock = 0;
+    const size_t index = plug(config);
+    VTRUpdaterUpgradeLogic logic;
+    logic.setPreferredSerialNumber(config.serial);
+    if (c.interruptedBefore) {
+      logic.setPayloadSource([this]() -> std::optional<tPayload> {
+        return tPayload{m_image.data(), uint32_t(m_image.size())};
+      });
+      ASSERT_TRUE(logic.scanForDevice());
+      VTRUpdaterUpgradeLogic::ResultCell result{99};
+      ASSERT_TRUE(logic.startUpdate(result));
+      for (int i = 0; i < 2000 && result.load() == 0; ++i)
+        std::this_thread::sleep_for(5ms);
+      ASSERT_EQ(result.load(), -2);
+      m_server->synchronize();
+    }
+    ASSERT_TRUE(logic.scanForDevice());
+    EXPECT_EQ(logic.leaveUpdateModeWhenUpToDate(), c.left);
+    EXPECT_EQ(logic.device().isOpen(), !c.left);
+    m_clock->advance(5s);
+    EXPECT_EQ(m_server->unitStatus(index).dfuMode, c.dfuMode && !c.left);
+  }
+}
+
+TEST_F(UpgradeLogic, TheWindowSendsAnUpToDateUnitBackFromUpdateMode)
+{
+  const size_t index = plug(unit("VTR61-0510", 0x0187, true));
+  UpdaterAppInfo app(*m_logic);
+  ASSERT_TRUE(app.scan());
+  Bridge2::USBDeviceInfo info;
+  std::string installed, updater;
+  bool available = true;
+  app.getDeviceInfo(info, installed, updater, available);
+  EXPECT_EQ(installed, "1.8.7");
+  EXPECT_FALSE(available);
+  EXPECT_EQ(info.serialNumber, "VTR61-0510") << "the identity is read before the unit goes";
+  m_clock->advance(5s);
+  EXPECT_FALSE(m_server->unitStatus(index).dfuMode);
 }
 
 } // namespace

@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <map>
+#include <string>
 
 namespace Kelo::DeviceSim {
 namespace {
@@ -43,7 +45,7 @@ public:
   std::vector<uint8_t> bytes;
   int begun = 0;
   uint64_t checkedSize = 0;
-  tImageCheck result{eStatus::eOk, 0x0187, {}};
+  tImageCheck result{eStatus::eOk, 0x0187, {}, {}};
 };
 
 struct Step {
@@ -287,10 +289,89 @@ TEST(DfuStateMachine, TolerantDeviceReturnsToIdleAndRebootsOnReset)
   EXPECT_EQ(driven.machine.release(), 0x0187);
 }
 
+// The check runs where the launcher puts it; the answers never wait for it.
+TEST(DfuStateMachine, ManifestationAnswersAtOnceWhileTheCheckRuns)
+{
+  struct tCase {
+    bool tolerant;
+    eStatus result;
+    eState after; // once the check has ended and the manifestation time passed
+  };
+  const tCase cases[] = {
+    {true, eStatus::eOk, eState::eDfuManifestSync},
+    {false, eStatus::eOk, eState::eDfuManifestWaitReset},
+    {true, eStatus::eErrVerify, eState::eDfuError},
+    {false, eStatus::eErrVerify, eState::eDfuError},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.tolerant ? "tolerant" : "not tolerant") + ", status " + std::to_string(int(c.result)));
+    FakeSink sink;
+    sink.result = {c.result, 0x0187, "refused", {}};
+    std::function<void()> held;
+    DfuStateMachine machine(settings(c.tolerant), sink, eMode::eDfu, 0x0180,
+      [&](std::function<void()> job) { held = std::move(job); });
+    TimePoint now = kStart;
+    auto status = [&] {
+      const auto reply = machine.request(eRequest::eGetStatus, 0, 6, {}, now);
+      Driver::Dfu::tStatusRecord record;
+      EXPECT_EQ(reply.data.size(), sizeof record);
+      std::memcpy(&record, reply.data.data(), std::min(reply.data.size(), sizeof record));
+      return record;
+    };
+    const std::vector<uint8_t> block(4, 0x5A);
+    ASSERT_EQ(machine.request(eRequest::eDnload, 0, 4, block, now).outcome, eOutcome::eAck);
+    status();
+    now += 10ms;
+    status();
+    ASSERT_EQ(machine.request(eRequest::eDnload, 1, 0, {}, now).outcome, eOutcome::eAck);
+
+    const auto first = status();
+    EXPECT_EQ(first.bState, static_cast<uint8_t>(eState::eDfuManifest));
+    EXPECT_EQ(first.bStatus, 0);
+    EXPECT_EQ(first.pollTimeout(), 100u);
+    ASSERT_TRUE(held) << "the check was launched";
+    EXPECT_EQ(sink.checkedSize, 0u) << "and has not run yet";
+    EXPECT_TRUE(machine.checkRunning());
+    EXPECT_FALSE(machine.nextDeadline()) << "nothing is due before the check ends";
+
+    // Past the manifestation time, the unit still manifests and asks for another poll.
+    now += 150ms;
+    const auto waiting = status();
+    EXPECT_EQ(waiting.bState, static_cast<uint8_t>(eState::eDfuManifest));
+    EXPECT_GT(waiting.pollTimeout(), 0u);
+
+    held();
+    EXPECT_FALSE(machine.checkRunning());
+    machine.advance(now);
+    EXPECT_EQ(machine.state(), c.after);
+    EXPECT_EQ(machine.status(), c.result);
+    const auto finished = machine.takeFinishedCheck();
+    ASSERT_TRUE(finished);
+    EXPECT_EQ(finished->status, c.result);
+    EXPECT_FALSE(machine.takeFinishedCheck()) << "reported once";
+  }
+}
+
+TEST(DfuStateMachine, SlowCheckHoldsTheManifestationBackInSimulatorTime)
+{
+  auto slow = settings(true);
+  slow.checkTimeMs = 2000;
+  Driven driven(slow);
+  download(driven, 1);
+  driven.run(eRequest::eDnload, 1, 0);
+  const auto first = driven.status();
+  EXPECT_EQ(first.bState, static_cast<uint8_t>(eState::eDfuManifest));
+  EXPECT_EQ(first.pollTimeout(), 2000u) << "the host is told to wait for the check";
+  driven.now += 1999ms;
+  EXPECT_EQ(driven.status().bState, static_cast<uint8_t>(eState::eDfuManifest));
+  driven.now += 1ms;
+  EXPECT_EQ(driven.status().bState, static_cast<uint8_t>(eState::eDfuIdle)) << "manifested, then the poll ended it";
+}
+
 TEST(DfuStateMachine, ImageThatFailsTheCheckLeavesTheDeviceInDfuError)
 {
   Driven driven(settings());
-  driven.sink.result = {eStatus::eErrVerify, 0, "size differs"};
+  driven.sink.result = {eStatus::eErrVerify, 0, "size differs", {}};
   download(driven, 2);
   driven.run(eRequest::eDnload, 2, 0);
   const auto status = driven.status();

@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
+#include <iterator>
+#include <sys/stat.h>
 
 namespace Kelo::DeviceSim {
 namespace {
@@ -16,7 +19,8 @@ using TestSupport::TemporaryFolder;
 
 tImageCheck checkBytes(const std::filesystem::path& folder, const std::vector<uint8_t>& bytes)
 {
-  FileImageSink sink(folder / "received");
+  static int serial = 0;
+  FileImageSink sink(folder / ("received-" + std::to_string(++serial)));
   EXPECT_TRUE(sink.begin());
   EXPECT_TRUE(sink.write(0, bytes));
   return sink.check(bytes.size());
@@ -78,6 +82,88 @@ TEST(ImageCheck, UnnamedTemporaryImageIsCheckedToo)
   const auto check = sink.check(image.size());
   EXPECT_EQ(check.status, eStatus::eOk) << check.reason;
   EXPECT_EQ(check.release, 0x0201);
+}
+
+// Descriptors of this process open on files that have no name left: a received image that was not
+// let go of.
+std::vector<std::string> descriptorsOfUnlinkedFiles()
+{
+  std::vector<std::string> found;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    struct stat file {};
+    if (stat(entry.path().c_str(), &file) == 0 && S_ISREG(file.st_mode) && file.st_nlink == 0)
+      found.push_back(entry.path().string());
+  }
+  return found;
+}
+
+TEST(ImageCheck, ImageIsLetGoOfOnceChecked)
+{
+  TemporaryFolder folder;
+  const auto image = makeExt4Image(folder.path(), "1.8.7");
+  for (const bool named : {false, true}) {
+    FileImageSink sink(named ? folder.path() / "kept.img" : std::filesystem::path());
+    setenv("TMPDIR", folder.path().c_str(), 1);
+    ASSERT_TRUE(sink.begin());
+    unsetenv("TMPDIR");
+    ASSERT_TRUE(sink.write(0, image));
+    EXPECT_FALSE(descriptorsOfUnlinkedFiles().empty()) << "the image arrives in an unnamed file";
+    EXPECT_EQ(sink.check(image.size()).status, eStatus::eOk);
+    EXPECT_EQ(descriptorsOfUnlinkedFiles(), std::vector<std::string>{}) << named;
+  }
+}
+
+std::vector<uint8_t> fileBytes(const std::filesystem::path& path)
+{
+  std::ifstream file(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(file), {}};
+}
+
+TEST(ImageCheck, ImageOutNeverFollowsALinkNorReplacesAForeignFile)
+{
+  TemporaryFolder folder;
+  const auto first = makeExt4Image(folder.path(), "1.8.7");
+  const auto second = makeExt4Image(folder.path(), "1.9.0");
+  const std::vector<uint8_t> foreign{'m', 'i', 'n', 'e'};
+  const auto target = folder.path() / "target";
+  struct tCase {
+    const char* name;
+    void (*prepare)(const std::filesystem::path& out, const std::filesystem::path& target);
+    bool kept; // the image lands at the path
+  };
+  const std::vector<tCase> cases{
+    {"nothing there", [](const auto&, const auto&) {}, true},
+    {"a link to another file", [](const auto& out, const auto& to) { std::filesystem::create_symlink(to, out); },
+      false},
+    {"a dangling link", [](const auto& out, const auto& to) { std::filesystem::create_symlink(to.string() + ".no", out); },
+      false},
+    {"a file of someone else's", [](const auto& out, const auto& to) { std::filesystem::copy_file(to, out); }, false},
+  };
+  int serial = 0;
+  for (const auto& c : cases) {
+    std::ofstream(target, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(foreign.data()), 4);
+    const auto out = folder.path() / ("out-" + std::to_string(++serial));
+    c.prepare(out, target);
+    const auto typeBefore = std::filesystem::symlink_status(out).type();
+    FileImageSink sink(out);
+    for (const auto* image : {&first, &second}) {
+      ASSERT_TRUE(sink.begin()) << c.name;
+      ASSERT_TRUE(sink.write(0, *image)) << c.name;
+      const auto check = sink.check(image->size());
+      EXPECT_EQ(check.status, eStatus::eOk) << c.name;
+      EXPECT_EQ(check.note.empty(), c.kept) << c.name << ": " << check.note;
+      if (c.kept) {
+        EXPECT_TRUE(fileBytes(out) == *image) << c.name << ": its own earlier image is replaced";
+      }
+    }
+    EXPECT_TRUE(fileBytes(target) == foreign) << c.name;
+    if (!c.kept) {
+      EXPECT_EQ(std::filesystem::symlink_status(out).type(), typeBefore) << c.name;
+      if (typeBefore == std::filesystem::file_type::regular) {
+        EXPECT_TRUE(fileBytes(out) == foreign) << c.name;
+      }
+    }
+  }
 }
 
 } // namespace

@@ -98,6 +98,7 @@ TEST_F(SimDriver, RequestCodesInRunTimeMode)
     {"GETSTATUS, short buffer", kRequestDfuGetStatus, 5, kErrorInsufficientBuffer, 0},
     {"GETSTATE", kRequestDfuGetState, 1, kErrorSuccess, 1},
     {"ABORT is stalled in run-time mode", kRequestDfuAbort, 0, kErrorGenFailure, 0},
+    {"CLRSTATUS is stalled in run-time mode", kRequestDfuClrStatus, 0, kErrorGenFailure, 0},
   };
   for (const auto& c : cases) {
     std::vector<uint8_t> reply;

@@ -33,9 +33,9 @@ TEST(UnitConfig, FaultsFromTheCommandLine)
   ASSERT_TRUE(parseUnit({"--model", "88", "--serial", "X-1", "--release", "1.8.6", "--transfer-size", "8192",
                           "--fault", "detach-refused", "--fault", "no-reappear", "--fault", "error-at-block=7:6",
                           "--fault", "no-answer=once:getstatus", "--fault", "disconnect-at-block=3", "--fault",
-                          "reboot-release=2.0.1", "--fault", "slow-reboot=45000", "--fault", "access-denied",
-                          "--strict", "--manifestation-tolerant", "--no-will-detach", "--poll-timeout", "5000",
-                          "--dfu-mode"},
+                          "reboot-release=2.0.1", "--fault", "slow-reboot=45000", "--fault", "slow-check=700",
+                          "--fault", "access-denied", "--strict", "--manifestation-tolerant", "--no-will-detach",
+                          "--poll-timeout", "5000", "--dfu-mode"},
     unit, error))
     << error;
   EXPECT_EQ(unit.productId(), 0x4C60);
@@ -52,6 +52,7 @@ TEST(UnitConfig, FaultsFromTheCommandLine)
   EXPECT_EQ(unit.dfu.disconnectAtBlock, 3u);
   EXPECT_EQ(unit.dfu.rebootRelease, 0x0201);
   EXPECT_EQ(unit.rebootDelay, std::chrono::milliseconds(45000));
+  EXPECT_EQ(unit.dfu.checkTimeMs, 700u);
   EXPECT_TRUE(unit.dfu.strict);
   EXPECT_TRUE(unit.dfu.manifestationTolerant);
   EXPECT_FALSE(unit.dfu.willDetach);
@@ -65,14 +66,27 @@ TEST(UnitConfig, FaultsFromTheCommandLine)
   EXPECT_FALSE(always.accessDenied);
   EXPECT_EQ(always.dfu.transferSize, 0);
   EXPECT_EQ(always.serialNumber(), "VTR61-0001");
+
+  UnitConfig stuck;
+  ASSERT_TRUE(parseUnit({"--fault", "no-answer=always:getstate@2048", "--fault", "busy-forever-at-block=9", "--fault",
+                          "manifest-forever", "--fault", "replug-after=1500"},
+    stuck, error))
+    << error;
+  EXPECT_EQ(stuck.noAnswer.when, tNoAnswerFault::eWhen::eAlways);
+  EXPECT_EQ(stuck.noAnswer.request, eRequest::eGetState);
+  EXPECT_EQ(stuck.noAnswer.fromBlock, 2048u);
+  EXPECT_EQ(stuck.dfu.busyForeverAtBlock, 9u);
+  EXPECT_TRUE(stuck.dfu.manifestForever);
+  EXPECT_EQ(stuck.replugAfterDisconnect, std::chrono::milliseconds(1500));
 }
 
 TEST(UnitConfig, BadArgumentsAreReported)
 {
   const std::vector<std::vector<std::string>> bad{{"--model", "50"}, {"--release", "1.8"}, {"--transfer-size", "65536"},
     {"--fault", "error-at-block=x"}, {"--fault", "error-at-block=1:16"}, {"--fault", "no-answer=sometimes"},
-    {"--fault", "no-answer=once:upload"}, {"--fault", "access-denied=yes"}, {"--fault", "melt"}, {"--serial"},
-    {"--bogus"}};
+    {"--fault", "no-answer=once:upload"}, {"--fault", "no-answer=once@x"}, {"--fault", "manifest-forever=1"},
+    {"--fault", "replug-after=soon"}, {"--fault", "melt"}, {"--fault", "slow-check=-1"}, {"--fault", "access-denied=yes"},
+    {"--serial"}, {"--bogus"}};
   for (const auto& arguments : bad) {
     UnitConfig unit;
     std::string error;
@@ -85,10 +99,13 @@ TEST(UnitConfig, EachModelStartsAUnit)
 {
   tSimOptions options;
   std::string error;
-  ASSERT_TRUE(parseArguments({"--bus", "/tmp/x", "--model", "49", "--serial", "A", "--model", "61", "--dfu-mode"},
+  ASSERT_TRUE(parseArguments({"--bus", "/tmp/x", "--log", "/tmp/x.log", "--no-request-lines", "--model", "49",
+                               "--serial", "A", "--model", "61", "--dfu-mode"},
     options, error))
     << error;
   EXPECT_EQ(options.busFolder, "/tmp/x");
+  EXPECT_EQ(options.logFile, "/tmp/x.log");
+  EXPECT_FALSE(options.logRequests);
   ASSERT_EQ(options.units.size(), 2u);
   EXPECT_EQ(options.units[0].serialNumber(), "A");
   EXPECT_FALSE(options.units[0].startInDfuMode);

@@ -274,7 +274,8 @@ int libusb_get_max_packet_size(libusb_device*, unsigned char)
 int libusb_open(libusb_device* device, libusb_device_handle** handle)
 {
   uint32_t error = 0;
-  auto connection = device->context().bus().open(device->instance(), error);
+  // Opening only connects; libusb_claim_interface() takes the unit, as on a real host.
+  auto connection = device->context().bus().connect(device->instance(), error);
   if (!connection)
     return error == Kelo::Driver::kErrorAccessDenied ? LIBUSB_ERROR_ACCESS : LIBUSB_ERROR_NO_DEVICE;
   *handle = new libusb_device_handle(device, std::move(connection));

@@ -30,6 +30,7 @@ int errorOf(eTransferStatus status)
   case eTransferStatus::eTimedOut: return LIBUSB_ERROR_TIMEOUT;
   case eTransferStatus::eCancelled: return LIBUSB_ERROR_INTERRUPTED;
   case eTransferStatus::eNoDevice: return LIBUSB_ERROR_NO_DEVICE;
+  case eTransferStatus::eBusy: return LIBUSB_ERROR_BUSY;
   case eTransferStatus::eFailed: return LIBUSB_ERROR_IO;
   }
   return LIBUSB_ERROR_IO;
@@ -43,6 +44,7 @@ libusb_transfer_status transferStatusOf(eTransferStatus status)
   case eTransferStatus::eTimedOut: return LIBUSB_TRANSFER_TIMED_OUT;
   case eTransferStatus::eCancelled: return LIBUSB_TRANSFER_CANCELLED;
   case eTransferStatus::eNoDevice: return LIBUSB_TRANSFER_NO_DEVICE;
+  case eTransferStatus::eBusy:
   case eTransferStatus::eFailed: return LIBUSB_TRANSFER_ERROR;
   }
   return LIBUSB_TRANSFER_ERROR;
@@ -56,7 +58,7 @@ Driver::Usb::tSetupPacket setupOf(const unsigned char* bytes)
 
 } // namespace
 
-Handle::Handle(libusb_device* device, std::unique_ptr<Driver::ITransportDevice> connection)
+Handle::Handle(libusb_device* device, std::unique_ptr<Driver::SimConnection> connection)
     : m_device(device), m_connection(std::move(connection))
 {
   m_device->ref();
@@ -114,6 +116,10 @@ int Handle::claim(int interface)
     return LIBUSB_ERROR_INVALID_PARAM;
   if (!interfaceExists(interface, -1))
     return LIBUSB_ERROR_NOT_FOUND;
+  // The sim bus claims whole units for a process; an interface another program holds is busy.
+  const auto status = m_connection->claim(kStandardRequestLimit);
+  if (status != eTransferStatus::eCompleted)
+    return errorOf(status);
   std::lock_guard lock(m_mutex);
   m_claimed |= 1u << interface;
   return LIBUSB_SUCCESS;

@@ -4,6 +4,7 @@
 // handles are shared between threads the way libusb allows: every operation here is thread-safe.
 
 #include "driver/ITransport.h"
+#include "driver/sim/SimConnection.h"
 #include "driver/sim/SimTransport.h"
 
 #include <libusb.h>
@@ -62,7 +63,7 @@ private:
 
 class Handle {
 public:
-  Handle(libusb_device* device, std::unique_ptr<Driver::ITransportDevice> connection);
+  Handle(libusb_device* device, std::unique_ptr<Driver::SimConnection> connection);
   ~Handle();
   Handle(const Handle&) = delete;
   Handle& operator=(const Handle&) = delete;
@@ -86,7 +87,7 @@ private:
   bool interfaceExists(int interface, int alternate) const;
 
   libusb_device* const m_device;
-  const std::unique_ptr<Driver::ITransportDevice> m_connection;
+  const std::unique_ptr<Driver::SimConnection> m_connection;
   std::mutex m_mutex; // guards everything below
   std::condition_variable m_wake;
   uint32_t m_claimed = 0;

@@ -6,6 +6,9 @@ using namespace Driver::Dfu;
 
 namespace {
 
+// The poll timeout a manifesting controller announces while its check has not ended.
+constexpr uint32_t kCheckPollMs = 50;
+
 std::chrono::milliseconds ms(uint32_t value)
 {
   return std::chrono::milliseconds(value);
@@ -30,18 +33,26 @@ const char* actionName(DfuStateMachine::eAction action)
   return "none";
 }
 
-DfuStateMachine::DfuStateMachine(const tDfuSettings& settings, IImageSink& sink, eMode mode, uint16_t release)
-  : m_settings(settings), m_sink(sink), m_mode(mode),
+DfuStateMachine::DfuStateMachine(const tDfuSettings& settings, IImageSink& sink, eMode mode, uint16_t release,
+  CheckLauncher launcher)
+  : m_settings(settings), m_sink(sink), m_launcher(std::move(launcher)), m_mode(mode),
     m_state(mode == eMode::eRunTime ? eState::eAppIdle : eState::eDfuIdle), m_release(release)
 {
+}
+
+void DfuStateMachine::clearFaults()
+{
+  m_faultsCleared = true;
 }
 
 void DfuStateMachine::enterMode(eMode mode)
 {
   m_mode = mode;
+  m_stuck = false;
   m_writePending = false;
   m_manifestDone = false;
   m_busyUntil = {};
+  m_check.reset();
   if (mode == eMode::eRunTime) {
     m_state = eState::eAppIdle;
     m_status = eStatus::eOk;
@@ -62,11 +73,47 @@ DfuStateMachine::eAction DfuStateMachine::takeAction()
   return action;
 }
 
+std::optional<tImageCheck> DfuStateMachine::takeFinishedCheck()
+{
+  auto check = std::move(m_finishedCheck);
+  m_finishedCheck.reset();
+  return check;
+}
+
+void DfuStateMachine::startCheck(TimePoint now)
+{
+  auto ticket = std::make_shared<tCheckTicket>();
+  m_check = ticket;
+  m_checkReadyAt = now + ms(m_settings.checkTimeMs);
+  auto job = [ticket, &sink = m_sink, size = m_bytes] {
+    ticket->result = sink.check(size);
+    ticket->done.store(true, std::memory_order_release);
+  };
+  if (m_launcher)
+    m_launcher(std::move(job));
+  else
+    job();
+}
+
+uint32_t DfuStateMachine::manifestPollMs(TimePoint now) const
+{
+  const TimePoint until = m_check ? std::max(m_busyUntil, m_checkReadyAt) : m_busyUntil;
+  const auto left = std::max<int64_t>(0, std::chrono::ceil<std::chrono::milliseconds>(until - now).count());
+  if (left == 0 && checkRunning())
+    return kCheckPollMs;
+  return static_cast<uint32_t>(left);
+}
+
 std::optional<DfuStateMachine::TimePoint> DfuStateMachine::nextDeadline() const
 {
   switch (m_state) {
-  case eState::eDfuDnbusy:
-  case eState::eDfuManifest: return m_busyUntil;
+  case eState::eDfuDnbusy: return m_stuck ? std::nullopt : std::optional(m_busyUntil);
+  case eState::eDfuManifest:
+    // A running check tells its owner when it ends; nothing is due before. A unit stuck by an
+    // injected fault has nothing due at all.
+    if (m_stuck || checkRunning())
+      return std::nullopt;
+    return m_check ? std::max(m_busyUntil, m_checkReadyAt) : m_busyUntil;
   case eState::eAppDetach: return m_settings.willDetach ? std::nullopt : std::optional(m_detachUntil);
   default: return std::nullopt;
   }
@@ -74,9 +121,24 @@ std::optional<DfuStateMachine::TimePoint> DfuStateMachine::nextDeadline() const
 
 void DfuStateMachine::advance(TimePoint now)
 {
+  if (m_stuck)
+    return;
   if (m_state == eState::eDfuDnbusy && now >= m_busyUntil) {
     m_state = eState::eDfuDnloadSync;
-  } else if (m_state == eState::eDfuManifest && now >= m_busyUntil) {
+  } else if (m_state == eState::eDfuManifest) {
+    if (m_check) {
+      if (checkRunning() || now < m_checkReadyAt)
+        return;
+      m_lastCheck = std::move(m_check->result);
+      m_check.reset();
+      m_finishedCheck = m_lastCheck;
+      if (m_lastCheck.status != eStatus::eOk) {
+        fail(m_lastCheck.status);
+        return;
+      }
+    }
+    if (now < m_busyUntil)
+      return;
     m_firmwareValid = true;
     m_release = m_settings.rebootRelease.value_or(m_lastCheck.release);
     if (m_settings.manifestationTolerant) {
@@ -110,6 +172,7 @@ void DfuStateMachine::busReset(TimePoint now)
 
 void DfuStateMachine::fail(eStatus status)
 {
+  m_stuck = false;
   if (m_mode == eMode::eDfu) {
     m_state = eState::eDfuError;
     m_status = status;
@@ -156,7 +219,7 @@ DfuStateMachine::tReply DfuStateMachine::runTimeRequest(eRequest request, uint16
 {
   switch (request) {
   case eRequest::eDetach:
-    if (m_state != eState::eAppIdle || m_settings.detachRefused)
+    if (m_state != eState::eAppIdle || (m_settings.detachRefused && !m_faultsCleared))
       return stall();
     m_state = eState::eAppDetach;
     m_detachUntil = now + ms(std::min<uint32_t>(wValue, m_settings.detachTimeoutMs));
@@ -225,7 +288,9 @@ DfuStateMachine::tReply DfuStateMachine::dnload(uint16_t wValue, uint16_t wLengt
     return stall(eStatus::eErrAddress);
   if (m_bytes + wLength > m_settings.largestImage)
     return stall(eStatus::eErrAddress);
-  if (m_settings.disconnectAtBlock && m_blocks == *m_settings.disconnectAtBlock) {
+  if (m_settings.disconnectAtBlock && m_blocks == *m_settings.disconnectAtBlock && !m_disconnectUsed
+      && !m_faultsCleared) {
+    m_disconnectUsed = true;
     m_action = eAction::eDisconnect;
     return {eOutcome::eNoAnswer, {}};
   }
@@ -249,9 +314,14 @@ DfuStateMachine::tReply DfuStateMachine::getStatus(TimePoint now)
       return statusReply(0);
     }
     m_writePending = false;
-    if (m_settings.errorAtBlock && m_blocks == *m_settings.errorAtBlock + 1) {
+    if (m_settings.errorAtBlock && m_blocks == *m_settings.errorAtBlock + 1 && !m_faultsCleared) {
       fail(m_settings.errorStatus);
       return statusReply(0);
+    }
+    if (m_settings.busyForeverAtBlock && m_blocks == *m_settings.busyForeverAtBlock + 1 && !m_faultsCleared) {
+      m_state = eState::eDfuDnbusy;
+      m_stuck = true;
+      return statusReply(m_settings.pollTimeoutMs);
     }
     if (m_settings.pollTimeoutMs == 0) {
       m_state = eState::eDfuDnloadIdle;
@@ -265,21 +335,24 @@ DfuStateMachine::tReply DfuStateMachine::getStatus(TimePoint now)
       m_state = eState::eDfuIdle;
       return statusReply(0);
     }
-    m_lastCheck = m_sink.check(m_bytes);
-    if (m_lastCheck.status != eStatus::eOk) {
-      fail(m_lastCheck.status);
-      return statusReply(0);
-    }
+    // The answer comes at once, as firmware gives it: the image is checked while the host waits
+    // the announced time, and a refused image shows as dfuERROR at the next poll.
     m_state = eState::eDfuManifest;
     m_busyUntil = now + ms(m_settings.manifestTimeMs);
-    advance(now); // a manifestation time of 0 ends at once
-    return statusReply(m_settings.manifestTimeMs);
-  case eState::eDfuDnbusy:
-  case eState::eDfuManifest: {
+    startCheck(now);
+    m_stuck = m_settings.manifestForever && !m_faultsCleared;
+    advance(now); // a check that has ended and a manifestation time of 0 end at once
+    if (m_state == eState::eDfuManifest)
+      return statusReply(m_stuck ? m_settings.manifestTimeMs : std::max(m_settings.manifestTimeMs, manifestPollMs(now)));
+    return statusReply(m_state == eState::eDfuError ? 0 : m_settings.manifestTimeMs);
+  case eState::eDfuDnbusy: {
+    if (m_stuck)
+      return statusReply(m_settings.pollTimeoutMs);
     // Only a lenient device answers here: it tells the time still to wait.
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(m_busyUntil - now);
     return statusReply(static_cast<uint32_t>(std::max<int64_t>(0, left.count())));
   }
+  case eState::eDfuManifest: return statusReply(m_stuck ? m_settings.manifestTimeMs : manifestPollMs(now));
   default: return statusReply(0);
   }
 }

@@ -4,8 +4,11 @@
 
 #include <ext2fs/ext2fs.h>
 
+#include <atomic>
+#include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace Kelo::DeviceSim {
@@ -24,7 +27,7 @@ uint32_t le32(const uint8_t* bytes)
 
 tImageCheck refuse(eStatus status, std::string reason)
 {
-  return {status, 0, std::move(reason)};
+  return {status, 0, std::move(reason), {}};
 }
 
 } // namespace
@@ -33,25 +36,36 @@ FileImageSink::FileImageSink(std::filesystem::path path) : m_path(std::move(path
 
 FileImageSink::~FileImageSink()
 {
+  release();
+}
+
+void FileImageSink::release()
+{
   if (m_fd >= 0)
     close(m_fd);
+  m_fd = -1;
 }
 
 bool FileImageSink::begin()
 {
-  if (m_fd >= 0)
-    close(m_fd);
+  std::lock_guard lock(m_mutex);
+  release();
+  // The image grows in an unnamed file in the folder it will be linked into, so nobody can reach
+  // it through a name until it is complete, and the space goes back when the file is closed.
+  std::filesystem::path folder;
   if (m_path.empty()) {
-    const char* folder = std::getenv("TMPDIR");
-    m_fd = ::open(folder && *folder ? folder : "/tmp", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    const char* temporary = std::getenv("TMPDIR");
+    folder = temporary && *temporary ? temporary : "/tmp";
   } else {
-    m_fd = ::open(m_path.c_str(), O_CREAT | O_TRUNC | O_RDWR | O_CLOEXEC, 0600);
+    folder = m_path.has_parent_path() ? m_path.parent_path() : std::filesystem::path(".");
   }
+  m_fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
   return m_fd >= 0;
 }
 
 bool FileImageSink::write(uint64_t offset, std::span<const uint8_t> bytes)
 {
+  std::lock_guard lock(m_mutex);
   if (m_fd < 0)
     return false;
   size_t done = 0;
@@ -66,13 +80,59 @@ bool FileImageSink::write(uint64_t offset, std::span<const uint8_t> bytes)
 
 tImageCheck FileImageSink::check(uint64_t size)
 {
+  std::lock_guard lock(m_mutex);
   if (m_fd < 0)
     return refuse(eStatus::eErrFile, "no image received");
-  // An unnamed file is reached through its descriptor, which libext2fs opens by name.
-  const std::string name = m_path.empty() ? "/proc/self/fd/" + std::to_string(m_fd) : m_path.string();
-  if (ftruncate(m_fd, static_cast<off_t>(size)) != 0)
+  // libext2fs opens the image by name; the unnamed file has one under /proc.
+  const std::string name = "/proc/self/fd/" + std::to_string(m_fd);
+  if (ftruncate(m_fd, static_cast<off_t>(size)) != 0) {
+    release();
     return refuse(eStatus::eErrWrite, "cannot size the image");
-  return checkImage(name, size);
+  }
+  tImageCheck result = checkImage(name, size);
+  std::string reason;
+  if (!m_path.empty() && !publish(reason))
+    result.note = "image not kept at " + m_path.string() + ": " + reason;
+  release();
+  return result;
+}
+
+bool FileImageSink::publish(std::string& reason)
+{
+  const std::string source = "/proc/self/fd/" + std::to_string(m_fd);
+  struct stat existing {};
+  if (lstat(m_path.c_str(), &existing) == 0) {
+    if (!S_ISREG(existing.st_mode) || existing.st_dev != m_publishedDevice || existing.st_ino != m_publishedInode) {
+      reason = "the file is there already and this simulator did not write it";
+      return false;
+    }
+    // Replaces the image this sink put there before, in one step: linked beside it, renamed over it.
+    static std::atomic<unsigned> counter{0};
+    const std::filesystem::path beside = m_path.parent_path()
+      / ("." + m_path.filename().string() + "." + std::to_string(getpid()) + "." + std::to_string(++counter));
+    if (linkat(AT_FDCWD, source.c_str(), AT_FDCWD, beside.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+      reason = std::strerror(errno);
+      return false;
+    }
+    if (rename(beside.c_str(), m_path.c_str()) != 0) {
+      reason = std::strerror(errno);
+      unlink(beside.c_str());
+      return false;
+    }
+  } else if (errno != ENOENT) {
+    reason = std::strerror(errno);
+    return false;
+  } else if (linkat(AT_FDCWD, source.c_str(), AT_FDCWD, m_path.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+    // Fails rather than replaces when something appeared there meanwhile.
+    reason = std::strerror(errno);
+    return false;
+  }
+  struct stat published {};
+  if (fstat(m_fd, &published) == 0) {
+    m_publishedDevice = published.st_dev;
+    m_publishedInode = published.st_ino;
+  }
+  return true;
 }
 
 tImageCheck checkImage(const std::string& file, uint64_t size)
@@ -128,7 +188,7 @@ tImageCheck checkImage(const std::string& file, uint64_t size)
   const auto value = parseRelease(std::string_view(text, got));
   if (!value)
     return refuse(eStatus::eErrVerify, std::string("no release in ") + kReleaseFilePath);
-  return {eStatus::eOk, *value, {}};
+  return {eStatus::eOk, *value, {}, {}};
 }
 
 } // namespace Kelo::DeviceSim

@@ -3,7 +3,8 @@
 #include "driver/ErrorCodes.h"
 #include "driver/sim/SimBusFolder.h"
 
-#include <poll.h>
+#include <algorithm>
+#include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -11,22 +12,54 @@ namespace Kelo::DeviceSim {
 
 namespace {
 
-// The longest the serving thread sleeps: a clock installed by a test moves without telling it.
-constexpr int kLongestTurnMs = 20;
+// The epoll token of the wake-up descriptor; a unit's descriptors carry (unit + 1) << 32 | fd.
+constexpr uint64_t kWakeToken = 0;
+constexpr int kEventsPerTurn = 64;
 
 } // namespace
 
 SimServer::SimServer(std::filesystem::path busFolder)
   : m_folder(busFolder.empty() ? Driver::SimBus::folder() : std::move(busFolder)),
-    m_wake(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)), m_started(Orbis::Clock::now())
+    m_wake(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)), m_epoll(epoll_create1(EPOLL_CLOEXEC)),
+    m_started(Orbis::Clock::now())
 {
+  if (m_wake >= 0 && m_epoll >= 0) {
+    epoll_event event{};
+    event.events = EPOLLIN;
+    event.data.u64 = kWakeToken;
+    epoll_ctl(m_epoll, EPOLL_CTL_ADD, m_wake, &event);
+  }
 }
 
 SimServer::~SimServer()
 {
   stop();
+  // The units first: their check threads wake this server when they end.
+  m_units.clear();
   if (m_wake >= 0)
     close(m_wake);
+  if (m_epoll >= 0)
+    close(m_epoll);
+}
+
+void SimServer::wake()
+{
+  const uint64_t one = 1;
+  [[maybe_unused]] auto written = write(m_wake, &one, sizeof one);
+}
+
+void SimServer::watch(size_t unit, int fd)
+{
+  epoll_event event{};
+  event.events = EPOLLIN;
+  event.data.u64 = (static_cast<uint64_t>(unit) + 1) << 32 | static_cast<uint32_t>(fd);
+  epoll_ctl(m_epoll, EPOLL_CTL_ADD, fd, &event);
+}
+
+void SimServer::unwatch(int fd)
+{
+  // Explicitly: a descriptor shared with a forked child would stay in the set after close().
+  epoll_ctl(m_epoll, EPOLL_CTL_DEL, fd, nullptr);
 }
 
 bool SimServer::start(std::string& error)
@@ -35,8 +68,8 @@ bool SimServer::start(std::string& error)
     return true;
   if (!Driver::SimBus::prepare(m_folder, true, error))
     return false;
-  if (m_wake < 0) {
-    error = "cannot make an eventfd";
+  if (m_wake < 0 || m_epoll < 0) {
+    error = "cannot make an eventfd or an epoll set";
     return false;
   }
   removeStaleSockets();
@@ -77,8 +110,7 @@ void SimServer::stop()
       std::lock_guard lock(m_mutex);
       m_stopping = true;
     }
-    const uint64_t one = 1;
-    [[maybe_unused]] auto written = write(m_wake, &one, sizeof one);
+    wake();
     m_thread.join();
     m_running = false;
   }
@@ -90,13 +122,25 @@ void SimServer::stop()
 size_t SimServer::addUnit(const UnitConfig& config)
 {
   std::lock_guard lock(m_mutex);
-  const std::string tag = std::to_string(getpid()) + "-" + std::to_string(m_units.size());
-  m_units.push_back(std::make_unique<SimUnit>(config, tag, [this](const std::string& line) { log(line); }));
+  const size_t index = m_units.size();
+  const std::string tag = std::to_string(getpid()) + "-" + std::to_string(index);
+  tUnitHooks hooks;
+  // All but `wake` run with m_mutex held, on the serving thread or in addUnit/stop.
+  hooks.log = [this](const std::string& line) { log(line); };
+  hooks.request = [this, index](const tRequestRecord& record) { logRequest(index, record); };
+  hooks.watch = [this, index](int fd) { watch(index, fd); };
+  hooks.unwatch = [this](int fd) { unwatch(fd); };
+  hooks.wake = [this] { wake(); };
+  m_units.push_back(std::make_unique<SimUnit>(config, tag, std::move(hooks)));
   if (m_running)
     m_units.back()->plug(m_folder, Orbis::Clock::now());
-  const uint64_t one = 1;
-  [[maybe_unused]] auto written = write(m_wake, &one, sizeof one);
-  return m_units.size() - 1;
+  wake();
+  return index;
+}
+
+int64_t SimServer::elapsedMs() const
+{
+  return std::chrono::duration_cast<std::chrono::milliseconds>(Orbis::Clock::now() - m_started).count();
 }
 
 void SimServer::pullUnit(size_t unit)
@@ -108,36 +152,102 @@ void SimServer::pullUnit(size_t unit)
 
 void SimServer::log(const std::string& line)
 {
-  // Called with m_mutex held, from the serving thread or from addUnit/stop.
-  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Orbis::Clock::now() - m_started).count();
-  std::string text = "t=" + std::to_string(ms) + " " + line;
+  tEntry entry;
+  entry.order = m_nextOrder++;
+  entry.ms = elapsedMs();
+  entry.line = "t=" + std::to_string(entry.ms) + " " + line;
   if (m_sink)
-    m_sink(text);
-  m_events.push_back(std::move(text));
+    m_sink(entry.line);
+  m_events.push_back(std::move(entry));
+  if (m_events.size() > kKeptEvents)
+    m_events.pop_front();
   m_changed.notify_all();
 }
 
-void SimServer::setLogSink(std::function<void(const std::string&)> sink)
+void SimServer::logRequest(size_t unit, const tRequestRecord& record)
+{
+  tEntry entry;
+  entry.order = m_nextOrder++;
+  entry.ms = elapsedMs();
+  entry.unit = unit;
+  entry.request = record;
+  if (m_sink && m_sinkRequests)
+    m_sink(requestLine(entry));
+  m_requests.push_back(std::move(entry));
+  if (m_requests.size() > kKeptRequests)
+    m_requests.pop_front();
+}
+
+std::string SimServer::requestLine(const tEntry& entry) const
+{
+  namespace Dfu = Driver::Dfu;
+  using eOutcome = DfuStateMachine::eOutcome;
+  const tRequestRecord& record = entry.request;
+  std::string line = "t=" + std::to_string(entry.ms) + " unit=" + m_units[entry.unit]->config().serialNumber()
+                     + " event=request request=" + Dfu::requestName(record.request);
+  if (record.request == Dfu::eRequest::eDnload)
+    line += " block=" + std::to_string(record.setup.wValue) + " length=" + std::to_string(record.setup.wLength);
+  line += std::string(" before=") + Dfu::stateName(record.before) + " after=" + Dfu::stateName(record.after)
+          + " outcome="
+          + (record.outcome == eOutcome::eAck ? "ack" : record.outcome == eOutcome::eStall ? "stall" : "no-answer");
+  if (record.request == Dfu::eRequest::eGetStatus && record.outcome == eOutcome::eAck)
+    line += " status=" + std::to_string(record.bStatus) + " poll=" + std::to_string(record.pollTimeout);
+  if (record.early)
+    line += " early=1";
+  return line;
+}
+
+void SimServer::setLogSink(std::function<void(const std::string&)> sink, bool requests)
 {
   std::lock_guard lock(m_mutex);
   m_sink = std::move(sink);
+  m_sinkRequests = requests;
 }
 
 std::vector<std::string> SimServer::events()
 {
   std::lock_guard lock(m_mutex);
-  return m_events;
+  std::vector<std::string> lines;
+  lines.reserve(m_events.size() + m_requests.size());
+  auto event = m_events.begin();
+  auto request = m_requests.begin();
+  while (event != m_events.end() || request != m_requests.end()) {
+    if (request == m_requests.end() || (event != m_events.end() && event->order < request->order))
+      lines.push_back((event++)->line);
+    else
+      lines.push_back(requestLine(*request++));
+  }
+  return lines;
 }
 
 bool SimServer::waitForEvent(const std::string& text, std::chrono::milliseconds limit)
 {
   std::unique_lock lock(m_mutex);
+  // Requests are made into lines only for a text that can be in one.
+  const bool requests = text.find("event=") == std::string::npos || text.find("event=request") != std::string::npos;
+  size_t eventsSeen = 0;
+  uint64_t requestsSeenUpTo = 0;
   return m_changed.wait_for(lock, limit, [&] {
-    for (const auto& line : m_events)
-      if (line.find(text) != std::string::npos)
+    // Only entries not looked at yet; the oldest may have gone meanwhile.
+    for (const auto& entry : m_events)
+      if (entry.order >= eventsSeen && entry.line.find(text) != std::string::npos)
         return true;
+    eventsSeen = m_nextOrder;
+    if (requests) {
+      for (const auto& entry : m_requests)
+        if (entry.order >= requestsSeenUpTo && requestLine(entry).find(text) != std::string::npos)
+          return true;
+      requestsSeenUpTo = m_nextOrder;
+    }
     return false;
   });
+}
+
+void SimServer::clearFaults(size_t unit)
+{
+  std::lock_guard lock(m_mutex);
+  if (unit < m_units.size())
+    m_units[unit]->clearFaults();
 }
 
 std::vector<tRequestRecord> SimServer::requestLog(size_t unit)
@@ -162,24 +272,32 @@ void SimServer::synchronize()
     return;
   }
   const uint64_t ticket = ++m_syncRequested;
-  const uint64_t one = 1;
-  [[maybe_unused]] auto written = write(m_wake, &one, sizeof one);
-  m_changed.wait_for(lock, std::chrono::seconds(2), [&] { return m_syncServed >= ticket; });
+  wake();
+  m_changed.wait_for(lock, std::chrono::seconds(2), [&] { return m_syncServed >= ticket && !checksRunning(); });
+}
+
+bool SimServer::checksRunning() const
+{
+  return std::any_of(m_units.begin(), m_units.end(), [](const auto& unit) { return unit->checkRunning(); });
 }
 
 void SimServer::run()
 {
   for (;;) {
-    int timeoutMs = kLongestTurnMs;
+    int timeoutMs = -1; // nothing due: sleep until a descriptor or a wake-up says otherwise
     {
       std::lock_guard lock(m_mutex);
       if (m_stopping)
         return;
+      // The wake-up of a synchronize() may have been consumed by the previous turn.
+      if (m_syncRequested > m_syncServed)
+        timeoutMs = 0;
       const auto now = Orbis::Clock::now();
       for (auto& unit : m_units)
         if (auto deadline = unit->nextDeadline()) {
           const auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - now).count();
-          timeoutMs = static_cast<int>(std::clamp<int64_t>(left, 0, timeoutMs));
+          const int ms = static_cast<int>(std::clamp<int64_t>(left, 0, INT32_MAX));
+          timeoutMs = timeoutMs < 0 ? ms : std::min(timeoutMs, ms);
         }
     }
     turn(timeoutMs);
@@ -188,46 +306,32 @@ void SimServer::run()
 
 void SimServer::turn(int timeoutMs)
 {
-  std::vector<pollfd> fds{{m_wake, POLLIN, 0}};
-  std::vector<std::pair<size_t, int>> owners{{SIZE_MAX, -1}};
   uint64_t serving = 0;
   {
     std::lock_guard lock(m_mutex);
     serving = m_syncRequested;
-    // The wake-up of this request may have been consumed by the previous turn.
-    if (serving > m_syncServed)
-      timeoutMs = 0;
-    for (size_t index = 0; index < m_units.size(); ++index) {
-      const auto& unit = m_units[index];
-      if (unit->listeningSocket() >= 0) {
-        fds.push_back({unit->listeningSocket(), POLLIN, 0});
-        owners.emplace_back(index, -1);
-      }
-      for (int connection : unit->connections()) {
-        fds.push_back({connection, POLLIN, 0});
-        owners.emplace_back(index, connection);
-      }
-    }
   }
-  poll(fds.data(), fds.size(), timeoutMs);
+  epoll_event ready[kEventsPerTurn];
+  const int count = epoll_wait(m_epoll, ready, kEventsPerTurn, timeoutMs);
 
   std::lock_guard lock(m_mutex);
-  if (fds[0].revents & POLLIN) {
-    uint64_t count = 0;
-    [[maybe_unused]] auto read = ::read(m_wake, &count, sizeof count);
-  }
-  for (size_t at = 1; at < fds.size(); ++at) {
-    if (!(fds[at].revents & (POLLIN | POLLHUP | POLLERR)))
+  for (int at = 0; at < count; ++at) {
+    const uint64_t token = ready[at].data.u64;
+    if (token == kWakeToken) {
+      uint64_t value = 0;
+      [[maybe_unused]] auto read = ::read(m_wake, &value, sizeof value);
       continue;
-    auto& unit = *m_units[owners[at].first];
-    const int connection = owners[at].second;
-    if (connection < 0) {
-      if (unit.listeningSocket() == fds[at].fd)
-        unit.accept();
-    } else if (std::find(unit.connections().begin(), unit.connections().end(), connection) != unit.connections().end()) {
-      // Still open: an earlier message of this turn may have made the unit leave the bus.
-      unit.serve(connection, Orbis::Clock::now());
     }
+    const size_t index = static_cast<size_t>(token >> 32) - 1;
+    const int fd = static_cast<int>(static_cast<uint32_t>(token));
+    if (index >= m_units.size())
+      continue;
+    auto& unit = *m_units[index];
+    // Still open: an earlier message of this turn may have made the unit leave the bus.
+    if (fd == unit.listeningSocket())
+      unit.accept();
+    else if (unit.hasConnection(fd))
+      unit.serve(fd, Orbis::Clock::now());
   }
   const auto now = Orbis::Clock::now();
   for (auto& unit : m_units)

@@ -9,8 +9,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <algorithm>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -43,11 +45,12 @@ std::string hex4(uint16_t value)
 
 } // namespace
 
-SimUnit::SimUnit(const UnitConfig& config, std::string tag, Log log)
-  : m_config(config), m_tag(std::move(tag)), m_log(std::move(log)),
+SimUnit::SimUnit(const UnitConfig& config, std::string tag, tUnitHooks hooks)
+  : m_config(config), m_tag(std::move(tag)), m_hooks(std::move(hooks)),
     m_sink(std::make_unique<FileImageSink>(config.imageOut)),
     m_machine(std::make_unique<DfuStateMachine>(config.dfu, *m_sink,
-      config.startInDfuMode ? DfuStateMachine::eMode::eDfu : DfuStateMachine::eMode::eRunTime, config.release)),
+      config.startInDfuMode ? DfuStateMachine::eMode::eDfu : DfuStateMachine::eMode::eRunTime, config.release,
+      [this](std::function<void()> job) { launchCheck(std::move(job)); })),
     m_buffer(SimWire::kMaxMessage)
 {
 }
@@ -55,12 +58,43 @@ SimUnit::SimUnit(const UnitConfig& config, std::string tag, Log log)
 SimUnit::~SimUnit()
 {
   unplug("exit");
+  if (m_checkThread.joinable())
+    m_checkThread.join();
 }
 
 void SimUnit::log(const std::string& text) const
 {
-  if (m_log)
-    m_log("unit=" + m_config.serialNumber() + " " + text);
+  if (m_hooks.log)
+    m_hooks.log("unit=" + m_config.serialNumber() + " " + text);
+}
+
+void SimUnit::launchCheck(std::function<void()> job)
+{
+  // The check of a full image takes hundreds of milliseconds: on the serving thread it would hold
+  // up every unit's answers. A new check comes only after a new download, whose begin() waited
+  // for the last check, so the join is immediate.
+  if (m_checkThread.joinable())
+    m_checkThread.join();
+  m_checkThread = std::thread([job = std::move(job), wake = m_hooks.wake] {
+    job();
+    if (wake)
+      wake();
+  });
+}
+
+void SimUnit::reportCheck()
+{
+  const auto check = m_machine->takeFinishedCheck();
+  if (!check)
+    return;
+  if (check->status == Dfu::eStatus::eOk)
+    log("event=image result=ok size=" + std::to_string(m_machine->bytesReceived()) + " release="
+        + releaseText(check->release));
+  else
+    log("event=image result=error status=" + std::to_string(static_cast<int>(check->status)) + " reason=\""
+        + check->reason + "\"");
+  if (!check->note.empty())
+    log("event=error what=\"" + check->note + "\"");
 }
 
 bool SimUnit::plug(const std::filesystem::path& folder, TimePoint now)
@@ -98,6 +132,8 @@ bool SimUnit::plugInto(bool dfuMode, TimePoint now)
   }
   m_listen = fd;
   m_socketName = name;
+  if (m_hooks.watch)
+    m_hooks.watch(fd);
   const uint16_t productId = dfuMode ? Driver::dfuModeProductId(m_config.productId()) : m_config.productId();
   log("event=plug name=" + name + " mode=" + (dfuMode ? "dfu" : "run-time") + " pid=" + hex4(productId)
       + " release=" + releaseText(m_machine->release()));
@@ -114,12 +150,12 @@ void SimUnit::unplug(const char* reason)
 {
   if (m_listen < 0)
     return;
+  if (m_hooks.unwatch)
+    m_hooks.unwatch(m_listen);
   close(m_listen);
   m_listen = -1;
   unlink((m_folder / m_socketName).c_str());
-  for (int connection : m_connections)
-    close(connection);
-  m_connections.clear();
+  closeAll();
   log(std::string("event=unplug name=") + m_socketName + " reason=" + reason);
 }
 
@@ -129,19 +165,99 @@ void SimUnit::accept()
     const int connection = accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
     if (connection < 0)
       return;
-    if (!Driver::SimBus::peerIsSameUser(connection)) {
+    ucred peer{};
+    socklen_t length = sizeof peer;
+    if (!Driver::SimBus::peerIsSameUser(connection)
+        || getsockopt(connection, SOL_SOCKET, SO_PEERCRED, &peer, &length) != 0) {
       log("event=refused what=\"peer of another user\"");
       close(connection);
       continue;
     }
-    m_connections.push_back(connection);
+    m_connections.push_back({connection, peer.pid, false});
+    if (m_hooks.watch)
+      m_hooks.watch(connection);
   }
+}
+
+bool SimUnit::hasConnection(int connection) const
+{
+  return std::any_of(m_connections.begin(), m_connections.end(),
+    [&](const tConnection& item) { return item.fd == connection; });
+}
+
+SimUnit::tConnection* SimUnit::findConnection(int connection)
+{
+  for (auto& item : m_connections)
+    if (item.fd == connection)
+      return &item;
+  return nullptr;
+}
+
+bool SimUnit::heldByOther(const tConnection& connection) const
+{
+  return m_holder != 0 && m_holder != connection.process;
 }
 
 void SimUnit::closeConnection(int connection)
 {
+  const auto found = std::find_if(m_connections.begin(), m_connections.end(),
+    [&](const tConnection& item) { return item.fd == connection; });
+  if (found == m_connections.end())
+    return;
+  if (m_hooks.unwatch)
+    m_hooks.unwatch(connection);
   close(connection);
-  std::erase(m_connections, connection);
+  const pid_t process = found->process;
+  const bool claimed = found->claimed;
+  m_connections.erase(found);
+  // The process lets go of the unit with its last claiming connection, as a host's interface
+  // claim ends when its file is closed.
+  if (claimed && m_holder == process
+      && std::none_of(m_connections.begin(), m_connections.end(),
+        [&](const tConnection& item) { return item.claimed && item.process == process; })) {
+    m_holder = 0;
+    log("event=released process=" + std::to_string(process));
+  }
+}
+
+void SimUnit::closeAll()
+{
+  for (const auto& connection : m_connections) {
+    if (m_hooks.unwatch)
+      m_hooks.unwatch(connection.fd);
+    close(connection.fd);
+  }
+  m_connections.clear();
+  m_holder = 0;
+}
+
+void SimUnit::claim(tConnection& connection, uint32_t sequence)
+{
+  SimWire::tHeader answer;
+  answer.type = SimWire::eMessage::eClaimDone;
+  answer.sequence = sequence;
+  if (heldByOther(connection)) {
+    answer.status = SimWire::eCompletion::eBusy;
+    log("event=refused what=\"claim: held by process " + std::to_string(m_holder) + "\" process="
+        + std::to_string(connection.process));
+  } else {
+    if (m_holder == 0)
+      log("event=claimed process=" + std::to_string(connection.process));
+    m_holder = connection.process;
+    connection.claimed = true;
+  }
+  reply(connection.fd, answer, {});
+}
+
+void SimUnit::reply(int connection, const SimWire::tHeader& header, std::span<const uint8_t> data)
+{
+  // Header and data leave in one packet straight from where they are.
+  iovec parts[2] = {{const_cast<SimWire::tHeader*>(&header), sizeof header},
+    {const_cast<uint8_t*>(data.data()), data.size()}};
+  msghdr message{};
+  message.msg_iov = parts;
+  message.msg_iovlen = data.empty() ? 1 : 2;
+  sendmsg(connection, &message, MSG_NOSIGNAL | MSG_DONTWAIT);
 }
 
 void SimUnit::serve(int connection, TimePoint now)
@@ -157,10 +273,21 @@ void SimUnit::serve(int connection, TimePoint now)
   std::memcpy(&header, m_buffer.data(), sizeof header);
   SimWire::tHeader answer;
   answer.sequence = header.sequence;
+  tConnection& peer = *findConnection(connection);
 
+  if (header.type == SimWire::eMessage::eClaim) {
+    claim(peer, header.sequence);
+    return;
+  }
   if (header.type == SimWire::eMessage::eReset) {
     answer.type = SimWire::eMessage::eResetDone;
-    send(connection, &answer, sizeof answer, MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (heldByOther(peer)) {
+      answer.status = SimWire::eCompletion::eBusy;
+      reply(connection, answer, {});
+      log("event=refused what=\"reset: held by process " + std::to_string(m_holder) + "\"");
+      return;
+    }
+    reply(connection, answer, {});
     log("event=reset");
     m_machine->busReset(now);
     applyAction(now);
@@ -183,22 +310,28 @@ void SimUnit::serve(int connection, TimePoint now)
     return;
   }
   const std::span<const uint8_t> data(m_buffer.data() + sizeof header + sizeof wireSetup, header.length);
+  answer.type = SimWire::eMessage::eComplete;
 
-  tAnswer reply = handle(setup, data, now);
-  if (reply.outcome != eOutcome::eNoAnswer) {
-    answer.type = SimWire::eMessage::eComplete;
-    answer.status = reply.outcome == eOutcome::eStall ? SimWire::eCompletion::eStall : SimWire::eCompletion::eAck;
-    if (reply.outcome == eOutcome::eAck && setup.deviceToHost())
-      reply.data.resize(std::min<size_t>(reply.data.size(), setup.wLength));
-    else
-      reply.data.clear();
-    answer.length = static_cast<uint16_t>(reply.data.size());
-    std::vector<uint8_t> message(sizeof answer + reply.data.size());
-    std::memcpy(message.data(), &answer, sizeof answer);
-    if (!reply.data.empty())
-      std::memcpy(message.data() + sizeof answer, reply.data.data(), reply.data.size());
-    send(connection, message.data(), message.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+  // Another process's requests to the unit's interfaces are refused, as a host refuses
+  // transfers to an interface another program has claimed.
+  if ((setup.bmRequestType & 0x60) != Usb::kTypeStandard && heldByOther(peer)) {
+    answer.status = SimWire::eCompletion::eBusy;
+    reply(connection, answer, {});
+    log("event=refused what=\"request: held by process " + std::to_string(m_holder) + "\" process="
+        + std::to_string(peer.process));
+    return;
   }
+
+  tAnswer result = handle(setup, data, now);
+  if (result.outcome != eOutcome::eNoAnswer) {
+    answer.status = result.outcome == eOutcome::eStall ? SimWire::eCompletion::eStall : SimWire::eCompletion::eAck;
+    std::span<const uint8_t> sent;
+    if (result.outcome == eOutcome::eAck && setup.deviceToHost())
+      sent = std::span<const uint8_t>(result.data).first(std::min<size_t>(result.data.size(), setup.wLength));
+    answer.length = static_cast<uint16_t>(sent.size());
+    reply(connection, answer, sent);
+  }
+  reportCheck();
   applyAction(now);
 }
 
@@ -264,7 +397,9 @@ SimUnit::tAnswer SimUnit::dfuRequest(const Usb::tSetupPacket& setup, std::span<c
   record.before = m_machine->state();
 
   const auto& fault = m_config.noAnswer;
-  const bool faultApplies = fault.when != tNoAnswerFault::eWhen::eNever && (!fault.request || *fault.request == request)
+  const bool faultApplies = !m_faultsCleared && fault.when != tNoAnswerFault::eWhen::eNever
+                            && (!fault.request || *fault.request == request)
+                            && m_machine->blocksReceived() >= fault.fromBlock
                             && (fault.when == tNoAnswerFault::eWhen::eAlways || !m_noAnswerUsed);
   tAnswer answer;
   if (faultApplies) {
@@ -283,28 +418,20 @@ SimUnit::tAnswer SimUnit::dfuRequest(const Usb::tSetupPacket& setup, std::span<c
     record.bStatus = status.bStatus;
     record.pollTimeout = status.pollTimeout();
   }
-  m_requestLog.push_back(record);
-
-  std::string line = std::string("event=request request=") + Dfu::requestName(request);
-  if (request == Dfu::eRequest::eDnload)
-    line += " block=" + std::to_string(setup.wValue) + " length=" + std::to_string(setup.wLength);
-  line += std::string(" before=") + Dfu::stateName(record.before) + " after=" + Dfu::stateName(record.after)
-          + " outcome=" + (answer.outcome == eOutcome::eAck ? "ack" : answer.outcome == eOutcome::eStall ? "stall" : "no-answer");
-  if (request == Dfu::eRequest::eGetStatus && answer.outcome == eOutcome::eAck)
-    line += " status=" + std::to_string(record.bStatus) + " poll=" + std::to_string(record.pollTimeout);
-  if (record.early)
-    line += " early=1";
-  log(line);
-
-  if (request == Dfu::eRequest::eGetStatus && record.before == Dfu::eState::eDfuManifestSync) {
-    const auto& check = m_machine->lastCheck();
-    if (check.status == Dfu::eStatus::eOk && record.after != Dfu::eState::eDfuIdle)
-      log("event=image result=ok size=" + std::to_string(m_machine->bytesReceived()) + " release="
-          + releaseText(check.release));
-    else if (check.status != Dfu::eStatus::eOk)
-      log("event=image result=error status=" + std::to_string(static_cast<int>(check.status)) + " reason=\""
-          + check.reason + "\"");
+  // The data phase as the unit saw it, whoever the host: two lines per download.
+  if (request == Dfu::eRequest::eDnload && answer.outcome == eOutcome::eAck) {
+    if (setup.wLength > 0 && m_machine->blocksReceived() == 1)
+      log("event=download begin");
+    else if (setup.wLength == 0)
+      log("event=download end blocks=" + std::to_string(m_machine->blocksReceived())
+          + " bytes=" + std::to_string(m_machine->bytesReceived()));
   }
+  // Kept as a record; the server turns it into a line only when someone reads it.
+  m_requestLog.push_back(record);
+  while (m_requestLog.size() > std::max<size_t>(m_config.requestLogLimit, 1))
+    m_requestLog.pop_front();
+  if (m_hooks.request)
+    m_hooks.request(record);
   return answer;
 }
 
@@ -329,6 +456,10 @@ void SimUnit::applyAction(TimePoint now)
     return;
   case DfuStateMachine::eAction::eDisconnect:
     unplug("disconnect");
+    if (m_config.replugAfterDisconnect) {
+      m_replugAt = now + *m_config.replugAfterDisconnect;
+      m_replugInDfuMode = true;
+    }
     return;
   }
 }
@@ -336,6 +467,7 @@ void SimUnit::applyAction(TimePoint now)
 void SimUnit::tick(TimePoint now)
 {
   m_machine->advance(now);
+  reportCheck();
   applyAction(now);
   if (m_replugAt && now >= *m_replugAt) {
     m_replugAt.reset();
@@ -351,6 +483,13 @@ std::optional<SimUnit::TimePoint> SimUnit::nextDeadline() const
   return deadline;
 }
 
+void SimUnit::clearFaults()
+{
+  m_faultsCleared = true;
+  m_machine->clearFaults();
+  log("event=faults-cleared");
+}
+
 tUnitStatus SimUnit::status() const
 {
   tUnitStatus status;
@@ -363,6 +502,7 @@ tUnitStatus SimUnit::status() const
   status.state = m_machine->state();
   status.blocksReceived = m_machine->blocksReceived();
   status.bytesReceived = m_machine->bytesReceived();
+  status.holder = m_holder;
   return status;
 }
 

@@ -3,15 +3,20 @@
 // state machine, the request log, and its comings and goings (DETACH, reboot, faults).
 
 #include "driver/Usb.h"
+#include "driver/sim/SimWireProtocol.h"
 #include "tools/vtr-device-sim/DfuStateMachine.h"
 #include "tools/vtr-device-sim/ImageSink.h"
 #include "tools/vtr-device-sim/UnitConfig.h"
 
+#include <sys/types.h>
+
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace Kelo::DeviceSim {
@@ -39,15 +44,24 @@ struct tUnitStatus {
   Driver::Dfu::eState state = Driver::Dfu::eState::eAppIdle;
   uint32_t blocksReceived = 0;
   uint64_t bytesReceived = 0;
+  pid_t holder = 0; // the process that holds the unit, 0 when none does
+};
+
+// What a unit needs from the server that serves it.
+struct tUnitHooks {
+  std::function<void(const std::string&)> log;        // an event line, without time and unit
+  std::function<void(const tRequestRecord&)> request; // a DFU class request was answered
+  std::function<void(int fd)> watch;                  // serve this descriptor when it is readable
+  std::function<void(int fd)> unwatch;                // before the descriptor is closed
+  std::function<void()> wake;                         // from another thread: a check has ended
 };
 
 class SimUnit {
 public:
   using TimePoint = Orbis::IClock::time_point;
-  using Log = std::function<void(const std::string&)>;
 
   // `tag` makes the unit's socket names unique on the bus.
-  SimUnit(const UnitConfig& config, std::string tag, Log log);
+  SimUnit(const UnitConfig& config, std::string tag, tUnitHooks hooks);
   ~SimUnit();
   SimUnit(const SimUnit&) = delete;
   SimUnit& operator=(const SimUnit&) = delete;
@@ -58,24 +72,35 @@ public:
   // The user pulls the cable: off the bus for good, whatever return was due.
   void pull();
 
-  // The descriptors to poll: the listening socket (when plugged), then the connections.
+  // The descriptors it serves: the listening socket (when plugged) and the connections.
   int listeningSocket() const { return m_listen; }
-  const std::vector<int>& connections() const { return m_connections; }
+  bool hasConnection(int connection) const;
   void accept();
   // Reads and answers one message of a connection; a closed connection is dropped.
   void serve(int connection, TimePoint now);
   // Moves time-driven behaviour on: DFU timers, leaving and coming back to the bus.
   void tick(TimePoint now);
   std::optional<TimePoint> nextDeadline() const;
+  // True while the check of a received image runs on its own thread.
+  bool checkRunning() const { return m_machine->checkRunning(); }
+
+  // The injected faults stop, as when their cause went away.
+  void clearFaults();
 
   tUnitStatus status() const;
-  const std::vector<tRequestRecord>& requestLog() const { return m_requestLog; }
+  // The latest requests, at most config().requestLogLimit of them.
+  std::vector<tRequestRecord> requestLog() const { return {m_requestLog.begin(), m_requestLog.end()}; }
   const UnitConfig& config() const { return m_config; }
 
 private:
   struct tAnswer {
     DfuStateMachine::eOutcome outcome = DfuStateMachine::eOutcome::eAck;
     std::vector<uint8_t> data;
+  };
+  struct tConnection {
+    int fd = -1;
+    pid_t process = 0;
+    bool claimed = false;
   };
 
   bool plugInto(bool dfuMode, TimePoint now);
@@ -84,11 +109,19 @@ private:
   tAnswer dfuRequest(const Driver::Usb::tSetupPacket& setup, std::span<const uint8_t> data, TimePoint now);
   void applyAction(TimePoint now);
   void closeConnection(int connection);
+  void closeAll();
+  tConnection* findConnection(int connection);
+  // Another process than this connection's holds the unit.
+  bool heldByOther(const tConnection& connection) const;
+  void claim(tConnection& connection, uint32_t sequence);
+  void reply(int connection, const Driver::SimWire::tHeader& header, std::span<const uint8_t> data);
+  void launchCheck(std::function<void()> job);
+  void reportCheck();
   void log(const std::string& text) const;
 
   const UnitConfig m_config;
   const std::string m_tag;
-  const Log m_log;
+  const tUnitHooks m_hooks;
   std::unique_ptr<IImageSink> m_sink;
   std::unique_ptr<DfuStateMachine> m_machine;
   std::filesystem::path m_folder;
@@ -96,12 +129,15 @@ private:
   int m_listen = -1;
   std::string m_socketName;
   unsigned m_plugCount = 0;
-  std::vector<int> m_connections;
+  std::vector<tConnection> m_connections;
+  pid_t m_holder = 0;
   std::optional<TimePoint> m_replugAt;
   bool m_replugInDfuMode = false;
   bool m_noAnswerUsed = false;
+  bool m_faultsCleared = false;
   std::vector<uint8_t> m_buffer;
-  std::vector<tRequestRecord> m_requestLog;
+  std::deque<tRequestRecord> m_requestLog;
+  std::thread m_checkThread; // the image check of the last download
 };
 
 } // namespace Kelo::DeviceSim

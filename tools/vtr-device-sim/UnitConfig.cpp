@@ -27,10 +27,13 @@ std::string UnitConfig::productName() const
 
 const char* usageText()
 {
-  return "usage: vtr-device-sim [--bus FOLDER] [--quiet] [--ready-fd FD] --model 49|61|88 [unit options] [--model ... ]\n"
+  return "usage: vtr-device-sim [--bus FOLDER] [--quiet] [--log FILE] [--ready-fd FD] --model 49|61|88 [unit options] [--model ... ]\n"
          "  --bus FOLDER               the sim bus folder (default $KELO_USB_SIM_DIR, else\n"
          "                             $XDG_RUNTIME_DIR/kelo-usb-sim)\n"
          "  --quiet                    no event lines on standard output\n"
+         "  --log FILE                 append every event line to FILE as well (not through a symbolic\n"
+         "                             link); only the latest lines are kept in memory\n"
+         "  --no-request-lines         leave the line of each DFU request out of the output and the log\n"
          "  --ready-fd FD              write \"ready\" and a line break to descriptor FD and close it once every\n"
          "                             unit is on the bus; a simulator that cannot plug a unit closes it\n"
          "                             without writing and exits with status 1\n"
@@ -48,17 +51,23 @@ const char* usageText()
          "  --no-will-detach           clear bitWillDetach: wait for the host's reset\n"
          "  --detach-delay MS          time off the bus after DETACH (default 1000)\n"
          "  --reboot-delay MS          time off the bus while rebooting (default 2000)\n"
-         "  --image-out FILE           keep the received image in FILE\n"
+         "  --image-out FILE           keep each received image in FILE once checked; FILE must not exist\n"
+         "                             (a file this simulator did not write is never replaced)\n"
          "  --strict                   do not answer polls that come before bwPollTimeout passed\n"
          "  --fault detach-refused     stall DETACH\n"
          "  --fault no-reappear        leave the bus after DETACH and never come back\n"
          "  --fault access-denied      on the bus, but the user may not open it (no udev rule)\n"
          "  --fault error-at-block=N[:STATUS]  report STATUS (default 3, errWRITE) after data block N (from 0)\n"
-         "  --fault no-answer=once|always[:REQUEST]  leave a DFU request unanswered (REQUEST: detach,\n"
-         "                             dnload, getstatus, getstate, abort, clrstatus; default any)\n"
-         "  --fault disconnect-at-block=N  leave the bus when data block N (from 0) arrives\n"
+         "  --fault no-answer=once|always[:REQUEST][@N]  leave a DFU request unanswered (REQUEST: detach,\n"
+         "                             dnload, getstatus, getstate, abort, clrstatus; default any), only\n"
+         "                             once N data blocks of the download were received (default 0)\n"
+         "  --fault disconnect-at-block=N  leave the bus when data block N (from 0) arrives (once)\n"
+         "  --fault replug-after=MS    come back in DFU mode MS after an injected disconnect\n"
+         "  --fault busy-forever-at-block=N  stay dfuDNBUSY after data block N (from 0)\n"
+         "  --fault manifest-forever   never finish the manifestation\n"
          "  --fault reboot-release=X.Y.Z   reboot with this release whatever the image holds\n"
          "  --fault slow-reboot=MS     the same as --reboot-delay MS\n"
+         "  --fault slow-check=MS      the image check after the last block takes at least MS\n"
          "The timing defaults model a real controller writing its flash: bwPollTimeout 10 ms after each\n"
          "4096-byte block makes the 383,541,248-byte payload (93,638 blocks) take about 17 minutes.\n"
          "make demo, the flashing benchmark and the end-to-end test use --poll-timeout 0, which leaves\n"
@@ -118,8 +127,13 @@ bool parseFault(const std::string& fault, UnitConfig& unit, std::string& error)
       unit.dfu.errorStatus = static_cast<eStatus>(status);
     }
   } else if (name == "no-answer") {
-    const size_t colon = value.find(':');
-    const std::string when = value.substr(0, colon);
+    const size_t at = value.find('@');
+    unit.noAnswer.fromBlock = 0;
+    if (at != std::string::npos && !number(value.substr(at + 1), unit.noAnswer.fromBlock, 0u, 0xFFFFFFFEu))
+      return bad();
+    const std::string kind = value.substr(0, at);
+    const size_t colon = kind.find(':');
+    const std::string when = kind.substr(0, colon);
     if (when == "once")
       unit.noAnswer.when = tNoAnswerFault::eWhen::eOnce;
     else if (when == "always")
@@ -128,7 +142,7 @@ bool parseFault(const std::string& fault, UnitConfig& unit, std::string& error)
       return bad();
     unit.noAnswer.request.reset();
     if (colon != std::string::npos) {
-      unit.noAnswer.request = requestByName(value.substr(colon + 1));
+      unit.noAnswer.request = requestByName(kind.substr(colon + 1));
       if (!unit.noAnswer.request)
         return bad();
     }
@@ -137,6 +151,18 @@ bool parseFault(const std::string& fault, UnitConfig& unit, std::string& error)
     if (!number(value, block, 0u, 0xFFFFFFFEu))
       return bad();
     unit.dfu.disconnectAtBlock = block;
+  } else if (name == "replug-after") {
+    uint32_t delay = 0;
+    if (!number(value, delay, 0u, 3600000u))
+      return bad();
+    unit.replugAfterDisconnect = std::chrono::milliseconds(delay);
+  } else if (name == "busy-forever-at-block") {
+    uint32_t block = 0;
+    if (!number(value, block, 0u, 0xFFFFFFFEu))
+      return bad();
+    unit.dfu.busyForeverAtBlock = block;
+  } else if (name == "manifest-forever" && value.empty()) {
+    unit.dfu.manifestForever = true;
   } else if (name == "reboot-release") {
     unit.dfu.rebootRelease = parseRelease(value);
     if (!unit.dfu.rebootRelease)
@@ -146,6 +172,9 @@ bool parseFault(const std::string& fault, UnitConfig& unit, std::string& error)
     if (!number(value, delay, 0u, 3600000u))
       return bad();
     unit.rebootDelay = std::chrono::milliseconds(delay);
+  } else if (name == "slow-check") {
+    if (!number(value, unit.dfu.checkTimeMs, 0u, 3600000u))
+      return bad();
   } else {
     return bad();
   }
@@ -258,6 +287,14 @@ bool parseArguments(const std::vector<std::string>& arguments, tSimOptions& opti
       options.busFolder = arguments[++at];
     } else if (option == "--quiet") {
       options.quiet = true;
+    } else if (option == "--no-request-lines") {
+      options.logRequests = false;
+    } else if (option == "--log") {
+      if (at + 1 >= arguments.size() || arguments[at + 1].empty()) {
+        error = "--log needs a value";
+        return false;
+      }
+      options.logFile = arguments[++at];
     } else if (option == "--ready-fd") {
       if (at + 1 >= arguments.size()) {
         error = "--ready-fd needs a value";

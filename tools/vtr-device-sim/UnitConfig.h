@@ -18,6 +18,8 @@ struct tNoAnswerFault {
   eWhen when = eWhen::eNever;
   // The DFU request left unanswered; none means every DFU class request.
   std::optional<Driver::Dfu::eRequest> request;
+  // Only once the unit has received this many data blocks of its current download.
+  uint32_t fromBlock = 0;
 };
 
 struct UnitConfig {
@@ -30,12 +32,16 @@ struct UnitConfig {
   std::chrono::milliseconds detachDelay{1000}; // off the bus after DETACH before coming back
   std::chrono::milliseconds rebootDelay{2000}; // off the bus while rebooting into run-time mode
   std::filesystem::path imageOut;              // where the received image goes; empty: a temporary file
+  size_t requestLogLimit = 16384;              // requests kept for requestLog(); older ones go
   tDfuSettings dfu;
 
   // Faults of the bus side.
   bool neverReappear = false;     // leaves the bus after DETACH and stays away
   bool accessDenied = false;      // on the bus, but the user may not open it (no udev rule)
   tNoAnswerFault noAnswer;
+  // After an injected disconnect, plugged in again this much later, in DFU mode (a user who
+  // pulls the cable mid-update and plugs the unit back in).
+  std::optional<std::chrono::milliseconds> replugAfterDisconnect;
 
   uint16_t productId() const;     // run-time product id of the model
   std::string serialNumber() const;
@@ -45,6 +51,8 @@ struct UnitConfig {
 struct tSimOptions {
   std::filesystem::path busFolder; // empty: the default bus folder
   bool quiet = false;              // no log lines on standard output
+  std::filesystem::path logFile;   // every log line is appended here too; empty: none
+  bool logRequests = true;         // the log file and standard output get the per-request lines too
   int readyFd = -1;                // "ready\n" is written here once every unit is on the bus
   std::vector<UnitConfig> units;
 };

@@ -9,7 +9,9 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <sys/signalfd.h>
 #include <unistd.h>
 
@@ -38,12 +40,37 @@ int main(int argc, char** argv)
   pthread_sigmask(SIG_BLOCK, &signals, nullptr);
   const int signalFd = signalfd(-1, &signals, SFD_CLOEXEC);
 
+  // A received image never replaces a file that was there before the simulator started.
+  for (const auto& unit : options.units) {
+    struct stat existing {};
+    if (!unit.imageOut.empty() && lstat(unit.imageOut.c_str(), &existing) == 0) {
+      std::fprintf(stderr, "vtr-device-sim: --image-out %s exists; remove it or name another file\n",
+        unit.imageOut.c_str());
+      return 2;
+    }
+  }
+  int logFd = -1;
+  if (!options.logFile.empty()) {
+    logFd = ::open(options.logFile.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (logFd < 0) {
+      std::fprintf(stderr, "vtr-device-sim: cannot open the log %s: %s\n", options.logFile.c_str(),
+        std::strerror(errno));
+      return 2;
+    }
+  }
+
   SimServer server(options.busFolder);
-  if (!options.quiet)
-    server.setLogSink([](const std::string& line) {
-      std::fprintf(stdout, "%s\n", line.c_str());
-      std::fflush(stdout);
-    });
+  if (!options.quiet || logFd >= 0)
+    server.setLogSink([quiet = options.quiet, logFd](const std::string& line) {
+      if (!quiet) {
+        std::fprintf(stdout, "%s\n", line.c_str());
+        std::fflush(stdout);
+      }
+      if (logFd >= 0) {
+        const std::string text = line + "\n";
+        [[maybe_unused]] auto written = write(logFd, text.data(), text.size());
+      }
+    }, options.logRequests);
   if (!server.start(error)) {
     std::fprintf(stderr, "vtr-device-sim: %s\n", error.c_str());
     return 1;
@@ -81,5 +108,7 @@ int main(int argc, char** argv)
       break;
   }
   server.stop();
+  if (logFd >= 0)
+    close(logFd);
   return 0;
 }

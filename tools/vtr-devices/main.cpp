@@ -6,6 +6,7 @@
 #include "driver/InterfaceRegistry.h"
 #include "driver/RequestCodes.h"
 #include "driver/sim/SimBusFolder.h"
+#include "tools/cli-support/DeviceAccessProblem.h"
 #include "tools/cli-support/JsonWriter.h"
 #include "tools/vtr-devices/FactoryListing.h"
 
@@ -27,6 +28,7 @@ struct tIdentity {
   std::string manufacturer;
   std::string product;
   std::string serial;
+  std::optional<tDfuInfo> dfu; // when the device answered the DFU information request
 };
 
 std::string releaseText(uint16_t release)
@@ -77,6 +79,9 @@ tIdentity identify(const std::string& path)
   identity.manufacturer = readString(*handle, device->iManufacturer);
   identity.product = readString(*handle, device->iProduct);
   identity.serial = readString(*handle, device->iSerialNumber);
+  tDfuInfo dfu;
+  if (handle->ioControl(kRequestDfuInfo, nullptr, 0, &dfu, sizeof dfu, returned) == kErrorSuccess && returned >= 6)
+    identity.dfu = dfu;
   return identity;
 }
 
@@ -164,6 +169,8 @@ void list(InterfaceRegistry& registry, std::optional<eInterfaceClass> only, bool
       first.transport.c_str());
     if (identity.read)
       std::printf("  \"%s\" \"%s\"\n", identity.manufacturer.c_str(), identity.product.c_str());
+    if (identity.dfu && identity.dfu->protocol == 2 && identity.dfu->transferSize == 0)
+      std::printf("  in update mode with a transfer size of 0: it cannot take firmware\n");
     for (const auto& interface : group)
       std::printf("  %-8s %s\n", className(interface.interfaceClass), interface.path.c_str());
   }
@@ -243,12 +250,16 @@ int main(int argc, char** argv)
   if (json) {
     InterfaceRegistry registry;
     listJson(registry, only);
+    if (const std::string problem = Kelo::CliSupport::deviceAccessProblem(); !problem.empty())
+      std::fprintf(stderr, "vtr-devices: %s\n", problem.c_str());
     return 0;
   }
   if (factory)
     return Kelo::DeviceTools::runFactoryListing(only, watchSeconds);
   InterfaceRegistry registry;
   list(registry, only, tsv);
+  if (const std::string problem = Kelo::CliSupport::deviceAccessProblem(); !problem.empty())
+    std::fprintf(stderr, "vtr-devices: %s\n", problem.c_str());
   if (watchSeconds > 0)
     watch(registry, only, tsv, watchSeconds);
   return 0;

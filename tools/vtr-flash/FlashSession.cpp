@@ -6,7 +6,7 @@
 #include "orbis/MessageBox.h"
 #include "tools/vtr-flash/InterruptSignal.h"
 #include "tools/vtr-flash/ProgressDisplay.h"
-#include "tools/vtr-flash/UpdateModeRecovery.h"
+#include "tools/cli-support/DeviceAccessProblem.h"
 
 #include <fmt/format.h>
 
@@ -24,6 +24,9 @@ constexpr int kProgressPeriodMs = 200;
 constexpr const char* kRecoveryAdvice =
     "the controller has no complete firmware now and waits in update mode; run vtr-flash again "
     "to finish the update (it can be unplugged in the meantime)";
+constexpr const char* kFailureAdvice =
+    "run vtr-flash again (it brings the controller back from an interrupted update); power-cycle "
+    "the controller only if that fails too";
 
 // Starts the worker with SIGINT blocked, so the worker inherits a mask without it and the
 // signal always reaches the thread that waits for it.
@@ -54,6 +57,7 @@ FlashSession::FlashSession(const tFlashOptions& options, const InterruptSignal& 
     if (sent == total)
       m_transferComplete = true;
   });
+  m_logic.setRestartWaitHandler([this](std::chrono::milliseconds bound) { m_restartWaitMs = bound.count(); });
 }
 
 void FlashSession::say(const std::string& text)
@@ -104,6 +108,8 @@ int FlashSession::findUnit()
   if (!found) {
     say(m_options.serial.empty() ? "no controller found"
                                  : "no controller with serial number " + m_options.serial + " found");
+    if (const std::string problem = CliSupport::deviceAccessProblem(); !problem.empty())
+      say(problem);
     return end(eExitNoController, "no-controller");
   }
 
@@ -127,6 +133,11 @@ int FlashSession::findUnit()
   if (!info.serialNumber.empty())
     m_logic.setPreferredSerialNumber(info.serialNumber);
 
+  if (updateMode && !m_options.force && m_logic.leaveUpdateModeWhenUpToDate()) {
+    say("the controller was in update mode with up-to-date firmware: it was sent back to its firmware");
+    m_report.releaseAfter = installed;
+    return end(eExitUpdated, "up-to-date");
+  }
   if (updateMode) {
     // A unit in update mode was put there to be updated, by hand or by a cut-off update, whatever
     // release it reports.
@@ -150,13 +161,17 @@ int FlashSession::enterUpdateMode()
     }
     return interrupted("nothing was written; the controller was sent back to its firmware");
   }
+  const bool inUpdateMode = m_logic.device().isOpen() && m_logic.device().protocol() == 2;
+  if (inUpdateMode && m_logic.device().transferSize() == 0) {
+    say("the controller is in update mode but reports a transfer size of 0, so it cannot take the "
+        "firmware: power-cycle it and run vtr-flash again; if it says so again, its update mode is faulty");
+    return end(eExitNoUpdateMode, "no-update-mode");
+  }
   if (!entered) {
     say("the controller did not enter update mode: power-cycle it and run vtr-flash again");
     return end(eExitNoUpdateMode, "no-update-mode");
   }
   say(fmt::format("in update mode, transfer size {}", m_logic.device().transferSize()));
-  if (!clearErrorState(m_logic.device()))
-    say("the controller reports an error it did not clear; trying the update anyway");
   return -1;
 }
 
@@ -174,6 +189,7 @@ int FlashSession::sendFirmware()
   ProgressDisplay progress(m_stream, ::isatty(::fileno(m_stream)) == 1);
   bool stopping = false;
   bool shownComplete = false;
+  bool shownRestartWait = false;
   while (result.load() == VTRUpdaterUpgradeLogic::eRunning) {
     if (m_interrupt.waitFor(kProgressPeriodMs)) {
       m_logic.requestStop();
@@ -181,7 +197,13 @@ int FlashSession::sendFirmware()
       break;
     }
     const tProgress now{m_sent, m_report.payloadBytes, m_sentAtNs / 1e9};
-    if (!shownComplete)
+    if (!shownRestartWait && m_restartWaitMs >= 0) {
+      progress.finish();
+      say(fmt::format("the firmware was sent; the controller checks it and restarts (waiting up to {} s)",
+                      (m_restartWaitMs + 999) / 1000));
+      shownRestartWait = true;
+    }
+    if (!shownComplete && !shownRestartWait)
       progress.update(now);
     if (m_transferComplete && !shownComplete) {
       // The worker holds for 10 s before it reports: say what the wait is.
@@ -208,8 +230,12 @@ int FlashSession::sendFirmware()
     return interrupted(fmt::format("the transfer was stopped after {:.1f} of {:.1f} MB; {}", m_sent / 1e6,
                                    m_report.payloadBytes / 1e6, kRecoveryAdvice));
   }
+  if (result.load() == VTRUpdaterUpgradeLogic::eDownloadFailed && cameBackUpdated())
+    return end(eExitUpdated, "updated");
   if (result.load() < 0) {
     say(fmt::format("the update failed, error {}", result.load()));
+    if (result.load() == VTRUpdaterUpgradeLogic::eDownloadFailed)
+      say(kFailureAdvice);
     return end(eExitUpdateFailed, "update-failed");
   }
   say(fmt::format("transfer finished after {:.1f} s", secondsSince(m_transferStarted)));
@@ -217,6 +243,24 @@ int FlashSession::sendFirmware()
     return interrupted("the firmware had been sent completely; the controller restarts with it "
                        "(check with vtr-flash --list)");
   return -1;
+}
+
+bool FlashSession::cameBackUpdated()
+{
+  // A unit may finish its update although the transfer was reported as failed (an answer lost
+  // while it checked the image): the release it runs now is the truth.
+  if (!m_logic.scanForDevice() || m_logic.device().protocol() == 2)
+    return false;
+  Bridge2::USBDeviceInfo info;
+  std::string installed, updater;
+  bool updateAvailable = false;
+  m_logic.getDeviceInfo(info, installed, updater, updateAvailable);
+  if (installed != updater)
+    return false;
+  m_report.releaseAfter = installed;
+  say(fmt::format("the transfer reported an error, but the controller is back with firmware {}: update successful",
+                  installed));
+  return true;
 }
 
 int FlashSession::awaitReboot()

@@ -32,6 +32,9 @@ private:
   int enterUpdateMode();
   int sendFirmware();
   int awaitReboot();
+  // After a failed download: one more scan; true when the unit is back in run-time mode with the
+  // updater's release (said, and recorded in the report).
+  bool cameBackUpdated();
   int end(eExitCode code, const char* outcome);
   int interrupted(const std::string& advice);
   void say(const std::string& text);
@@ -51,6 +54,8 @@ private:
   std::atomic<uint64_t> m_sent{0};
   std::atomic<int64_t> m_sentAtNs{0};
   std::atomic<bool> m_transferComplete{false};
+  // The bound of the wait for the unit to restart, once the worker has begun it; -1 before.
+  std::atomic<int64_t> m_restartWaitMs{-1};
 };
 
 } // namespace Kelo::Flash

@@ -21,6 +21,7 @@ TEST_F(DFUWrap, BlockNumbersWrapAfter65536Blocks)
   config.model = 88;
   config.dfu.transferSize = 4;
   config.dfu.pollTimeoutMs = 0;
+  config.requestLogLimit = 1 << 18; // every request of the download, to follow the block numbers
   const size_t index = plug(config);
   const auto interface = interfaceOf(index, Driver::eInterfaceClass::eKeloDfu);
   ASSERT_TRUE(interface);

@@ -69,7 +69,7 @@ TEST(LibusbErrors, OpenFailuresHaveTheirOwnCodes)
       {-3, kErrorAccessDenied},       // LIBUSB_ERROR_ACCESS: the device node's permissions (udev rule)
       {-4, kErrorDeviceNotConnected}, // LIBUSB_ERROR_NO_DEVICE
       {-5, kErrorDeviceNotConnected}, // LIBUSB_ERROR_NOT_FOUND
-      {-6, kErrorGenFailure},         // LIBUSB_ERROR_BUSY
+      {-6, kErrorSharingViolation},   // LIBUSB_ERROR_BUSY: another program claimed the interface
       {-1, kErrorGenFailure},         // LIBUSB_ERROR_IO
   };
   for (const auto& c : cases)

@@ -1,7 +1,9 @@
 // A third-party DFU host, Debian's unmodified dfu-util, flashes a simulated controller through the
 // libusb-compatible front; the simulator's request log shows what the host did.
 
+#include "driver/DeviceHandle.h"
 #include "driver/Dfu.h"
+#include "driver/InterfaceRegistry.h"
 #include "tests/support/TestImages.h"
 #include "tests/support/PrivateSimBus.h"
 
@@ -183,6 +185,37 @@ TEST(DfuUtilThroughFront, FlashesASimulatedController)
   std::ifstream received(config.imageOut, std::ios::binary);
   const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(received), {}};
   EXPECT_TRUE(bytes == image);
+}
+
+TEST(DfuUtilThroughFront, IsRefusedAUnitThisProcessHolds)
+{
+  ASSERT_STRNE(KELO_DFU_UTIL, "") << "dfu-util is not installed (scripts/install-deps installs it)";
+  TestSupport::PrivateSimBus bus;
+  ASSERT_TRUE(bus.started()) << bus.error();
+  DeviceSim::UnitConfig config;
+  config.serial = "VTR61-0043";
+  config.startInDfuMode = true;
+  const size_t unit = bus.server().addUnit(config);
+
+  Driver::InterfaceRegistry registry;
+  const auto interfaces = registry.present(Driver::eInterfaceClass::eKeloDfu);
+  ASSERT_FALSE(interfaces.empty());
+  uint32_t error = 0;
+  const auto held = Driver::DeviceHandle::open(interfaces.front().path, error);
+  ASSERT_TRUE(held) << error;
+
+  const auto image = makeExt4Image(bus.folder(), "1.9.2", 256, 1024);
+  const auto imageFile = bus.folder() / "firmware.ext4";
+  std::ofstream(imageFile, std::ios::binary)
+      .write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
+  const auto run = runHost({KELO_DFU_UTIL, "-d", "ce1a:4c52", "-S", "VTR61-0043", "-D", imageFile.string()},
+                           bus.folder() / "dfu-util.txt");
+  SCOPED_TRACE(run.output);
+  EXPECT_NE(run.exitStatus, 0);
+  EXPECT_NE(run.output.find("claim"), std::string::npos) << "the tool says it could not claim the unit";
+  for (const auto& record : bus.server().requestLog(unit))
+    EXPECT_NE(record.request, eRequest::eDnload) << "no block reached the unit";
+  EXPECT_EQ(bus.server().unitStatus(unit).state, eState::eDfuIdle);
 }
 
 } // namespace

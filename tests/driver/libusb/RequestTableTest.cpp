@@ -158,6 +158,10 @@ const std::vector<tCase>& cases()
         request(kRequestDfuDnload, dnloadBlock(0, 0), 0, kErrorGenFailure),
         request(kRequestDfuGetState, {}, 1, kErrorSuccess, Bytes{10}),
         request(kRequestDfuGetStatus, {}, 6, kErrorSuccess, Bytes{0x0F, 0, 0, 0, 10, 0}),
+        // DFU 1.1 §6.1.3: CLRSTATUS leaves dfuERROR for dfuIDLE; anywhere else it is refused.
+        request(kRequestDfuClrStatus, {}, 0, kErrorSuccess),
+        request(kRequestDfuGetState, {}, 1, kErrorSuccess, Bytes{2}),
+        request(kRequestDfuClrStatus, {}, 0, kErrorGenFailure),
       }},
     {"DfuModeBlock", [](auto& unit) { unit.startInDfuMode = true; },
       {

@@ -1,0 +1,2 @@
+// Orbis is the bottom layer: this include must not be found.
+#include "facet/Picture.h"

@@ -1,0 +1,65 @@
+// vtr-devices names what keeps a controller from being used: a unit another program holds, a sim
+// bus folder open to others, and a unit in update mode that cannot take firmware.
+#include "tests/support/SimFixture.h"
+#include "tests/tools/ToolProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+
+namespace Kelo::ToolTests {
+namespace {
+
+class SimVtrDevicesProblems : public TestSupport::SimFixture {};
+
+TEST_F(SimVtrDevicesProblems, EachProblemIsNamed)
+{
+  struct tCase {
+    const char* problem;
+    bool transferSizeZero; // the unit waits in update mode with wTransferSize 0
+    bool heldHere;         // this process holds the unit while vtr-devices runs
+    bool busOpenToOthers;
+    const char* output;    // expected on standard output, or nothing
+    const char* errors;    // expected on standard error, or nothing
+  };
+  const tCase cases[] = {
+      {"nothing wrong", false, false, false, nullptr, nullptr},
+      {"transfer size 0", true, false, false, "in update mode with a transfer size of 0: it cannot take firmware",
+       nullptr},
+      {"held by this process", false, true, false, nullptr, "but it is in use by another program"},
+      {"bus folder open to other users", false, false, true, nullptr, "is not used: "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.problem);
+    DeviceSim::UnitConfig config = unit("VTR61-0520", 0x0180, c.transferSizeZero);
+    if (c.transferSizeZero)
+      config.dfu.transferSize = 0;
+    const size_t index = plug(config);
+    std::unique_ptr<Driver::DeviceHandle> held;
+    if (c.heldHere) {
+      held = open(index);
+      ASSERT_TRUE(held);
+    }
+    const auto folder = m_server->busFolder();
+    if (c.busOpenToOthers)
+      std::filesystem::permissions(folder, std::filesystem::perms::others_read | std::filesystem::perms::others_exec,
+                                   std::filesystem::perm_options::add);
+    std::string output, errors;
+    EXPECT_EQ(runTool(m_folder.path(), KELO_VTR_DEVICES, {}, &output, &errors), 0) << errors;
+    std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
+    if (c.output)
+      EXPECT_NE(output.find(c.output), std::string::npos) << output;
+    if (c.errors)
+      EXPECT_NE(errors.find(c.errors), std::string::npos) << errors;
+    else
+      EXPECT_EQ(errors, "");
+    held.reset();
+    m_server->stop();
+    std::string error;
+    ASSERT_TRUE(m_server->start(error)) << error;
+  }
+}
+
+} // namespace
+} // namespace Kelo::ToolTests

@@ -1,0 +1,48 @@
+#include "tools/cli-support/DeviceAccessProblem.h"
+
+#include "driver/DeviceHandle.h"
+#include "driver/ErrorCodes.h"
+#include "driver/InterfaceRegistry.h"
+#include "driver/VendorIds.h"
+#include "driver/sim/SimBusFolder.h"
+
+#include <filesystem>
+
+namespace Kelo::CliSupport {
+
+namespace {
+constexpr const char* kUdevRule = "resources/udev/70-kelo-vantor.rules";
+} // namespace
+
+std::string deviceAccessProblem()
+{
+  // The sim transport skips a bus folder it does not trust without a word; say why here.
+  const std::filesystem::path folder = Driver::SimBus::folder();
+  std::error_code error;
+  if (std::filesystem::symlink_status(folder, error).type() != std::filesystem::file_type::not_found) {
+    std::string reason;
+    if (!Driver::SimBus::prepare(folder, false, reason))
+      return "the simulated bus " + folder.string() + " is not used: " + reason;
+  }
+
+  Driver::InterfaceRegistry registry;
+  for (const auto& interface : registry.present(Driver::eInterfaceClass::eKeloDfu)) {
+    if (interface.vendorId != Driver::kVendorId)
+      continue;
+    uint32_t code = 0;
+    if (Driver::DeviceHandle::open(interface.path, code))
+      continue;
+    if (code == Driver::kErrorSharingViolation)
+      return "a controller is connected (" + interface.path + "), but it is in use by another program: let that "
+             "program finish (an update takes minutes) or close it, then try again";
+    if (code != Driver::kErrorAccessDenied)
+      continue;
+    if (interface.transport == "sim")
+      return "a simulated controller is on the bus (" + interface.path + "), but it belongs to another user";
+    return "a controller is connected (" + interface.path + "), but this user may not open it: install the udev rule " +
+           kUdevRule + " (see the README) and plug the controller in again";
+  }
+  return {};
+}
+
+} // namespace Kelo::CliSupport
