@@ -13,7 +13,6 @@
 #include "orbis/MessageBox.h"
 #include "tests/e2e/VirtualTimeTicks.h"
 #include "tests/support/SimFixture.h"
-#include "tools/vtr-flash/UpdateModeRecovery.h"
 #include "trellis/Button.h"
 #include "trellis/MultilineLabel.h"
 
@@ -363,8 +362,8 @@ int UpdaterScenario::present(const Orbis::tMessageBoxRequest& request)
   return answer;
 }
 
-// The stopped update leaves the unit in update mode, told to abort, with part of the image: it
-// reports dfuERROR once reset, and the recovery that vtr-flash runs brings it to 1.8.7.
+// The stopped update leaves the unit in update mode, told to abort, with part of the image (it
+// reports dfuERROR once reset); the updater started again brings it to 1.8.7.
 void recoversFromTheStop(const tRun& run, UpdaterScenario& fixture)
 {
   EXPECT_GT(run.bytesReceived, 0u);
@@ -381,7 +380,6 @@ void recoversFromTheStop(const tRun& run, UpdaterScenario& fixture)
     return tPayload{fixture.image().data(), uint32_t(fixture.image().size())};
   });
   ASSERT_TRUE(logic.scanForDevice());
-  ASSERT_TRUE(Flash::clearErrorState(logic.device()));
   ASSERT_TRUE(logic.rebootIntoUpdateMode());
   VTRUpdaterUpgradeLogic::ResultCell result{0};
   ASSERT_TRUE(logic.startUpdate(result));
