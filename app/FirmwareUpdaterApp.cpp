@@ -47,6 +47,7 @@ bool FirmwareUpdaterApp::init()
   aboutHook = boost::bind(&UpdateWizardMainWidget::showAbout, m_wizard);
   // QUIT and FINISH go through the quit query like a close request of the window.
   m_wizard->setQuitOperation([this] { quit(); });
+  m_wizard->setAccessDeniedOperation(info.accessDenied);
   // The first scan runs here, so a connected controller is found before the window shows.
   m_wizard->setCallbacks(info.scan, info.rebootIntoUpdateMode, info.reopenInUpdateMode, info.startUpdate,
                          info.getDeviceInfo);

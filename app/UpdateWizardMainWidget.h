@@ -36,6 +36,8 @@ public:
   using DeviceInfoOperation = boost::function<void(Bridge2::USBDeviceInfo&, std::string&, std::string&, bool&)>;
   // The application's quit operation (which asks the quit query first).
   using QuitOperation = boost::function<void()>;
+  // Whether the last scan met a unit this user may not open.
+  using AccessDeniedOperation = boost::function<bool()>;
 
   enum eState : int32_t {
     eConnect = 0,
@@ -70,6 +72,8 @@ public:
                     StartUpdateOperation startUpdate, DeviceInfoOperation getDeviceInfo);
   // What QUIT (and FINISH) calls outside Updating; without one they do nothing.
   void setQuitOperation(QuitOperation quit) { m_quit = std::move(quit); }
+  // Asked after a scan that found nothing; without one, Connect always asks for a controller.
+  void setAccessDeniedOperation(AccessDeniedOperation accessDenied) { m_accessDenied = std::move(accessDenied); }
 
   // The action button's click: the state machine's step for the current state.
   void onAction();
@@ -86,6 +90,8 @@ public:
 
   // The views; each also enters its state.
   void showConnect();
+  // Connect for a unit that is there but may not be opened: names the udev rule to install.
+  void showConnectAccessDenied();
   void showUpToDate();
   void showUpdateAvailable();
   void showUpdating();
@@ -216,6 +222,8 @@ private:
   int32_t m_rebootWaitCount = 0;
 
   QuitOperation m_quit;
+  AccessDeniedOperation m_accessDenied;
+  bool m_showsAccessDenied = false;
 };
 
 } // namespace Kelo

@@ -19,8 +19,13 @@ void UpdateWizardMainWidget::onAction()
 {
   switch (m_state) {
   case eConnect: {
-    if (!m_scan())
+    if (!m_scan()) {
+      // A unit without the permission to open it is connected: say so instead of asking for one.
+      const bool denied = m_accessDenied && m_accessDenied();
+      if (denied != m_showsAccessDenied)
+        denied ? showConnectAccessDenied() : showConnect();
       return;
+    }
     Bridge2::USBDeviceInfo info;
     std::string installed;
     std::string updater;

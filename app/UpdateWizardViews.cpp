@@ -110,8 +110,20 @@ void UpdateWizardMainWidget::showConnect()
   setTextIfChanged(*m_serialNumberValue, "-");
   setTextIfChanged(*m_updaterRevisionValue, updater);
 
+  m_showsAccessDenied = false;
   show({eConnect, "Please connect your %1% and click RESCAN.", eLook::eInfo, "RESCAN", true, nullptr, nullptr, false,
         true, false, eFocus::eAction});
+}
+
+void UpdateWizardMainWidget::showConnectAccessDenied()
+{
+  showConnect();
+  m_showsAccessDenied = true;
+  // Lines of their own, so that neither the file name nor the folder is broken.
+  show({eConnect,
+        "Your %1% is connected, but this user may not open it.\nCopy 70-kelo-vantor.rules to /etc/udev/rules.d/,\n"
+        "then reconnect the %1% and click RESCAN.",
+        eLook::eError, "RESCAN", true, nullptr, nullptr, false, true, false, eFocus::eAction});
 }
 
 void UpdateWizardMainWidget::showUpToDate()

@@ -35,6 +35,7 @@ UpdaterAppInfo::UpdaterAppInfo(VTRUpdaterUpgradeLogic& logic)
   isUpdateRunning = boost::bind(&VTRUpdaterUpgradeLogic::isUpdateRunning, &logic);
   windowCreated = &ignoreWindowCreated;
   stopUpdate = boost::bind(&VTRUpdaterUpgradeLogic::stopUpdate, &logic);
+  accessDenied = boost::bind(&VTRUpdaterUpgradeLogic::accessDenied, &logic);
 }
 
 } // namespace Kelo

@@ -48,6 +48,8 @@ struct UpdaterAppInfo {
   boost::function<bool()> isUpdateRunning;
   boost::function<void(Facet::WindowBase*)> windowCreated;
   boost::function<void()> stopUpdate;
+  // Whether the last scan met a unit this user may not open (Linux: no udev rule).
+  boost::function<bool()> accessDenied;
 };
 
 } // namespace Kelo

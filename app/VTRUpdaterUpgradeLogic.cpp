@@ -78,6 +78,7 @@ bool VTRUpdaterUpgradeLogic::isFamilyProductId(uint16_t productId)
 
 bool VTRUpdaterUpgradeLogic::scanForDevice()
 {
+  m_accessDenied = false;
   const Bridge2::USBDeviceFilter* family = familyFilter();
   if (family) {
     Bridge2::USBDeviceFactory factory;
@@ -85,6 +86,12 @@ bool VTRUpdaterUpgradeLogic::scanForDevice()
     Bridge2::USBDeviceFilter filter = *family;
     filter.productId = 0; // every device of the maker on that class
     factory.enumerate(filter, false);
+    // The path names the unit without opening it.
+    for (const auto& path : factory.refusedPaths()) {
+      Bridge2::USBDeviceInfo info;
+      if (Bridge2::parseDevicePath(path, info) && isFamilyProductId(info.productId))
+        m_accessDenied = true;
+    }
     factory.stop();
   }
   return m_device.isOpen();

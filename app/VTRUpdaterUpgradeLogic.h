@@ -59,6 +59,9 @@ public:
 
   // True when, after one enumeration of the family's DFU interface class, the device is open.
   bool scanForDevice();
+  // True when the last scan met a family unit that the driver refused to open with access
+  // denied: on Linux, a unit connected without the udev rule that lets this user open it.
+  bool accessDenied() const { return m_accessDenied; }
   // True when the device is open in DFU mode with a non-zero transfer size: detaches it, waits
   // 5 s and finds it again by serial number (about 25 s at most).
   bool rebootIntoUpdateMode();
@@ -115,6 +118,7 @@ private:
   RestartWaitHandler m_restartWaitHandler;
   std::string m_preferredSerialNumber;
   std::atomic<bool> m_stopRequested{false};
+  bool m_accessDenied = false;
 };
 
 } // namespace Kelo

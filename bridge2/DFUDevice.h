@@ -62,6 +62,7 @@ public:
   // within a quarter of a second (from any thread); the flag holds until the next download or
   // recovery starts.
   void requestStop() { m_stopRequested = true; }
+  bool stopRequested() const { return m_stopRequested; }
 
   // The longest the unit may keep a wait going, derived from the time it announced for it
   // (bwPollTimeout while busy or manifesting, wDetachTimeOut while it restarts): four times that,

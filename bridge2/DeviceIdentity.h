@@ -19,7 +19,9 @@ bool readHidInfo(Driver::DeviceHandle* handle, USBDeviceInfo& info, bool withStr
 
 // Opens the path and reads its identity by filter kind: kinds 0 and 4 the device descriptor, else
 // the ids of the path (true only when no strings were asked for); kinds 1 and 3 the device
-// descriptor; kind 2 the HID attributes. Other kinds: false.
-bool readDeviceInfo(std::string_view path, uint32_t kind, USBDeviceInfo& info, bool withStrings);
+// descriptor; kind 2 the HID attributes. Other kinds: false. With `openError`, the driver's error
+// code of opening the path (0 when it opened, or when the kind opens nothing) goes there.
+bool readDeviceInfo(std::string_view path, uint32_t kind, USBDeviceInfo& info, bool withStrings,
+                    uint32_t* openError = nullptr);
 
 } // namespace Kelo::Bridge2

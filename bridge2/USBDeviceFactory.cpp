@@ -19,6 +19,11 @@ void USBDeviceFactory::setCallbacks(Callback arrival, Callback removal)
   m_removal = std::move(removal);
 }
 
+const std::vector<std::string>& USBDeviceFactory::refusedPaths() const
+{
+  return m_impl->refusedPaths();
+}
+
 bool USBDeviceFactory::enumerate(const USBDeviceFilter& filter, bool watch)
 {
   m_result = m_impl->enumerate(filter, watch);

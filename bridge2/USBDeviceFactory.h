@@ -10,6 +10,8 @@
 
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace Kelo::Bridge2 {
 
@@ -35,6 +37,9 @@ public:
   void stop();
 
   bool enumerated() const { return m_result; }
+  // The candidates of the last enumeration (and the arrivals since) that the driver refused to
+  // open with access denied (5): on Linux, devices this user has no permission for.
+  const std::vector<std::string>& refusedPaths() const;
 
 private:
   friend class OSImpl;

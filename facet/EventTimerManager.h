@@ -34,6 +34,11 @@ public:
   // Stops the timer; does nothing when none runs.
   virtual void stop() = 0;
   virtual void captureThreadContext() {}
+  // The descriptor the application loop waits on for this timer while it runs; -1 when there is
+  // none to wait on (then the loop runs no passes for this bridge).
+  virtual int loopHandle() const { return -1; }
+  // The loop calls this when loopHandle() is ready; the bridge runs the manager's pass.
+  virtual void onLoopReady() {}
 };
 
 class EventTimerManager {

@@ -13,9 +13,11 @@ bool readHidInfo(Driver::DeviceHandle* handle, USBDeviceInfo& info, bool withStr
   return readDeviceDescriptor(handle, info, withStrings);
 }
 
-bool readDeviceInfo(std::string_view path, uint32_t kind, USBDeviceInfo& info, bool withStrings)
+bool readDeviceInfo(std::string_view path, uint32_t kind, USBDeviceInfo& info, bool withStrings, uint32_t* openError)
 {
-  uint32_t error = 0;
+  uint32_t unused = 0;
+  uint32_t& error = openError ? *openError : unused;
+  error = 0;
   switch (kind) {
   case eFilterKindUsb:
   case eFilterKindGuidKey: {

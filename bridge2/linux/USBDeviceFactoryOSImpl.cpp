@@ -3,6 +3,7 @@
 #include "bridge2/DeviceIdentity.h"
 #include "bridge2/linux/DriverNotifications.h"
 #include "driver/DeviceHandle.h"
+#include "driver/ErrorCodes.h"
 
 namespace Kelo::Bridge2 {
 
@@ -28,6 +29,7 @@ bool USBDeviceFactory::OSImpl::enumerate(const USBDeviceFilter& filter, bool wat
   m_checkIds = isMagicInterfaceKey(key) ? (filter.vendorId != 0 || filter.productId != 0)
                                         : (filter.kind == eFilterKindGuidKey || isIdCheckingGuidKey(key));
   m_filter = filter;
+  m_refused.clear();
 
   if (watch && !m_watching) {
     m_watching = true;
@@ -53,16 +55,22 @@ void USBDeviceFactory::OSImpl::stop()
   }
 }
 
-bool USBDeviceFactory::OSImpl::matches(std::string_view path) const
+bool USBDeviceFactory::OSImpl::matches(std::string_view path)
 {
+  uint32_t error = 0;
+  // A device on the bus that this user may not open is no match, but worth telling about.
+  const auto refused = [&] {
+    if (error == Driver::kErrorAccessDenied)
+      m_refused.emplace_back(path);
+    return false;
+  };
   if (!m_checkIds) {
     // Without ids to check, a candidate matches when it can be opened for read and write.
-    uint32_t error = 0;
-    return Driver::DeviceHandle::open(path, error) != nullptr;
+    return Driver::DeviceHandle::open(path, error) != nullptr || refused();
   }
   USBDeviceInfo info;
-  if (!readDeviceInfo(path, m_filter.kind, info, false))
-    return false;
+  if (!readDeviceInfo(path, m_filter.kind, info, false, &error))
+    return refused();
   return (m_filter.vendorId == 0 || m_filter.vendorId == info.vendorId) &&
          acceptsProductId(m_filter.productId, info.productId);
 }

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace Kelo::Bridge2 {
 
@@ -37,8 +38,10 @@ public:
 
   void onDeviceInterfaceChange(int event, const Orbis::tDeviceInterfaceBroadcast* record) override;
 
+  const std::vector<std::string>& refusedPaths() const { return m_refused; }
+
 private:
-  bool matches(std::string_view path) const;
+  bool matches(std::string_view path);
 
   USBDeviceFactory& m_owner;
   USBDeviceFilter m_filter;
@@ -46,6 +49,7 @@ private:
   bool m_checkIds = false;
   bool m_watching = false;
   std::map<std::string, bool> m_paths; // lower-case path -> matched the filter
+  std::vector<std::string> m_refused;  // paths whose open was refused with access denied
 };
 
 } // namespace Kelo::Bridge2

@@ -73,7 +73,7 @@ bool peerIsSameUser(int socket)
   return credentials.uid == getuid();
 }
 
-int connectDevice(const std::filesystem::path& folder, std::string_view name, uint32_t& error)
+int connectDevice(const std::filesystem::path& folder, std::string_view name, uint32_t& error, bool enumerating)
 {
   error = kErrorFileNotFound;
   if (!isDeviceName(name))
@@ -92,7 +92,18 @@ int connectDevice(const std::filesystem::path& folder, std::string_view name, ui
   // A local connect waits only when the device's backlog is full; the send time-out bounds that.
   timeval limit{1, 0};
   setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+  // A device the user may not open (on hardware: no udev rule for it) is a socket without its
+  // owner's read bit. Connecting needs only the write bit, so the bus still enumerates it, as
+  // the kernel does such a device; opening it is refused here, for root too.
+  struct stat status {};
+  if (!enumerating && stat(path.c_str(), &status) == 0 && S_ISSOCK(status.st_mode) && (status.st_mode & S_IRUSR) == 0) {
+    close(fd);
+    error = kErrorAccessDenied;
+    return -1;
+  }
   if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+    if (errno == EACCES)
+      error = kErrorAccessDenied;
     close(fd);
     return -1;
   }

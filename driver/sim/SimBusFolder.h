@@ -22,8 +22,10 @@ bool isDeviceName(std::string_view name);
 // True when the process at the other end of a connected Unix-domain socket runs as this user.
 bool peerIsSameUser(int socket);
 
-// Connects to a device socket of the bus, waiting at most a second; -1 with a
-// Windows error code (2 absent or refused, 5 another user) on failure.
-int connectDevice(const std::filesystem::path& folder, std::string_view name, uint32_t& error);
+// Connects to a device socket of the bus, waiting at most a second; -1 with a Windows error code
+// (2 absent or refused, 5 another user's, or closed to this user unless `enumerating`) on
+// failure. Enumerating is what the bus does to learn a device's descriptors, not an open.
+int connectDevice(const std::filesystem::path& folder, std::string_view name, uint32_t& error,
+                  bool enumerating = false);
 
 } // namespace Kelo::Driver::SimBus

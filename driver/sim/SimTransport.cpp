@@ -86,7 +86,7 @@ std::vector<tTransportDeviceEntry> SimTransport::listDevices()
       continue;
     }
     uint32_t code = 0;
-    const int socket = SimBus::connectDevice(folder, name, code);
+    const int socket = SimBus::connectDevice(folder, name, code, true);
     if (socket < 0)
       continue;
     SimConnection connection(socket);

@@ -10,7 +10,9 @@
 // sees a socket that refuses connections; it unplugs by unlinking its name and closing every
 // connection. A name is used for one plug only: a device that comes back (after DETACH, after a
 // reboot) comes back under a new name. Both sides check the peer's user with SO_PEERCRED and
-// close connections of other users.
+// close connections of other users. A device its user may not open (real hardware without the
+// udev rule) is a socket without its owner's read bit (mode 0200): the bus still enumerates it,
+// but hosts refuse to open it with error 5, as root too.
 //
 // Connection. One per open handle; a device serves any number of them, one message at a time,
 // in arrival order. Every message is one packet: an 8-byte header, then its payload.

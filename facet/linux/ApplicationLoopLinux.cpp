@@ -5,7 +5,6 @@
 
 #include "facet/AsyncEventTargetRegistry.h"
 #include "facet/Platform.h"
-#include "facet/linux/EventTimerLoopBridge.h"
 #include "facet/linux/InstanceChannel.h"
 #include "orbis/EventSources.h"
 
@@ -46,14 +45,15 @@ int Application::run()
 
     fds.clear();
     watches.clear();
-    auto* bridge = dynamic_cast<DETAIL::EventTimerLoopBridge*>(m_eventTimers.bridge());
+    // Whatever bridge drives the window ticks (a timer descriptor, or a test's virtual time).
+    AbstractEventTimerManagerOsBridge* bridge = m_eventTimers.bridge();
     AsyncEventTargetRegistry* registry = AsyncEventTargetRegistry::instance();
     if (platform)
       watch(platform->connectionFd(), eSource::eDisplay);
     watch(m_dispatcher->postHandle(), eSource::ePosted);
     watch(m_dispatcher->timerHandle(), eSource::eTimers);
-    if (bridge && bridge->running())
-      watch(bridge->handle(), eSource::eEventTimers);
+    if (bridge)
+      watch(bridge->loopHandle(), eSource::eEventTimers);
     if (registry)
       watch(registry->wakeHandle(), eSource::eAsync);
     int timeoutMs = -1;
@@ -88,7 +88,7 @@ int Application::run()
       case eSource::eTimers: m_dispatcher->runDueTimers(); break;
       case eSource::eEventTimers:
         if (bridge)
-          bridge->onReady();
+          bridge->onLoopReady();
         break;
       case eSource::eAsync:
         if (registry)

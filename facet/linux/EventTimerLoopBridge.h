@@ -23,8 +23,9 @@ public:
 
   int handle() const { return m_timer.handle(); }
   bool running() const { return m_timer.running(); }
+  int loopHandle() const override { return m_timer.running() ? m_timer.handle() : -1; }
   // Expirations the loop was too busy to see are dropped: one pass, like one timer message.
-  void onReady()
+  void onLoopReady() override
   {
     if (m_timer.drain() > 0)
       m_manager.runPass();

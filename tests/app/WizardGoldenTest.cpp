@@ -28,6 +28,12 @@ const GoldenView kViews[] = {
        l.attach(w);
        win.settle();
      }},
+    {"connectaccessdenied",
+     [](Wizard& w, FakeLogic& l, WizardWindow& win) {
+       l.accessDenied = true;
+       l.attach(w);
+       win.settle();
+     }},
     {"uptodate",
      [](Wizard& w, FakeLogic& l, WizardWindow& win) {
        l.connect(Driver::kFamilyBaseProductId + Driver::kModelStep, 0x0187);

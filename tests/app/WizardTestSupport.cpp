@@ -44,6 +44,7 @@ void FakeLogic::connect(uint16_t productId, uint16_t release, std::string serial
 void FakeLogic::attach(UpdateWizardMainWidget& wizard)
 {
   wizard.setQuitOperation([this] { ++quits; });
+  wizard.setAccessDeniedOperation([this] { return accessDenied; });
   wizard.setCallbacks(
       [this] {
         ++scans;

@@ -20,6 +20,7 @@ namespace Kelo::Test {
 // are set by the test, and the worker's result cell is written by the test.
 struct FakeLogic {
   bool connected = false;
+  bool accessDenied = false; // a unit is there that this user may not open
   Bridge2::USBDeviceInfo info;
   std::string installed = "1.8.0";
   bool updateAvailable = true;

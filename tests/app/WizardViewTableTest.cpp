@@ -53,6 +53,10 @@ const char* const kFailedMessage =
     "VTR Updater. Then reconnect the VANTOR, restart VTR Updater and try performing the update again. Alternatively "
     "contact the Kelo Technical Support.";
 
+const char* const kAccessDeniedMessage =
+    "Your VANTOR is connected, but this user may not open it.\nCopy 70-kelo-vantor.rules to /etc/udev/rules.d/,\n"
+    "then reconnect the VANTOR and click RESCAN.";
+
 std::string failedMessage(const char* code)
 {
   std::string text = kFailedMessage;
@@ -64,6 +68,14 @@ const ViewCase kViews[] = {
     {"ConnectWithoutUnit", [](Wizard& w, FakeLogic& l, WizardWindow& win) { l.attach(w), win.settle(); }, 0,
      "Please connect your VANTOR and click RESCAN.", "info", "error", "RESCAN", true, "QUIT", true, "<none>", true,
      true, false, "true", "false", "-"},
+    {"ConnectAccessDenied",
+     [](Wizard& w, FakeLogic& l, WizardWindow& win) {
+       l.accessDenied = true;
+       l.attach(w);
+       win.settle();
+     },
+     0, kAccessDeniedMessage, "error", "error", "RESCAN", true, "QUIT", true, "<none>", true, true, false, "true",
+     "false", "-"},
     {"UpToDate",
      [](Wizard& w, FakeLogic& l, WizardWindow& win) {
        l.connect(kVantor61, 0x0187);
@@ -180,6 +192,21 @@ TEST_F(WizardBehaviourTest, RescanRepeatsTheScanAndChangesNothingUntilAUnitIsFou
   EXPECT_EQ(wizard->getState(), Wizard::eUpdateAvailable);
   EXPECT_EQ(wizard->serialNumberValue()->getText(), "VT61-777");
   EXPECT_EQ(attribute(*wizard->deviceImage(), "product"), "VTR61");
+}
+
+TEST_F(WizardBehaviourTest, AccessDeniedLastsOnlyAsLongAsTheScansMeetSuchAUnit)
+{
+  logic.accessDenied = true;
+  logic.attach(*wizard);
+  window.settle();
+  EXPECT_EQ(wizard->infoLabel()->getText(), kAccessDeniedMessage);
+  clickOn(*wizard->actionButton());
+  EXPECT_EQ(wizard->infoLabel()->getText(), kAccessDeniedMessage);
+  logic.accessDenied = false;
+  clickOn(*wizard->actionButton());
+  EXPECT_EQ(wizard->getState(), Wizard::eConnect);
+  EXPECT_EQ(wizard->infoLabel()->getText(), "Please connect your VANTOR and click RESCAN.");
+  EXPECT_EQ(attribute(*wizard->infoPanel(), "background"), "info");
 }
 
 TEST_F(WizardBehaviourTest, ShowConnectPutsTheRevisionBoxesBackToTheirStart)

@@ -7,6 +7,7 @@
 #include "bridge2/linux/DriverNotifications.h"
 #include "bridge2/linux/USBDeviceFactoryOSImpl.h"
 #include "driver/DeviceHandle.h"
+#include "driver/ErrorCodes.h"
 #include "driver/RequestCodes.h"
 #include "driver/VendorIds.h"
 #include "orbis/DeviceNotifications.h"
@@ -140,6 +141,30 @@ TEST_F(SimFactory, WhenIdsAreChecked)
     Reports reports(factory);
     EXPECT_TRUE(factory.enumerate(c.filter, false)) << c.name;
     EXPECT_EQ(reports.m_arrivals.size(), c.matches) << c.name;
+  }
+}
+
+// A unit on the bus that the user may not open (no udev rule) is no match, but the factory names
+// it, whether the filter reads its ids or only opens it; a unit that opens is never named.
+TEST_F(SimFactory, UnitsTheUserMayNotOpenAreNamedNotReported)
+{
+  UnitConfig closed;
+  closed.serial = "VTR61-0005";
+  closed.accessDenied = true;
+  const size_t refused = plug(closed);
+  const size_t open = plug(unit("VTR61-0006", 0x0180));
+  uint32_t error = 0;
+  EXPECT_EQ(Driver::DeviceHandle::open(pathOf(refused), error), nullptr);
+  EXPECT_EQ(error, Driver::kErrorAccessDenied);
+
+  const USBDeviceFilter readsIds{3, kVendorId, 0, "kelodfu-guid-magic", ""};
+  const USBDeviceFilter opensOnly{3, 0, 0, "kelodfu-guid-magic", ""};
+  for (const USBDeviceFilter& filter : {readsIds, opensOnly}) {
+    USBDeviceFactory factory;
+    Reports reports(factory);
+    ASSERT_TRUE(factory.enumerate(filter, false));
+    EXPECT_EQ(reports.m_arrivals, std::vector<std::string>{pathOf(open)}) << filter.vendorId;
+    EXPECT_EQ(factory.refusedPaths(), std::vector<std::string>{pathOf(refused)}) << filter.vendorId;
   }
 }
 

@@ -33,8 +33,9 @@ TEST(UnitConfig, FaultsFromTheCommandLine)
   ASSERT_TRUE(parseUnit({"--model", "88", "--serial", "X-1", "--release", "1.8.6", "--transfer-size", "8192",
                           "--fault", "detach-refused", "--fault", "no-reappear", "--fault", "error-at-block=7:6",
                           "--fault", "no-answer=once:getstatus", "--fault", "disconnect-at-block=3", "--fault",
-                          "reboot-release=2.0.1", "--fault", "slow-reboot=45000", "--fault", "slow-check=700", "--strict", "--manifestation-tolerant",
-                          "--no-will-detach", "--poll-timeout", "5000", "--dfu-mode"},
+                          "reboot-release=2.0.1", "--fault", "slow-reboot=45000", "--fault", "slow-check=700",
+                          "--fault", "access-denied", "--strict", "--manifestation-tolerant", "--no-will-detach",
+                          "--poll-timeout", "5000", "--dfu-mode"},
     unit, error))
     << error;
   EXPECT_EQ(unit.productId(), 0x4C60);
@@ -43,6 +44,7 @@ TEST(UnitConfig, FaultsFromTheCommandLine)
   EXPECT_EQ(unit.dfu.transferSize, 8192);
   EXPECT_TRUE(unit.dfu.detachRefused);
   EXPECT_TRUE(unit.neverReappear);
+  EXPECT_TRUE(unit.accessDenied);
   EXPECT_EQ(unit.dfu.errorAtBlock, 7u);
   EXPECT_EQ(unit.dfu.errorStatus, eStatus::eErrProg);
   EXPECT_EQ(unit.noAnswer.when, tNoAnswerFault::eWhen::eOnce);
@@ -61,6 +63,7 @@ TEST(UnitConfig, FaultsFromTheCommandLine)
   ASSERT_TRUE(parseUnit({"--fault", "no-answer=always", "--transfer-size", "0"}, always, error)) << error;
   EXPECT_EQ(always.noAnswer.when, tNoAnswerFault::eWhen::eAlways);
   EXPECT_FALSE(always.noAnswer.request);
+  EXPECT_FALSE(always.accessDenied);
   EXPECT_EQ(always.dfu.transferSize, 0);
   EXPECT_EQ(always.serialNumber(), "VTR61-0001");
 
@@ -82,7 +85,8 @@ TEST(UnitConfig, BadArgumentsAreReported)
   const std::vector<std::vector<std::string>> bad{{"--model", "50"}, {"--release", "1.8"}, {"--transfer-size", "65536"},
     {"--fault", "error-at-block=x"}, {"--fault", "error-at-block=1:16"}, {"--fault", "no-answer=sometimes"},
     {"--fault", "no-answer=once:upload"}, {"--fault", "no-answer=once@x"}, {"--fault", "manifest-forever=1"},
-    {"--fault", "replug-after=soon"}, {"--fault", "melt"}, {"--fault", "slow-check=-1"}, {"--serial"}, {"--bogus"}};
+    {"--fault", "replug-after=soon"}, {"--fault", "melt"}, {"--fault", "slow-check=-1"}, {"--fault", "access-denied=yes"},
+    {"--serial"}, {"--bogus"}};
   for (const auto& arguments : bad) {
     UnitConfig unit;
     std::string error;

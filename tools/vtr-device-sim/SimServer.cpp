@@ -95,7 +95,7 @@ void SimServer::removeStaleSockets()
     if (!Driver::SimBus::isDeviceName(name) || !item.is_socket(error))
       continue;
     uint32_t code = 0;
-    const int socket = Driver::SimBus::connectDevice(m_folder, name, code);
+    const int socket = Driver::SimBus::connectDevice(m_folder, name, code, true);
     if (socket >= 0)
       close(socket);
     else if (code == Driver::kErrorFileNotFound)
@@ -141,6 +141,13 @@ size_t SimServer::addUnit(const UnitConfig& config)
 int64_t SimServer::elapsedMs() const
 {
   return std::chrono::duration_cast<std::chrono::milliseconds>(Orbis::Clock::now() - m_started).count();
+}
+
+void SimServer::pullUnit(size_t unit)
+{
+  std::lock_guard lock(m_mutex);
+  if (unit < m_units.size())
+    m_units[unit]->pull();
 }
 
 void SimServer::log(const std::string& line)

@@ -43,6 +43,8 @@ public:
 
   // Plugs a new unit into the bus; returns its index.
   size_t addUnit(const UnitConfig& config);
+  // Pulls a unit's cable: it leaves the bus and does not come back.
+  void pullUnit(size_t unit);
 
   // Returns once the serving thread has run a full turn after this call: timers due by the
   // clock's current time have fired (units that were to come back are on the bus), and image

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <algorithm>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/uio.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -121,6 +122,7 @@ bool SimUnit::plugInto(bool dfuMode, TimePoint now)
   const int fd = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   unlink(hidden.c_str());
   if (fd < 0 || bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 || listen(fd, 16) != 0
+      || (m_config.accessDenied && chmod(hidden.c_str(), S_IWUSR) != 0)
       || rename(hidden.c_str(), visible.c_str()) != 0) {
     log(std::string("event=error what=\"cannot plug: ") + std::strerror(errno) + "\"");
     if (fd >= 0)
@@ -136,6 +138,12 @@ bool SimUnit::plugInto(bool dfuMode, TimePoint now)
   log("event=plug name=" + name + " mode=" + (dfuMode ? "dfu" : "run-time") + " pid=" + hex4(productId)
       + " release=" + releaseText(m_machine->release()));
   return true;
+}
+
+void SimUnit::pull()
+{
+  m_replugAt.reset();
+  unplug("pulled");
 }
 
 void SimUnit::unplug(const char* reason)

@@ -69,6 +69,8 @@ public:
   // Plugs into the bus in the configured start mode.
   bool plug(const std::filesystem::path& folder, TimePoint now);
   void unplug(const char* reason);
+  // The user pulls the cable: off the bus for good, whatever return was due.
+  void pull();
 
   // The descriptors it serves: the listening socket (when plugged) and the connections.
   int listeningSocket() const { return m_listen; }

@@ -56,6 +56,7 @@ const char* usageText()
          "  --strict                   do not answer polls that come before bwPollTimeout passed\n"
          "  --fault detach-refused     stall DETACH\n"
          "  --fault no-reappear        leave the bus after DETACH and never come back\n"
+         "  --fault access-denied      on the bus, but the user may not open it (no udev rule)\n"
          "  --fault error-at-block=N[:STATUS]  report STATUS (default 3, errWRITE) after data block N (from 0)\n"
          "  --fault no-answer=once|always[:REQUEST][@N]  leave a DFU request unanswered (REQUEST: detach,\n"
          "                             dnload, getstatus, getstate, abort, clrstatus; default any), only\n"
@@ -111,6 +112,8 @@ bool parseFault(const std::string& fault, UnitConfig& unit, std::string& error)
     unit.dfu.detachRefused = true;
   } else if (name == "no-reappear" && value.empty()) {
     unit.neverReappear = true;
+  } else if (name == "access-denied" && value.empty()) {
+    unit.accessDenied = true;
   } else if (name == "error-at-block") {
     const size_t colon = value.find(':');
     uint32_t block = 0;

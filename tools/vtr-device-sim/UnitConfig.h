@@ -37,6 +37,7 @@ struct UnitConfig {
 
   // Faults of the bus side.
   bool neverReappear = false;     // leaves the bus after DETACH and stays away
+  bool accessDenied = false;      // on the bus, but the user may not open it (no udev rule)
   tNoAnswerFault noAnswer;
   // After an injected disconnect, plugged in again this much later, in DFU mode (a user who
   // pulls the cable mid-update and plugs the unit back in).
