@@ -43,6 +43,9 @@ struct tNativeWindowParameters {
   bool layered = false;     // per-pixel alpha, premultiplied
   bool acceptDrops = false; // a drop target for drags of this and other programs
   std::string className;    // the kind's class name
+  // The class name without the per-process part: the same in every run, so desktop files and
+  // window managers can match it (WM_CLASS on X11).
+  std::string classStem;
 };
 
 // One keyboard event as the platform sees it.

@@ -47,17 +47,25 @@ void setModalWindow(WindowImpl* window)
   modal = window;
 }
 
+namespace {
+// The kinds' class names are these stems followed by the program module's address.
+const char* const classStems[kWindowKindCount] = {"KeloNormalWindow", "KeloFramelessWindow", "KeloChildWindow",
+                                                  "KeloVSTChildWindow", "KeloOverlayWindow"};
+} // namespace
+
 void formWindowClassNames()
 {
-  static const char* const patterns[kWindowKindCount] = {"KeloNormalWindow%p", "KeloFramelessWindow%p",
-                                                         "KeloChildWindow%p", "KeloVSTChildWindow%p",
-                                                         "KeloOverlayWindow%p"};
   const void* instance = Orbis::programModule();
   for (int kind = 0; kind < kWindowKindCount; ++kind) {
     char name[256];
-    std::snprintf(name, sizeof name, patterns[kind], instance);
+    std::snprintf(name, sizeof name, "%s%p", classStems[kind], instance);
     classNames[size_t(kind)] = name;
   }
+}
+
+const char* windowClassStem(int kind)
+{
+  return classStems[kind >= 0 && kind < kWindowKindCount ? kind : 0];
 }
 
 const std::string& windowClassName(int kind)
@@ -133,6 +141,7 @@ bool WindowImpl::create(WindowBase& facade, const WindowCreationParameters& para
   tNativeWindowParameters native;
   native.kind = kind;
   native.className = windowClassName(kind);
+  native.classStem = windowClassStem(kind);
   native.parent = parentNative;
   native.layered = layered;
   native.fixedSize = (parameters.options & WindowCreationParameters::eFixedSize) != 0;

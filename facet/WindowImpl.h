@@ -178,6 +178,8 @@ void setModalWindow(WindowImpl* window);
 
 // The class names of the five kinds, formed at Init.
 const std::string& windowClassName(int kind);
+// The kind's class name without the per-process part.
+const char* windowClassStem(int kind);
 void formWindowClassNames();
 
 } // namespace Kelo::Facet::DETAIL

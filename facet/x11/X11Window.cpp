@@ -74,11 +74,12 @@ X11Window::X11Window(X11Platform& platform, const tNativeWindowParameters& param
   m_present = std::make_unique<X11Present>(m_display, m_window, visual, depth);
 
   if (m_topLevel) {
-    // WM_CLASS: the kind's class name, so window managers can tell the kinds apart.
+    // WM_CLASS: the kind's stable class name, so window managers and launchers can tell the kinds
+    // apart and match them from one run to the next.
     std::string instance = m_platform.programName();
     std::vector<char> instanceText(instance.begin(), instance.end());
     instanceText.push_back('\0');
-    std::vector<char> classText(parameters.className.begin(), parameters.className.end());
+    std::vector<char> classText(parameters.classStem.begin(), parameters.classStem.end());
     classText.push_back('\0');
     XClassHint classHint{instanceText.data(), classText.data()};
     XWMHints wmHints{};

@@ -97,8 +97,9 @@ TEST_F(X11Test, UpdaterWindowHasAFixedClientAreaWithoutResizeOrMaximise)
   const std::string motif = run("xprop -id " + id(window) + " _MOTIF_WM_HINTS");
   EXPECT_NE(motif.find("0x3, 0x2c, 0x3a"), std::string::npos) << motif;
   const std::string properties = run("xprop -id " + id(window));
+  // The class is the same in every run, so that a desktop file's StartupWMClass can name it.
   EXPECT_NE(properties.find("WM_CLASS(STRING) = "), std::string::npos);
-  EXPECT_NE(properties.find("\"KeloNormalWindow0x"), std::string::npos) << properties;
+  EXPECT_NE(properties.find(", \"KeloNormalWindow\"\n"), std::string::npos) << properties;
   EXPECT_NE(properties.find("_NET_WM_NAME(UTF8_STRING) = \"VTR Updater X11\""), std::string::npos) << properties;
   EXPECT_NE(properties.find("WM_DELETE_WINDOW"), std::string::npos) << properties;
   EXPECT_EQ(window.getSize(GeometryFlag::Client), (Size{627, 335}));
