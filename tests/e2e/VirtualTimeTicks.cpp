@@ -23,7 +23,8 @@ void VirtualTimeTicks::onLoopReady()
 {
   // Time first, so the pass sees the units the simulator brought back meanwhile.
   m_clock.advance(std::chrono::milliseconds(m_period));
-  m_manager.runPass();
+  if (m_running)
+    m_manager.runPass();
   if (m_afterPass)
     m_afterPass();
 }

@@ -23,7 +23,9 @@ public:
 
   void start(int32_t periodMs) override;
   void stop() override { m_running = false; }
-  int loopHandle() const override { return m_running ? m_ready.handle() : -1; }
+  // Ready even while the manager has nothing to run (an idle window stops its ticks): time goes
+  // on, and the test keeps acting as the user, as a person at an idle window would.
+  int loopHandle() const override { return m_ready.handle(); }
   void onLoopReady() override;
 
 private:
