@@ -105,6 +105,26 @@ void WindowTest::TearDown()
   Exit();
 }
 
+void X11WindowTest::SetUp()
+{
+  const char* platform = std::getenv("KELO_FACET_PLATFORM");
+  if (!platform || std::strcmp(platform, "x11") != 0)
+    GTEST_SKIP() << "needs KELO_FACET_PLATFORM=x11 and a display";
+  WindowTest::SetUp();
+}
+
+bool X11WindowTest::pumpUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit)
+{
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > deadline)
+      return false;
+    DETAIL::platform()->processEvents();
+    DETAIL::platform()->waitForEvents(10);
+  }
+  return true;
+}
+
 DETAIL::HeadlessWindow* WindowTest::headless(const WindowBase& window)
 {
   auto* platform = DETAIL::HeadlessPlatform::current();

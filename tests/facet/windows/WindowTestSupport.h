@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
@@ -69,6 +70,15 @@ protected:
   void createShown(RecordingWindow& window);
 
   TestApplication* m_application = nullptr;
+};
+
+// The same on a real X server: skipped unless KELO_FACET_PLATFORM is x11.
+class X11WindowTest : public WindowTest {
+protected:
+  void SetUp() override;
+  // Handles display events until the condition holds or the time is up.
+  static bool pumpUntil(const std::function<bool()>& condition,
+                        std::chrono::milliseconds limit = std::chrono::milliseconds(5000));
 };
 
 } // namespace WindowTests

@@ -55,26 +55,8 @@ std::shared_ptr<DETAIL::DirectDataObject> fileList(const std::vector<std::string
   return data;
 }
 
-class X11DragDropTest : public WindowTest {
+class X11DragDropTest : public X11WindowTest {
 protected:
-  void SetUp() override
-  {
-    const char* platform = std::getenv("KELO_FACET_PLATFORM");
-    if (!platform || std::strcmp(platform, "x11") != 0)
-      GTEST_SKIP() << "needs KELO_FACET_PLATFORM=x11 and a display";
-    WindowTest::SetUp();
-  }
-  bool pumpUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit = 5000ms)
-  {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!condition()) {
-      if (std::chrono::steady_clock::now() > deadline)
-        return false;
-      DETAIL::platform()->processEvents();
-      DETAIL::platform()->waitForEvents(10);
-    }
-    return true;
-  }
   // A window at (200, 200), 300 x 200, that takes file lists with a copy and keeps their paths.
   void showTarget(RecordingWindow& window, bool dropOption = true)
   {

@@ -39,16 +39,7 @@ void typeWhenMenusShow(int menus, const char* keys)
   std::system((std::string("xdotool key ") + keys + " >/dev/null 2>&1").c_str());
 }
 
-class X11MenuTest : public WindowTest {
-protected:
-  void SetUp() override
-  {
-    const char* platform = std::getenv("KELO_FACET_PLATFORM");
-    if (!platform || std::strcmp(platform, "x11") != 0)
-      GTEST_SKIP() << "needs KELO_FACET_PLATFORM=x11 and a display";
-    WindowTest::SetUp();
-  }
-};
+class X11MenuTest : public X11WindowTest {};
 
 TEST_F(X11MenuTest, ItemGreyedByItsUpdateIsPassedOverAndTheSubMenuChosenWithKeys)
 {

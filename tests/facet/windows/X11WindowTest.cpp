@@ -46,27 +46,8 @@ int number(const std::string& text, const std::string& label)
   return -1;
 }
 
-class X11Test : public WindowTest {
+class X11Test : public X11WindowTest {
 protected:
-  void SetUp() override
-  {
-    const char* platform = std::getenv("KELO_FACET_PLATFORM");
-    if (!platform || std::strcmp(platform, "x11") != 0)
-      GTEST_SKIP() << "needs KELO_FACET_PLATFORM=x11 and a display";
-    WindowTest::SetUp();
-  }
-  // Handles display events until the condition holds or the time is up.
-  bool pumpUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit = 5000ms)
-  {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!condition()) {
-      if (std::chrono::steady_clock::now() > deadline)
-        return false;
-      DETAIL::platform()->processEvents();
-      DETAIL::platform()->waitForEvents(20);
-    }
-    return true;
-  }
   void showAndWaitForPaint(RecordingWindow& window, const WindowCreationParameters& parameters)
   {
     ASSERT_TRUE(window.createStandalone(parameters));
