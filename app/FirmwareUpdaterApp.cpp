@@ -42,8 +42,7 @@ bool FirmwareUpdaterApp::init()
   const UpdaterAppInfo& info = *m_appInfo;
   m_wizard = std::make_shared<UpdateWizardMainWidget>(
       info.productName, info.productCode, info.productCode2, info.appName, info.headline, info.legalNotice,
-      info.version, info.contributors1, info.contributors2, info.contributors3, info.contributors4,
-      info.contributors5);
+      info.version, info.contributors1, info.contributors2, info.contributors3, info.contributors4, info.contributors5);
   aboutHook = boost::bind(&UpdateWizardMainWidget::showAbout, m_wizard);
   // QUIT and FINISH go through the quit query like a close request of the window.
   m_wizard->setQuitOperation([this] { quit(); });

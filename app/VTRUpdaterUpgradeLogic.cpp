@@ -112,8 +112,8 @@ void VTRUpdaterUpgradeLogic::onDeviceFound(const Bridge2::USBDeviceOSHandle& han
     m_device.openForDFU(handle);
 }
 
-void VTRUpdaterUpgradeLogic::getDeviceInfo(Bridge2::USBDeviceInfo& info, std::string& installed,
-                                           std::string& updater, bool& updateAvailable)
+void VTRUpdaterUpgradeLogic::getDeviceInfo(Bridge2::USBDeviceInfo& info, std::string& installed, std::string& updater,
+                                           bool& updateAvailable)
 {
   updater = revisionText(updaterFirmwareRevision);
   if (m_device.isOpen()) {

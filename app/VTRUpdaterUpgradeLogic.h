@@ -70,8 +70,7 @@ public:
   // Starts the worker on the caller's cell: true and 0 when started, false and -1 when the device
   // is not open in DFU mode.
   bool startUpdate(ResultCell& result);
-  void getDeviceInfo(Bridge2::USBDeviceInfo& info, std::string& installed, std::string& updater,
-                     bool& updateAvailable);
+  void getDeviceInfo(Bridge2::USBDeviceInfo& info, std::string& installed, std::string& updater, bool& updateAvailable);
   // True while the worker has not ended (waits up to 500 ms for it).
   bool isUpdateRunning();
   // Waits up to 500 ms for the worker, then interrupts it: the worker's final hold ends at once

@@ -78,9 +78,9 @@ void downloadBlock(benchmark::State& state)
   uint32_t number = 0;
   for (auto _ : state) {
     block->wBlockNum = static_cast<uint16_t>(number++);
-    if (bench.handle->ioControl(Driver::kRequestDfuDnload, block.get(), sizeof *block, nullptr, 0, returned) != 0
-        || bench.handle->ioControl(Driver::kRequestDfuGetStatus, nullptr, 0, &status, sizeof status, returned) != 0
-        || status.bState != static_cast<uint8_t>(Driver::Dfu::eState::eDfuDnloadIdle)) {
+    if (bench.handle->ioControl(Driver::kRequestDfuDnload, block.get(), sizeof *block, nullptr, 0, returned) != 0 ||
+        bench.handle->ioControl(Driver::kRequestDfuGetStatus, nullptr, 0, &status, sizeof status, returned) != 0 ||
+        status.bState != static_cast<uint8_t>(Driver::Dfu::eState::eDfuDnloadIdle)) {
       state.SkipWithError("block refused");
       break;
     }

@@ -5,8 +5,8 @@
 // text) into a picture of the same size.
 #include "facet/Font.h"
 #include "facet/Picture.h"
-#include "trellis/Bar.h"
 #include "trellis/BackgroundDrawingCanvas.h"
+#include "trellis/Bar.h"
 #include "trellis/Button.h"
 #include "trellis/IStyleResources.h"
 #include "trellis/Label.h"
@@ -62,10 +62,7 @@ std::shared_ptr<Facet::Picture> icon()
 
 class BenchResources : public IStyleResources {
 public:
-  std::shared_ptr<Orbis::Stream> getResourceStream(const std::string&, eResourceKind, bool) override
-  {
-    return nullptr;
-  }
+  std::shared_ptr<Orbis::Stream> getResourceStream(const std::string&, eResourceKind, bool) override { return nullptr; }
   std::shared_ptr<Facet::Font> findFont(const Facet::FontDescription& description) override
   {
     auto& font = m_fonts[description];
@@ -225,8 +222,7 @@ void BM_PixmanFillsAndNineSlices(benchmark::State& state)
 {
   auto picture = skin();
   std::vector<uint32_t> target(size_t{kWidth} * kHeight);
-  pixman_image_t* destination =
-      pixman_image_create_bits(PIXMAN_a8r8g8b8, kWidth, kHeight, target.data(), kWidth * 4);
+  pixman_image_t* destination = pixman_image_create_bits(PIXMAN_a8r8g8b8, kWidth, kHeight, target.data(), kWidth * 4);
   pixman_image_t* source = pixman_image_create_bits(PIXMAN_a8r8g8b8, 24, 48, picture->pixels(), 24 * 4);
   const pixman_color_t background{0xF4F4, 0xF6F6, 0xFAFA, 0xFFFF};
   const pixman_color_t white{0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF};
@@ -253,8 +249,8 @@ void BM_PixmanFillsAndNineSlices(benchmark::State& state)
         for (int column = 0; column < 3; ++column)
           for (int32_t ty = dy[row]; ty < dy[row + 1]; ty += 8)
             for (int32_t tx = dx[column]; tx < dx[column + 1]; tx += 8)
-              pixman_image_composite32(PIXMAN_OP_OVER, source, nullptr, destination, sx[column], sx[row], 0, 0, tx,
-                                       ty, std::min(8, dx[column + 1] - tx), std::min(8, dy[row + 1] - ty));
+              pixman_image_composite32(PIXMAN_OP_OVER, source, nullptr, destination, sx[column], sx[row], 0, 0, tx, ty,
+                                       std::min(8, dx[column + 1] - tx), std::min(8, dy[row + 1] - ty));
     }
     benchmark::DoNotOptimize(target.data());
   }

@@ -119,11 +119,8 @@ bool DFUDevice::recoverToIdle(eState& state)
     if (m_stopRequested || !getState(state))
       return false;
     switch (state) {
-    case eState::eDfuIdle:
-      return true;
-    case eState::eDfuError:
-      clearStatus();
-      break;
+    case eState::eDfuIdle: return true;
+    case eState::eDfuError: clearStatus(); break;
     case eState::eDfuDnloadSync:
     case eState::eDfuDnbusy:
     case eState::eDfuDnloadIdle:
@@ -224,10 +221,8 @@ bool DFUDevice::pollAfterDownload(DFUStatus& status)
     case eState::eDfuDnloadIdle:
     case eState::eDfuManifestSync:
     case eState::eDfuManifest:
-    case eState::eDfuManifestWaitReset:
-      return true;
-    default:
-      return false;
+    case eState::eDfuManifestWaitReset: return true;
+    default: return false;
     }
   }
 }
@@ -351,8 +346,7 @@ bool DFUDevice::manifestationWait(DFUStatus& status)
       status.setState(state);
       status.setStatus(eStatus::eOk);
       return true;
-    case eState::eDfuIdle:
-      return getStatus(status) && status.status() == eStatus::eOk;
+    case eState::eDfuIdle: return getStatus(status) && status.status() == eStatus::eOk;
     case eState::eDfuManifestSync:
       if (getStatus(status) && status.status() != eStatus::eOk)
         return false;
@@ -382,9 +376,7 @@ bool DFUDevice::manifestationWait(DFUStatus& status)
       }
       break;
     }
-    default:
-      status.setStatus(eStatus::eErrUnknown);
-      break;
+    default: status.setStatus(eStatus::eErrUnknown); break;
     }
   }
   return false;

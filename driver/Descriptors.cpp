@@ -18,8 +18,8 @@ uint16_t word(std::span<const uint8_t> bytes, size_t at)
 
 std::optional<tDeviceDescriptor> parseDeviceDescriptor(std::span<const uint8_t> bytes)
 {
-  if (bytes.size() < Usb::kDeviceDescriptorLength || bytes[0] < Usb::kDeviceDescriptorLength
-      || bytes[1] != Usb::kDeviceDescriptor)
+  if (bytes.size() < Usb::kDeviceDescriptorLength || bytes[0] < Usb::kDeviceDescriptorLength ||
+      bytes[1] != Usb::kDeviceDescriptor)
     return std::nullopt;
   tDeviceDescriptor device;
   device.bcdUSB = word(bytes, 2);
@@ -36,8 +36,7 @@ std::optional<tDeviceDescriptor> parseDeviceDescriptor(std::span<const uint8_t> 
 
 std::optional<std::vector<tInterfaceDescriptor>> parseConfiguration(std::span<const uint8_t> bytes)
 {
-  if (bytes.size() < 9 || bytes[0] < 9 || bytes[1] != Usb::kConfigurationDescriptor
-      || word(bytes, 2) != bytes.size())
+  if (bytes.size() < 9 || bytes[0] < 9 || bytes[1] != Usb::kConfigurationDescriptor || word(bytes, 2) != bytes.size())
     return std::nullopt;
   std::vector<tInterfaceDescriptor> interfaces;
   for (size_t at = bytes[0]; at < bytes.size();) {
@@ -54,8 +53,7 @@ std::optional<std::vector<tInterfaceDescriptor>> parseConfiguration(std::span<co
       interface.interfaceSubclass = descriptor[6];
       interface.interfaceProtocol = descriptor[7];
       interfaces.push_back(interface);
-    } else if (type == Usb::kFunctionalDescriptor && length >= 7 && !interfaces.empty()
-               && interfaces.back().isDfu()) {
+    } else if (type == Usb::kFunctionalDescriptor && length >= 7 && !interfaces.empty() && interfaces.back().isDfu()) {
       // DFU 1.0 devices end the functional descriptor after wTransferSize.
       tDfuFunctional dfu;
       dfu.attributes = descriptor[2];

@@ -67,7 +67,7 @@ tTransferResult DeviceHandle::transfer(const Usb::tSetupPacket& setup, uint8_t* 
 }
 
 uint32_t DeviceHandle::ioControl(uint32_t code, const void* input, uint32_t inputSize, void* output,
-  uint32_t outputSize, uint32_t& returned, std::chrono::milliseconds limit)
+                                 uint32_t outputSize, uint32_t& returned, std::chrono::milliseconds limit)
 {
   returned = 0;
   if (!m_device)
@@ -104,7 +104,7 @@ uint32_t DeviceHandle::ioControl(uint32_t code, const void* input, uint32_t inpu
 
 // USB 2.0 §9.4.3 GET_DESCRIPTOR: wValue = type << 8 | index, wIndex = language id.
 uint32_t DeviceHandle::readDescriptor(const void* input, uint32_t inputSize, void* output, uint32_t outputSize,
-  uint32_t& returned, Clock::time_point deadline)
+                                      uint32_t& returned, Clock::time_point deadline)
 {
   tDescriptorRequest request;
   if (inputSize < sizeof request)
@@ -125,7 +125,7 @@ uint32_t DeviceHandle::readDescriptor(const void* input, uint32_t inputSize, voi
 }
 
 uint32_t DeviceHandle::controlTransfer(const void* input, uint32_t inputSize, void* output, uint32_t outputSize,
-  uint32_t& returned, Clock::time_point deadline)
+                                       uint32_t& returned, Clock::time_point deadline)
 {
   tControlTransferHeader header;
   if (inputSize < sizeof header)
@@ -161,7 +161,7 @@ uint32_t DeviceHandle::dfuInterface(tInterfaceDescriptor& interface, Clock::time
   std::lock_guard lock(m_dfuMutex);
   if (!m_dfu) {
     Usb::tSetupPacket setup{Usb::kDirectionIn | Usb::kTypeStandard | Usb::kRecipientDevice, Usb::kGetDescriptor,
-      Usb::kConfigurationDescriptor << 8, 0, 9};
+                            Usb::kConfigurationDescriptor << 8, 0, 9};
     uint8_t head[9] = {};
     auto result = transfer(setup, head, deadline);
     if (result.status != eTransferStatus::eCompleted)
@@ -205,7 +205,7 @@ uint32_t DeviceHandle::dfuInfo(void* output, uint32_t outputSize, uint32_t& retu
 }
 
 uint32_t DeviceHandle::dfuRequest(uint32_t code, const void* input, uint32_t inputSize, void* output,
-  uint32_t outputSize, uint32_t& returned, Clock::time_point deadline)
+                                  uint32_t outputSize, uint32_t& returned, Clock::time_point deadline)
 {
   // Check the records first: a malformed request never reaches the device. A block's data goes
   // to the device straight from the caller's record: nothing is copied or cleared per request.
@@ -243,11 +243,11 @@ uint32_t DeviceHandle::dfuRequest(uint32_t code, const void* input, uint32_t inp
   switch (code) {
   case kRequestDfuDetach: // DFU 1.1 §5.1: wValue is the time the device waits for the reset
     setup = {kClassToInterfaceOut, static_cast<uint8_t>(Dfu::eRequest::eDetach), interface.dfu->detachTimeout,
-      interface.number, 0};
+             interface.number, 0};
     break;
   case kRequestDfuDnload: // DFU 1.1 §6.1.1
     setup = {kClassToInterfaceOut, static_cast<uint8_t>(Dfu::eRequest::eDnload), blockNumber, interface.number,
-      blockLength};
+             blockLength};
     data = blockData;
     break;
   case kRequestDfuGetStatus: // DFU 1.1 §6.1.2
@@ -279,8 +279,9 @@ uint32_t DeviceHandle::dfuRequest(uint32_t code, const void* input, uint32_t inp
 
   // DFU 1.1 §5.1: a device that does not detach by itself waits for the host's reset.
   if (code == kRequestDfuDetach && !(interface.dfu->attributes & Dfu::kWillDetach)) {
-    const auto left = std::min(kResetLimit,
-      std::max(std::chrono::milliseconds(1), std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now())));
+    const auto left =
+        std::min(kResetLimit, std::max(std::chrono::milliseconds(1),
+                                       std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now())));
     const eTransferStatus reset = m_device->resetPort(left);
     if (reset != eTransferStatus::eCompleted)
       return errorCode(reset);

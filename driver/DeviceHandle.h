@@ -18,8 +18,8 @@
 //
 // Results: 0 success; 31 the device stalled (refused) the request or answered it wrongly;
 // 258 not answered within the limit (the transfer is cancelled first); 995 cancelled by
-// cancelIo(); 32 another program holds the device; 1167 the device left the bus; 87 a malformed input record; 122 an output buffer too
-// small; 1 an unknown request code; 6 a closed handle.
+// cancelIo(); 32 another program holds the device; 1167 the device left the bus; 87 a malformed input record; 122 an
+// output buffer too small; 1 an unknown request code; 6 a closed handle.
 
 #include "driver/Descriptors.h"
 #include "driver/ITransport.h"
@@ -51,7 +51,8 @@ public:
   // first has to read the configuration counts that too). `returned` is the reply length (0 on
   // failure). Thread-safe: requests of several threads take turns on the device.
   uint32_t ioControl(uint32_t code, const void* input, uint32_t inputSize, void* output, uint32_t outputSize,
-    uint32_t& returned, std::chrono::milliseconds limit = std::chrono::milliseconds(kDefaultRequestMs));
+                     uint32_t& returned,
+                     std::chrono::milliseconds limit = std::chrono::milliseconds(kDefaultRequestMs));
 
   // From any thread: ends every request in progress or waiting on this handle with 995.
   void cancelIo();
@@ -62,13 +63,13 @@ public:
 private:
   using Clock = std::chrono::steady_clock;
 
-  uint32_t readDescriptor(const void* input, uint32_t inputSize, void* output, uint32_t outputSize,
-    uint32_t& returned, Clock::time_point deadline);
-  uint32_t controlTransfer(const void* input, uint32_t inputSize, void* output, uint32_t outputSize,
-    uint32_t& returned, Clock::time_point deadline);
+  uint32_t readDescriptor(const void* input, uint32_t inputSize, void* output, uint32_t outputSize, uint32_t& returned,
+                          Clock::time_point deadline);
+  uint32_t controlTransfer(const void* input, uint32_t inputSize, void* output, uint32_t outputSize, uint32_t& returned,
+                           Clock::time_point deadline);
   uint32_t dfuInfo(void* output, uint32_t outputSize, uint32_t& returned, Clock::time_point deadline);
   uint32_t dfuRequest(uint32_t code, const void* input, uint32_t inputSize, void* output, uint32_t outputSize,
-    uint32_t& returned, Clock::time_point deadline);
+                      uint32_t& returned, Clock::time_point deadline);
   // The DFU interface, read from the configuration on first use.
   uint32_t dfuInterface(tInterfaceDescriptor& interface, Clock::time_point deadline);
   tTransferResult transfer(const Usb::tSetupPacket& setup, uint8_t* data, Clock::time_point deadline);

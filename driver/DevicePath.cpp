@@ -18,7 +18,7 @@ std::string lowerCase(std::string_view text)
 } // namespace
 
 std::string makeDevicePath(uint16_t vendorId, uint16_t productId, uint16_t release, std::string_view instance,
-  eInterfaceClass interfaceClass)
+                           eInterfaceClass interfaceClass)
 {
   char ids[40];
   std::snprintf(ids, sizeof ids, "vid_%04x&pid_%04x&rev_%04x", vendorId, productId, release);

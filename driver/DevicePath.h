@@ -12,7 +12,7 @@
 namespace Kelo::Driver {
 
 std::string makeDevicePath(uint16_t vendorId, uint16_t productId, uint16_t release, std::string_view instance,
-  eInterfaceClass interfaceClass);
+                           eInterfaceClass interfaceClass);
 
 struct tDevicePathParts {
   std::string instance; // lower case

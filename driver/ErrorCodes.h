@@ -6,10 +6,10 @@
 namespace Kelo::Driver {
 
 inline constexpr uint32_t kErrorSuccess = 0;
-inline constexpr uint32_t kErrorInvalidFunction = 1;      // unknown request code
-inline constexpr uint32_t kErrorFileNotFound = 2;         // no such device interface
-inline constexpr uint32_t kErrorAccessDenied = 5;         // the device belongs to another user
-inline constexpr uint32_t kErrorInvalidHandle = 6;        // the handle is closed
+inline constexpr uint32_t kErrorInvalidFunction = 1; // unknown request code
+inline constexpr uint32_t kErrorFileNotFound = 2;    // no such device interface
+inline constexpr uint32_t kErrorAccessDenied = 5;    // the device belongs to another user
+inline constexpr uint32_t kErrorInvalidHandle = 6;   // the handle is closed
 inline constexpr uint32_t kErrorOutOfMemory = 14;
 inline constexpr uint32_t kErrorGenFailure = 31;          // the device stalled or refused the request
 inline constexpr uint32_t kErrorSharingViolation = 32;    // the device is in use by another program

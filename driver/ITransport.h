@@ -46,7 +46,8 @@ public:
   // a transfer of another thread to finish (the default pipe carries one transfer at a time); a
   // transfer not finished in time is cancelled before the call returns eTimedOut, and a late
   // answer to it is never delivered to a later transfer.
-  virtual tTransferResult controlTransfer(const Usb::tSetupPacket& setup, uint8_t* data, std::chrono::milliseconds limit) = 0;
+  virtual tTransferResult controlTransfer(const Usb::tSetupPacket& setup, uint8_t* data,
+                                          std::chrono::milliseconds limit) = 0;
 
   // Signals a bus reset on the device's port (USB 2.0 §7.1.7.5). eCompleted once the device has
   // seen it; the device may then leave the bus and enumerate again under another instance.

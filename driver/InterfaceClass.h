@@ -35,7 +35,8 @@ enum class eInterfaceClass {
 };
 
 inline constexpr std::array kAllInterfaceClasses{eInterfaceClass::eUsbDevice, eInterfaceClass::eHid,
-  eInterfaceClass::eKeloDfu, eInterfaceClass::eKeloIap, eInterfaceClass::eKeloBd};
+                                                 eInterfaceClass::eKeloDfu, eInterfaceClass::eKeloIap,
+                                                 eInterfaceClass::eKeloBd};
 
 const tGuid& classGuid(eInterfaceClass interfaceClass);
 // Short name shown by tools: "usb", "hid", "kelodfu", "keloiap", "kelobd".

@@ -7,7 +7,6 @@
 #include "driver/VendorIds.h"
 #include "driver/linux/PollSet.h"
 
-
 namespace Kelo::Driver {
 
 std::vector<tDeviceInterface> interfacesOf(const tTransportDeviceEntry& device, const std::string& transport)
@@ -53,7 +52,7 @@ std::vector<tDeviceInterface> interfacesOf(const tTransportDeviceEntry& device, 
 InterfaceRegistry::InterfaceRegistry() : InterfaceRegistry(transports()) {}
 
 InterfaceRegistry::InterfaceRegistry(std::vector<std::shared_ptr<ITransport>> transports)
-  : m_transports(std::move(transports)), m_notifications(std::make_unique<PollSet>())
+    : m_transports(std::move(transports)), m_notifications(std::make_unique<PollSet>())
 {
   for (const auto& transport : m_transports)
     if (auto watch = transport->openWatch()) {

@@ -11,17 +11,17 @@ inline constexpr uint32_t kRequestDriverVersion = 0x80892804;   // out: 12 bytes
 inline constexpr uint32_t kRequestReserved = 0x80892040;        // answered with 31 (not carried out)
 inline constexpr uint32_t kRequestDfuInfo = 0x80862400;         // out: 7 bytes
 inline constexpr uint32_t kRequestDfuDetach = 0x80862404;
-inline constexpr uint32_t kRequestDfuDnload = 0x80862408;       // in: 8196 bytes
-inline constexpr uint32_t kRequestDfuGetStatus = 0x80862410;    // out: 6 bytes
-inline constexpr uint32_t kRequestDfuGetState = 0x80862418;     // out: 1 byte
+inline constexpr uint32_t kRequestDfuDnload = 0x80862408;    // in: 8196 bytes
+inline constexpr uint32_t kRequestDfuGetStatus = 0x80862410; // out: 6 bytes
+inline constexpr uint32_t kRequestDfuGetState = 0x80862418;  // out: 1 byte
 inline constexpr uint32_t kRequestDfuAbort = 0x8086241C;
-inline constexpr uint32_t kRequestDfuLeave = 0x80862420;        // USB reset: back to run-time mode
-inline constexpr uint32_t kRequestDfuClrStatus = 0x80862424;    // the only way out of dfuERROR
+inline constexpr uint32_t kRequestDfuLeave = 0x80862420;     // USB reset: back to run-time mode
+inline constexpr uint32_t kRequestDfuClrStatus = 0x80862424; // the only way out of dfuERROR
 
 // Input of kRequestDescriptor.
 struct __attribute__((packed)) tDescriptorRequest {
   uint32_t zero = 0;
-  uint8_t type = 0;  // 1 device, 3 string (others are passed on)
+  uint8_t type = 0; // 1 device, 3 string (others are passed on)
   uint8_t index = 0;
   uint16_t languageId = 0;
 };

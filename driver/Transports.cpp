@@ -8,10 +8,11 @@ namespace Kelo::Driver {
 
 const std::vector<std::shared_ptr<ITransport>>& transports()
 {
-  static const std::vector<std::shared_ptr<ITransport>> all{
+  static const std::vector<std::shared_ptr<ITransport>> all
+  {
     std::make_shared<SimTransport>(),
 #if KELO_WITH_LIBUSB
-    std::make_shared<LibusbTransport>(),
+        std::make_shared<LibusbTransport>(),
 #endif
   };
   return all;

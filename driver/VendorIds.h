@@ -22,8 +22,14 @@ inline constexpr uint16_t kVantor61ProductId = kFamilyBaseProductId + kModelStep
 inline constexpr uint16_t kVantor88ProductId = kFamilyBaseProductId + 2 * kModelStep;
 
 // The run-time product id of a unit from its current product id (either mode).
-constexpr uint16_t runTimeProductId(uint16_t productId) { return productId & 0xFFF0; }
-constexpr uint16_t dfuModeProductId(uint16_t productId) { return runTimeProductId(productId) + kDfuModeOffset; }
+constexpr uint16_t runTimeProductId(uint16_t productId)
+{
+  return productId & 0xFFF0;
+}
+constexpr uint16_t dfuModeProductId(uint16_t productId)
+{
+  return runTimeProductId(productId) + kDfuModeOffset;
+}
 
 // Run-time product id of a model given by its key count (49, 61, 88); nothing for other counts.
 constexpr std::optional<uint16_t> modelProductId(int keys)

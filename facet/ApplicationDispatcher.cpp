@@ -57,7 +57,8 @@ IApplication::TimerId ApplicationDispatcher::startTimer(TimerId& id, int64_t del
 {
   // Whole milliseconds, truncated toward zero; a negative delay fires at once.
   const int64_t milliseconds = delayMicroseconds / 1000;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max<int64_t>(0, milliseconds));
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max<int64_t>(0, milliseconds));
   std::lock_guard lock(m_timerMutex);
   const TimerId newId = m_nextTimerId++;
   m_timers[newId] = {deadline, std::move(callable)};

@@ -131,8 +131,7 @@ void EventTimerManager::tick(EventTimerEntry& entry)
     } else {
       entry.remaining = entry.interval;
       tTimerTickData data{&entry, entry.interval};
-      entry.target->sendEvent(EventType::TimerTick, &data,
-                              reinterpret_cast<void*>(static_cast<intptr_t>(m_period)));
+      entry.target->sendEvent(EventType::TimerTick, &data, reinterpret_cast<void*>(static_cast<intptr_t>(m_period)));
     }
   }
   --entry.busy;
@@ -154,8 +153,7 @@ void EventTimerManager::runPass()
 
 void EventTimerManager::catchUp()
 {
-  const auto elapsed =
-      std::chrono::duration_cast<std::chrono::milliseconds>(Orbis::Clock::now() - m_lastRun).count();
+  const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(Orbis::Clock::now() - m_lastRun).count();
   if (elapsed > 2 * static_cast<int64_t>(m_period))
     runPass();
 }

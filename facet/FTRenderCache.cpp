@@ -47,7 +47,8 @@ std::shared_ptr<FTRenderCache> FTRenderCache::create(FontData data, uint32_t pix
     FT_Done_Face(face);
     return nullptr;
   }
-  return std::shared_ptr<FTRenderCache>(new FTRenderCache(std::move(library), std::move(data), face, pixelSize, hinting));
+  return std::shared_ptr<FTRenderCache>(
+      new FTRenderCache(std::move(library), std::move(data), face, pixelSize, hinting));
 }
 
 FTRenderCache::FTRenderCache(std::shared_ptr<FT_LibraryRec_> library, FontData data, FT_FaceRec_* face,

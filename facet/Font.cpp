@@ -1,9 +1,9 @@
 #include "facet/Font.h"
 
-#include "orbis/Utf.h"
 #include "orbis/ResourceStream.h"
 #include "orbis/Resources.h"
 #include "orbis/Stream.h"
+#include "orbis/Utf.h"
 
 #include <algorithm>
 #include <cmath>

@@ -9,8 +9,8 @@
 #include "orbis/IStorage.h"
 
 #include <cstdio> // jpeglib.h needs FILE and size_t first
-#include <jpeglib.h>
 #include <jerror.h>
+#include <jpeglib.h>
 #include <lcms2.h>
 
 #include <csetjmp>
@@ -102,9 +102,7 @@ void copySamples(const uint8_t* in, uint32_t* out, uint32_t width, eOutput outpu
   for (uint32_t x = 0; x < width; ++x) {
     uint32_t red, green, blue;
     switch (output) {
-    case eOutput::eGrey:
-      red = green = blue = in[x];
-      break;
+    case eOutput::eGrey: red = green = blue = in[x]; break;
     case eOutput::eRGB:
       red = in[3 * x];
       green = in[3 * x + 1];
@@ -176,8 +174,7 @@ bool decode(tJpegState& state, Picture& picture, Orbis::IStorage& storage, bool 
     inputFormat = inverted ? TYPE_CMYK_8_REV : TYPE_CMYK_8;
     inputSpace = cmsSigCmykData;
     break;
-  default:
-    return false;
+  default: return false;
   }
   if (uint64_t{info.image_width} * info.image_height > kMaxDecodedPixels)
     return false;
@@ -194,8 +191,7 @@ bool decode(tJpegState& state, Picture& picture, Orbis::IStorage& storage, bool 
       state.sRGB = cmsCreate_sRGBProfile();
       if (state.sRGB == nullptr)
         return false;
-      state.transform =
-          cmsCreateTransform(state.embedded, inputFormat, state.sRGB, TYPE_BGRA_8, INTENT_PERCEPTUAL, 0);
+      state.transform = cmsCreateTransform(state.embedded, inputFormat, state.sRGB, TYPE_BGRA_8, INTENT_PERCEPTUAL, 0);
       if (state.transform == nullptr)
         return false;
     }

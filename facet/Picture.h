@@ -29,9 +29,15 @@ public:
 
   // Bits of the per-frame masks of nine-slice areas to leave out.
   enum eSliceArea : uint32_t {
-    eTopLeft = 1u << 0, eTop = 1u << 1, eTopRight = 1u << 2,
-    eLeft = 1u << 3, eCentre = 1u << 4, eRight = 1u << 5,
-    eBottomLeft = 1u << 6, eBottom = 1u << 7, eBottomRight = 1u << 8,
+    eTopLeft = 1u << 0,
+    eTop = 1u << 1,
+    eTopRight = 1u << 2,
+    eLeft = 1u << 3,
+    eCentre = 1u << 4,
+    eRight = 1u << 5,
+    eBottomLeft = 1u << 6,
+    eBottom = 1u << 7,
+    eBottomRight = 1u << 8,
   };
 
   // Saves origin and clip, clips to a rectangle (when given) intersected with the current clip,
@@ -131,8 +137,7 @@ public:
   void drawPicture(const Rect& destination, const Picture& source, uint32_t frame, const Rect* clip,
                    ePictureCombine combine = ePictureCombine::eCopySource);
   // The mask's alpha, scaled by the colour's alpha, blends the colour over the destination.
-  void drawDyedPicture(const Rect& destination, uint32_t colour, const Picture& mask, uint32_t frame,
-                       const Rect* clip);
+  void drawDyedPicture(const Rect& destination, uint32_t colour, const Picture& mask, uint32_t frame, const Rect* clip);
   // Composes the source area (picture coordinates of the source) with its top-left corner at
   // drawing position (x, y), clipped by the effective clip.
   void composeArea(int32_t x, int32_t y, const Picture& source, const Rect& area, ePictureCombine combine,

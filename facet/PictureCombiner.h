@@ -36,8 +36,7 @@ struct DyeUsingAlphaMask {
 
 } // namespace PictureCombinerFunctors
 
-template <class TOperation>
-class PictureCombiner {
+template <class TOperation> class PictureCombiner {
 public:
   // `data` points to the operation's data (the dye colour); the other operations ignore it.
   PictureCombiner(Picture& destination, const void* data) : m_destination(destination), m_data(data) {}

@@ -24,8 +24,8 @@ void composeBounded(Picture& target, int32_t x, int32_t y, const Picture& source
   const Rect placed = Rect::fromSize(x, y, area.width(), area.height()).intersected(bound);
   if (placed.isEmpty())
     return;
-  const Rect sourceArea = Rect::fromSize(area.left + (placed.left - x), area.top + (placed.top - y), placed.width(),
-                                         placed.height());
+  const Rect sourceArea =
+      Rect::fromSize(area.left + (placed.left - x), area.top + (placed.top - y), placed.width(), placed.height());
   const auto px = static_cast<uint32_t>(placed.left + target.originX());
   const auto py = static_cast<uint32_t>(placed.top + target.originY());
   switch (combine) {
@@ -36,8 +36,7 @@ void composeBounded(Picture& target, int32_t x, int32_t y, const Picture& source
     PictureCombiner<PictureCombinerFunctors::BlendUsingAlpha>(target, nullptr).combine(px, py, source, sourceArea);
     break;
   case ePictureCombine::eDyeUsingAlphaMask:
-    PictureCombiner<PictureCombinerFunctors::DyeUsingAlphaMask>(target, &dyeColour)
-        .combine(px, py, source, sourceArea);
+    PictureCombiner<PictureCombinerFunctors::DyeUsingAlphaMask>(target, &dyeColour).combine(px, py, source, sourceArea);
     break;
   }
 }

@@ -77,23 +77,18 @@ bool decode(tReadStructs& structs, std::vector<png_bytep>& rows, Picture& pictur
     png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
     png_set_gray_to_rgb(png);
     break;
-  case PNG_COLOR_TYPE_GRAY_ALPHA:
-    png_set_gray_to_rgb(png);
-    break;
+  case PNG_COLOR_TYPE_GRAY_ALPHA: png_set_gray_to_rgb(png); break;
   case PNG_COLOR_TYPE_RGB:
     png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
     png_set_bgr(png);
     break;
-  case PNG_COLOR_TYPE_RGB_ALPHA:
-    png_set_bgr(png);
-    break;
+  case PNG_COLOR_TYPE_RGB_ALPHA: png_set_bgr(png); break;
   case PNG_COLOR_TYPE_PALETTE:
     png_set_palette_to_rgb(png);
     png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
     png_set_bgr(png);
     break;
-  default:
-    return false;
+  default: return false;
   }
   png_set_interlace_handling(png);
   png_read_update_info(png, info);

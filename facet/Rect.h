@@ -12,10 +12,7 @@ struct Rect {
   int32_t right = 0;
   int32_t bottom = 0;
 
-  static Rect fromSize(int32_t x, int32_t y, int32_t width, int32_t height)
-  {
-    return {x, y, x + width, y + height};
-  }
+  static Rect fromSize(int32_t x, int32_t y, int32_t width, int32_t height) { return {x, y, x + width, y + height}; }
 
   int32_t width() const { return right - left; }
   int32_t height() const { return bottom - top; }

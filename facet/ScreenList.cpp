@@ -51,9 +51,9 @@ void buildScreenList(const std::vector<tMonitor>& monitors, const tDesktop& desk
       screensUnion = monitor.monitor;
       first = false;
     } else {
-      screensUnion = {std::min(screensUnion.left, monitor.monitor.left), std::min(screensUnion.top, monitor.monitor.top),
-                      std::max(screensUnion.right, monitor.monitor.right),
-                      std::max(screensUnion.bottom, monitor.monitor.bottom)};
+      screensUnion = {
+          std::min(screensUnion.left, monitor.monitor.left), std::min(screensUnion.top, monitor.monitor.top),
+          std::max(screensUnion.right, monitor.monitor.right), std::max(screensUnion.bottom, monitor.monitor.bottom)};
     }
   }
 

@@ -34,10 +34,8 @@ uint32_t toPixel(const uint8_t* bytes, unsigned bytesPerPixel)
     const uint32_t blue = (value & 0x1F) << 3;
     return 0xFF000000u | red << 16 | green << 8 | blue;
   }
-  case 3:
-    return 0xFF000000u | uint32_t{bytes[2]} << 16 | uint32_t{bytes[1]} << 8 | bytes[0];
-  default:
-    return uint32_t{bytes[3]} << 24 | uint32_t{bytes[2]} << 16 | uint32_t{bytes[1]} << 8 | bytes[0];
+  case 3: return 0xFF000000u | uint32_t{bytes[2]} << 16 | uint32_t{bytes[1]} << 8 | bytes[0];
+  default: return uint32_t{bytes[3]} << 24 | uint32_t{bytes[2]} << 16 | uint32_t{bytes[1]} << 8 | bytes[0];
   }
 }
 
@@ -122,7 +120,8 @@ bool decodeTga(Picture& picture, Orbis::IStorage& storage, bool detectAlpha)
   if (count > kMaxDecodedPixels)
     return false;
   const int64_t remaining = remainingBytes(storage);
-  const uint64_t needed = imageType == kUncompressed ? count * bytesPerPixel : (count + 127) / 128 * (1 + bytesPerPixel);
+  const uint64_t needed =
+      imageType == kUncompressed ? count * bytesPerPixel : (count + 127) / 128 * (1 + bytesPerPixel);
   if (remaining >= 0 && needed > static_cast<uint64_t>(remaining))
     return false;
 

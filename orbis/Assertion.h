@@ -33,5 +33,5 @@ public:
 
 } // namespace Kelo::Orbis
 
-#define KELO_ASSERT(condition) \
+#define KELO_ASSERT(condition)                                                                                         \
   ((condition) ? void(0) : void(::Kelo::Orbis::assertionFailed(__FILE__, __LINE__, #condition)))

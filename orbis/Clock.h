@@ -27,11 +27,20 @@ IClock& current();
 // the threads that sleep start, and restore after they end.
 IClock* install(IClock* clock);
 
-inline IClock::time_point now() { return current().now(); }
+inline IClock::time_point now()
+{
+  return current().now();
+}
 // An uninterruptible sleep.
-inline void sleepFor(IClock::duration length) { current().sleepFor(length, false); }
+inline void sleepFor(IClock::duration length)
+{
+  current().sleepFor(length, false);
+}
 // A sleep that a boost::thread interruption ends.
-inline void interruptibleSleepFor(IClock::duration length) { current().sleepFor(length, true); }
+inline void interruptibleSleepFor(IClock::duration length)
+{
+  current().sleepFor(length, true);
+}
 
 } // namespace Clock
 

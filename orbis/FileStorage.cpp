@@ -1,8 +1,8 @@
 #include "orbis/FileStorage.h"
 
+#include <cerrno>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <cerrno>
 
 namespace Kelo::Orbis {
 

@@ -21,10 +21,10 @@ enum eMessageBoxIcon : int { eIconNone = 0, eIconError = 1, eIconWarning = 2, eI
 
 // What a presenter is asked to show.
 struct tMessageBoxRequest {
-  std::string text;           // UTF-8
-  std::string caption;        // UTF-8, the application name when none was given
-  std::vector<int> buttons;   // answer codes, left to right
-  int defaultButton = 0;      // index into buttons
+  std::string text;         // UTF-8
+  std::string caption;      // UTF-8, the application name when none was given
+  std::vector<int> buttons; // answer codes, left to right
+  int defaultButton = 0;    // index into buttons
   eMessageBoxIcon icon = eIconNone;
 };
 

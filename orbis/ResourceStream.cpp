@@ -16,8 +16,7 @@ bool ResourceStream::open(ModuleHandle module, std::string_view name, std::strin
 {
   if (const auto bytes = findResource(module, type, name)) {
     // An empty resource still has an address, so it opens (and reads nothing).
-    if (m_resourceStorage.attach(bytes->data() ? bytes->data() : reinterpret_cast<const std::byte*>(""),
-                                 bytes->size()))
+    if (m_resourceStorage.attach(bytes->data() ? bytes->data() : reinterpret_cast<const std::byte*>(""), bytes->size()))
       return true;
   }
   if (attachLinked(name))
@@ -29,8 +28,7 @@ bool ResourceStream::open(ModuleHandle module, std::string_view name, std::strin
 bool ResourceStream::open(ModuleHandle module, uint32_t number, std::string_view type)
 {
   if (const auto bytes = findResource(module, type, number)) {
-    if (m_resourceStorage.attach(bytes->data() ? bytes->data() : reinterpret_cast<const std::byte*>(""),
-                                 bytes->size()))
+    if (m_resourceStorage.attach(bytes->data() ? bytes->data() : reinterpret_cast<const std::byte*>(""), bytes->size()))
       return true;
   }
   if (attachLinked(std::to_string(number)))

@@ -47,8 +47,7 @@ std::vector<tRegisteredTable>& tables()
 std::mutex linkedMutex;
 std::map<std::string, ResourceBytes> linkedResources;
 
-template <class Match>
-std::optional<ResourceBytes> findEntry(ModuleHandle module, std::string_view type, Match&& match)
+template <class Match> std::optional<ResourceBytes> findEntry(ModuleHandle module, std::string_view type, Match&& match)
 {
   for (const auto& entry : DETAIL::resourceEntries(module)) {
     if (equalIgnoringCase(entry.type, type) && match(entry))

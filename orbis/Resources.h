@@ -50,8 +50,7 @@ struct tResourceInfo {
 };
 
 // Calls visit for every resource embedded in a module, in table order.
-template <class Visitor>
-void forEachResource(ModuleHandle module, Visitor&& visit);
+template <class Visitor> void forEachResource(ModuleHandle module, Visitor&& visit);
 
 } // namespace Kelo::Orbis
 
@@ -59,8 +58,7 @@ void forEachResource(ModuleHandle module, Visitor&& visit);
 
 namespace Kelo::Orbis {
 
-template <class Visitor>
-void forEachResource(ModuleHandle module, Visitor&& visit)
+template <class Visitor> void forEachResource(ModuleHandle module, Visitor&& visit)
 {
   for (const auto& entry : DETAIL::resourceEntries(module))
     visit(DETAIL::describe(entry));

@@ -23,8 +23,7 @@ protected:
 };
 
 // A stream that carries its own file storage.
-template <class TBase>
-class FileStreamBase : public TBase {
+template <class TBase> class FileStreamBase : public TBase {
 public:
   FileStreamBase() { this->m_storage = &m_fileStorage; }
 

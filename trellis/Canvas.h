@@ -63,8 +63,8 @@ public:
   virtual void drawPicture(CanvasPoint point, LazyPicture& picture, uint32_t frame, const Facet::Rect* part,
                            bool blend) = 0;
   // Into the rectangle: natural size, or nine slices for pictures with fixed borders.
-  virtual void drawPicture(const Facet::Rect& rect, const PicturePtr& picture, uint32_t frame,
-                           const Facet::Rect* clip, bool blend) = 0;
+  virtual void drawPicture(const Facet::Rect& rect, const PicturePtr& picture, uint32_t frame, const Facet::Rect* clip,
+                           bool blend) = 0;
   virtual void drawPicture(const Facet::Rect& rect, LazyPicture& picture, uint32_t frame, const Facet::Rect* clip,
                            bool blend) = 0;
   // The mask's alpha dyes the colour into the rectangle; `clip` is in picture pixels.

@@ -34,7 +34,8 @@ public:
   virtual const IStyleElement* styleParent() const = 0;
   // The root of the element's window tree (palette entries are looked up there); the element
   // itself when it has no parent.
-  virtual const IStyleElement* styleRoot() const {
+  virtual const IStyleElement* styleRoot() const
+  {
     const IStyleElement* element = this;
     while (const IStyleElement* parent = element->styleParent())
       element = parent;

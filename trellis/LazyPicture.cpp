@@ -2,14 +2,16 @@
 
 namespace Kelo::Trellis {
 
-std::shared_ptr<LazyPicture> LazyPicture::fromPicture(PicturePtr picture) {
+std::shared_ptr<LazyPicture> LazyPicture::fromPicture(PicturePtr picture)
+{
   auto reference = std::make_shared<LazyPicture>();
   if (picture)
     reference->m_cache.emplace(1.0f, std::move(picture));
   return reference;
 }
 
-LazyPicture::PicturePtr LazyPicture::cachedOrLoad(float scale) {
+LazyPicture::PicturePtr LazyPicture::cachedOrLoad(float scale)
+{
   if (auto found = m_cache.find(scale); found != m_cache.end())
     return found->second;
   if (!m_loader)
@@ -20,7 +22,8 @@ LazyPicture::PicturePtr LazyPicture::cachedOrLoad(float scale) {
   return picture;
 }
 
-LazyPicture::PicturePtr LazyPicture::resolve(float scale) {
+LazyPicture::PicturePtr LazyPicture::resolve(float scale)
+{
   if (auto found = m_cache.find(scale); found != m_cache.end())
     return found->second;
   if (m_loader) {

@@ -1,7 +1,7 @@
 #include "driver/libusb/LibusbClaim.h"
 
-#include "driver/Usb.h"
 #include "driver/ErrorCodes.h"
+#include "driver/Usb.h"
 #include "driver/libusb/LibusbErrors.h"
 
 #include <libusb.h>
@@ -22,7 +22,8 @@ int dfuInterfaceOf(libusb_device* device)
   for (int i = 0; i < config->bNumInterfaces && found < 0; ++i)
     for (int a = 0; a < config->interface[i].num_altsetting; ++a) {
       const libusb_interface_descriptor& setting = config->interface[i].altsetting[a];
-      if (setting.bInterfaceClass == Usb::kClassApplicationSpecific && setting.bInterfaceSubClass == Usb::kSubclassDfu) {
+      if (setting.bInterfaceClass == Usb::kClassApplicationSpecific &&
+          setting.bInterfaceSubClass == Usb::kSubclassDfu) {
         found = setting.bInterfaceNumber;
         break;
       }
@@ -34,7 +35,7 @@ int dfuInterfaceOf(libusb_device* device)
 } // namespace
 
 std::shared_ptr<LibusbClaim> LibusbClaim::open(std::shared_ptr<LibusbContext> context, libusb_device* device,
-  uint32_t& error)
+                                               uint32_t& error)
 {
   libusb_device_handle* handle = nullptr;
   if (const int opened = libusb_open(device, &handle); opened != LIBUSB_SUCCESS) {
@@ -53,7 +54,7 @@ std::shared_ptr<LibusbClaim> LibusbClaim::open(std::shared_ptr<LibusbContext> co
 }
 
 LibusbClaim::LibusbClaim(std::shared_ptr<LibusbContext> context, libusb_device_handle* handle, int interface)
-  : m_context(std::move(context)), m_handle(handle), m_interface(interface)
+    : m_context(std::move(context)), m_handle(handle), m_interface(interface)
 {
 }
 

@@ -20,7 +20,7 @@ public:
   // Null with a Windows error code: 5 the device node may not be opened, 32 another program has
   // claimed the interface, 1167 the device left the bus, 31 otherwise.
   static std::shared_ptr<LibusbClaim> open(std::shared_ptr<LibusbContext> context, libusb_device* device,
-    uint32_t& error);
+                                           uint32_t& error);
   ~LibusbClaim();
   LibusbClaim(const LibusbClaim&) = delete;
   LibusbClaim& operator=(const LibusbClaim&) = delete;

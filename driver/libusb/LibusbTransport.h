@@ -51,7 +51,7 @@ private:
   bool m_hotplugTried = false; // guarded by m_mutex
   bool m_hotplugRegistered = false;
   int m_hotplugHandle = 0;
-  std::unique_ptr<ITransportWatch> m_shared; // behind notificationFd(), made on first use
+  std::unique_ptr<ITransportWatch> m_shared;                  // behind notificationFd(), made on first use
   std::map<std::string, std::weak_ptr<LibusbClaim>> m_claims; // by instance; guarded by m_mutex
 };
 

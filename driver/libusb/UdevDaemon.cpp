@@ -22,8 +22,8 @@ bool udevDaemonRunning()
   const int fd = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   if (fd < 0)
     return access(kControlSocket, F_OK) == 0;
-  const bool connected = connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0
-                         || errno == EAGAIN || errno == EINPROGRESS;
+  const bool connected = connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 ||
+                         errno == EAGAIN || errno == EINPROGRESS;
   const bool refusedToUs = !connected && (errno == EACCES || errno == EPERM);
   close(fd);
   return connected || refusedToUs;

@@ -23,7 +23,7 @@ int remainingMs(std::chrono::steady_clock::time_point deadline)
 } // namespace
 
 SimConnection::SimConnection(int socket)
-  : m_socket(socket), m_cancelEvent(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)), m_reply(SimWire::kMaxMessage)
+    : m_socket(socket), m_cancelEvent(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)), m_reply(SimWire::kMaxMessage)
 {
 }
 
@@ -48,8 +48,8 @@ void SimConnection::cancelAll()
 SimConnection::eWait SimConnection::acquirePipe(TimePoint deadline, uint64_t generation)
 {
   std::unique_lock lock(m_pipeMutex);
-  const bool free = m_pipeFree.wait_until(lock, deadline,
-    [&] { return !m_pipeBusy || m_cancelGeneration.load() != generation; });
+  const bool free =
+      m_pipeFree.wait_until(lock, deadline, [&] { return !m_pipeBusy || m_cancelGeneration.load() != generation; });
   if (m_cancelGeneration.load() != generation)
     return eWait::eCancelled;
   if (!free)
@@ -98,7 +98,7 @@ void SimConnection::sendCancel(uint32_t sequence)
 }
 
 SimConnection::eWait SimConnection::awaitAnswer(uint8_t type, uint32_t sequence, TimePoint deadline,
-  uint64_t generation, size_t& length)
+                                                uint64_t generation, size_t& length)
 {
   for (;;) {
     pollfd fds[2] = {{m_socket, POLLIN, 0}, {m_cancelEvent, POLLIN, 0}};
@@ -139,7 +139,8 @@ SimConnection::eWait SimConnection::awaitAnswer(uint8_t type, uint32_t sequence,
   }
 }
 
-tTransferResult SimConnection::controlTransfer(const Usb::tSetupPacket& setup, uint8_t* data, std::chrono::milliseconds limit)
+tTransferResult SimConnection::controlTransfer(const Usb::tSetupPacket& setup, uint8_t* data,
+                                               std::chrono::milliseconds limit)
 {
   const auto deadline = std::chrono::steady_clock::now() + limit;
   const uint64_t generation = m_cancelGeneration.load();
@@ -197,13 +198,13 @@ tTransferResult SimConnection::controlTransfer(const Usb::tSetupPacket& setup, u
 eTransferStatus SimConnection::resetPort(std::chrono::milliseconds limit)
 {
   return exchange(static_cast<uint8_t>(SimWire::eMessage::eReset), static_cast<uint8_t>(SimWire::eMessage::eResetDone),
-    limit);
+                  limit);
 }
 
 eTransferStatus SimConnection::claim(std::chrono::milliseconds limit)
 {
   return exchange(static_cast<uint8_t>(SimWire::eMessage::eClaim), static_cast<uint8_t>(SimWire::eMessage::eClaimDone),
-    limit);
+                  limit);
 }
 
 eTransferStatus SimConnection::exchange(uint8_t messageType, uint8_t answerType, std::chrono::milliseconds limit)

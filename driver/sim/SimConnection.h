@@ -5,8 +5,8 @@
 #include "driver/ITransport.h"
 
 #include <atomic>
-#include <cstdint>
 #include <condition_variable>
+#include <cstdint>
 #include <mutex>
 #include <vector>
 
@@ -20,7 +20,8 @@ public:
   SimConnection(const SimConnection&) = delete;
   SimConnection& operator=(const SimConnection&) = delete;
 
-  tTransferResult controlTransfer(const Usb::tSetupPacket& setup, uint8_t* data, std::chrono::milliseconds limit) override;
+  tTransferResult controlTransfer(const Usb::tSetupPacket& setup, uint8_t* data,
+                                  std::chrono::milliseconds limit) override;
   eTransferStatus resetPort(std::chrono::milliseconds limit) override;
   void cancelAll() override;
 
@@ -52,7 +53,7 @@ private:
   bool m_pipeBusy = false;
   std::atomic<uint64_t> m_cancelGeneration{0};
   std::atomic<bool> m_gone{false};
-  uint32_t m_nextSequence = 1; // used by the holder of the pipe
+  uint32_t m_nextSequence = 1;  // used by the holder of the pipe
   std::vector<uint8_t> m_reply; // used by the holder of the pipe
 };
 

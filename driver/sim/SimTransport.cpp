@@ -24,10 +24,10 @@ bool readDescriptors(ITransportDevice& device, tTransportDeviceEntry& entry)
   const auto deadline = std::chrono::steady_clock::now() + kEnumerationLimit;
   auto left = [&] {
     return std::max(std::chrono::milliseconds(1),
-      std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()));
+                    std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()));
   };
   Usb::tSetupPacket setup{Usb::kDirectionIn | Usb::kTypeStandard | Usb::kRecipientDevice, Usb::kGetDescriptor,
-    Usb::kDeviceDescriptor << 8, 0, Usb::kDeviceDescriptorLength};
+                          Usb::kDeviceDescriptor << 8, 0, Usb::kDeviceDescriptorLength};
   entry.deviceDescriptor.assign(Usb::kDeviceDescriptorLength, 0);
   auto result = device.controlTransfer(setup, entry.deviceDescriptor.data(), left());
   if (result.status != eTransferStatus::eCompleted || result.length != Usb::kDeviceDescriptorLength)

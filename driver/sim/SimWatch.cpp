@@ -33,7 +33,7 @@ void SimWatch::watchFolder()
     return;
   // Sockets appear by rename (a device plugs in) and go by unlink (it leaves).
   m_watch = inotify_add_watch(m_inotify, folder.c_str(),
-    IN_CREATE | IN_DELETE | IN_MOVED_TO | IN_MOVED_FROM | IN_DELETE_SELF | IN_MOVE_SELF);
+                              IN_CREATE | IN_DELETE | IN_MOVED_TO | IN_MOVED_FROM | IN_DELETE_SELF | IN_MOVE_SELF);
   if (m_watch >= 0)
     m_folder = folder;
 }

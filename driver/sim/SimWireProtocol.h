@@ -72,7 +72,7 @@ enum class eCompletion : uint8_t {
 struct __attribute__((packed)) tHeader {
   eMessage type = eMessage::eSetup;
   eCompletion status = eCompletion::eAck; // the answers only
-  uint16_t length = 0;                     // data bytes that follow the header (and the SETUP packet)
+  uint16_t length = 0;                    // data bytes that follow the header (and the SETUP packet)
   uint32_t sequence = 0;
 };
 static_assert(sizeof(tHeader) == 8);

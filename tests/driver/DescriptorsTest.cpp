@@ -79,7 +79,7 @@ TEST(Descriptors, StringDescriptors)
   EXPECT_EQ(*parseStringDescriptor(std::vector<uint8_t>{7, 3, 'V', 0, 'T', 0, 'R'}), "VT");
   EXPECT_EQ(*parseStringDescriptor(std::vector<uint8_t>{8, 3, 'a', 0, 0x00, 0xD8, 'b', 0}), "ab");
   EXPECT_EQ(*parseStringDescriptor(std::vector<uint8_t>{10, 3, 0xE9, 0, 0x3D, 0xD8, 0x00, 0xDE, '!', 0}),
-    "\xC3\xA9\xF0\x9F\x98\x80!");
+            "\xC3\xA9\xF0\x9F\x98\x80!");
   // bLength beyond what arrived reads only what arrived.
   EXPECT_EQ(*parseStringDescriptor(std::vector<uint8_t>{40, 3, 'x', 0}), "x");
   EXPECT_FALSE(parseStringDescriptor(std::vector<uint8_t>{4, 2, 'x', 0}));
@@ -99,7 +99,7 @@ TEST(DevicePath, BuildsAndParsesPathsWithoutRegardToCase)
   EXPECT_EQ(classFromGuid(parts->classGuid), eInterfaceClass::eKeloDfu);
 
   for (const char* bad : {"", "\\\\?\\usb#vid_ce1a", "\\\\?\\usb#vid_ce1a##{6e2b41c7-0f53-4d7a-9b28-3c1a5e07d4b9}",
-         "\\\\?\\usb#vid_ce1a#x#{6e2b41c7-0f53-4d7a-9b28}", "/dev/bus/usb/001/002"})
+                          "\\\\?\\usb#vid_ce1a#x#{6e2b41c7-0f53-4d7a-9b28}", "/dev/bus/usb/001/002"})
     EXPECT_FALSE(parseDevicePath(bad)) << bad;
 }
 
@@ -110,19 +110,19 @@ TEST(InterfaceClass, KeysAndGuids)
     std::optional<eInterfaceClass> expected;
   };
   const tCase cases[] = {
-    {"usb-guid-magic", eInterfaceClass::eUsbDevice},
-    {"hid-guid-magic", eInterfaceClass::eHid},
-    {"kelodfu-guid-magic", eInterfaceClass::eKeloDfu},
-    {"keloiap-guid-magic", eInterfaceClass::eKeloIap},
-    {"kelobd-guid-magic", eInterfaceClass::eKeloBd},
-    {"kelobd", eInterfaceClass::eKeloBd},
-    {"{A5DCBF10-6530-11D2-901F-00C04FB951ED}", eInterfaceClass::eUsbDevice},
-    {"{4d1e55b2-f16f-11cf-88cb-001111000030}", eInterfaceClass::eHid},
-    {"{00000000-0000-0000-0000-000000000000}", std::nullopt},
-    {"{4d1e55b2-f16f-11cf-88cb-00111100003}", std::nullopt},
-    {"4d1e55b2-f16f-11cf-88cb-001111000030", std::nullopt},
-    {"{4d1e55b2-f16f-11cf-88cb-00111100003g}", std::nullopt},
-    {"other-guid-magic", std::nullopt},
+      {"usb-guid-magic", eInterfaceClass::eUsbDevice},
+      {"hid-guid-magic", eInterfaceClass::eHid},
+      {"kelodfu-guid-magic", eInterfaceClass::eKeloDfu},
+      {"keloiap-guid-magic", eInterfaceClass::eKeloIap},
+      {"kelobd-guid-magic", eInterfaceClass::eKeloBd},
+      {"kelobd", eInterfaceClass::eKeloBd},
+      {"{A5DCBF10-6530-11D2-901F-00C04FB951ED}", eInterfaceClass::eUsbDevice},
+      {"{4d1e55b2-f16f-11cf-88cb-001111000030}", eInterfaceClass::eHid},
+      {"{00000000-0000-0000-0000-000000000000}", std::nullopt},
+      {"{4d1e55b2-f16f-11cf-88cb-00111100003}", std::nullopt},
+      {"4d1e55b2-f16f-11cf-88cb-001111000030", std::nullopt},
+      {"{4d1e55b2-f16f-11cf-88cb-00111100003g}", std::nullopt},
+      {"other-guid-magic", std::nullopt},
   };
   for (const auto& c : cases)
     EXPECT_EQ(classFromKey(c.key), c.expected) << c.key;
@@ -135,7 +135,7 @@ TEST(InterfaceRegistry, ClassesFollowTheDescriptors)
   DeviceSim::UnitConfig unit;
   auto classes = [&](bool dfuMode, uint16_t vendor) {
     tTransportDeviceEntry entry{"sim.x", DeviceSim::deviceDescriptor(unit, dfuMode, 0x0180),
-      DeviceSim::configurationDescriptor(unit, dfuMode)};
+                                DeviceSim::configurationDescriptor(unit, dfuMode)};
     entry.deviceDescriptor[8] = static_cast<uint8_t>(vendor);
     entry.deviceDescriptor[9] = static_cast<uint8_t>(vendor >> 8);
     std::vector<eInterfaceClass> result;

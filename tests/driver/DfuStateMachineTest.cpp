@@ -60,7 +60,7 @@ const TimePoint kStart = TimePoint(std::chrono::hours(1));
 class Driven {
 public:
   explicit Driven(tDfuSettings settings = {}, eMode mode = eMode::eDfu, uint16_t release = 0x0180)
-    : machine(settings, sink, mode, release)
+      : machine(settings, sink, mode, release)
   {
   }
   DfuStateMachine::tReply run(const Step& step)
@@ -98,17 +98,25 @@ tDfuSettings settings(bool tolerant = false)
 
 // How to reach each state from the start of DFU mode (or run-time mode for the app states).
 const std::map<eState, std::vector<Step>> kPrelude{
-  {eState::eDfuIdle, {}},
-  {eState::eDfuDnloadSync, {{eRequest::eDnload, 0, 4}}},
-  {eState::eDfuDnbusy, {{eRequest::eDnload, 0, 4}, {eRequest::eGetStatus, 0, 6}}},
-  {eState::eDfuDnloadIdle, {{eRequest::eDnload, 0, 4}, {eRequest::eGetStatus, 0, 6}, {eRequest::eGetStatus, 0, 6, 10ms}}},
-  {eState::eDfuManifestSync,
-    {{eRequest::eDnload, 0, 4}, {eRequest::eGetStatus, 0, 6}, {eRequest::eGetStatus, 0, 6, 10ms}, {eRequest::eDnload, 1, 0}}},
-  {eState::eDfuManifest, {{eRequest::eDnload, 0, 4}, {eRequest::eGetStatus, 0, 6}, {eRequest::eGetStatus, 0, 6, 10ms},
-                           {eRequest::eDnload, 1, 0}, {eRequest::eGetStatus, 0, 6}}},
-  {eState::eDfuError, {{eRequest::eUpload, 0, 4}}},
-  {eState::eAppIdle, {}},
-  {eState::eAppDetach, {{eRequest::eDetach, 1000, 0}}},
+    {eState::eDfuIdle, {}},
+    {eState::eDfuDnloadSync, {{eRequest::eDnload, 0, 4}}},
+    {eState::eDfuDnbusy, {{eRequest::eDnload, 0, 4}, {eRequest::eGetStatus, 0, 6}}},
+    {eState::eDfuDnloadIdle,
+     {{eRequest::eDnload, 0, 4}, {eRequest::eGetStatus, 0, 6}, {eRequest::eGetStatus, 0, 6, 10ms}}},
+    {eState::eDfuManifestSync,
+     {{eRequest::eDnload, 0, 4},
+      {eRequest::eGetStatus, 0, 6},
+      {eRequest::eGetStatus, 0, 6, 10ms},
+      {eRequest::eDnload, 1, 0}}},
+    {eState::eDfuManifest,
+     {{eRequest::eDnload, 0, 4},
+      {eRequest::eGetStatus, 0, 6},
+      {eRequest::eGetStatus, 0, 6, 10ms},
+      {eRequest::eDnload, 1, 0},
+      {eRequest::eGetStatus, 0, 6}}},
+    {eState::eDfuError, {{eRequest::eUpload, 0, 4}}},
+    {eState::eAppIdle, {}},
+    {eState::eAppDetach, {{eRequest::eDetach, 1000, 0}}},
 };
 
 struct tAllowed {
@@ -122,31 +130,31 @@ struct tAllowed {
 // and in DFU mode moves to dfuERROR. Polls in the busy states are answered because the machine
 // is not strict here.
 const std::vector<tAllowed> kAllowed{
-  {eState::eAppIdle, eRequest::eDetach, 0, eState::eAppDetach},
-  {eState::eAppIdle, eRequest::eGetStatus, 6, eState::eAppIdle},
-  {eState::eAppIdle, eRequest::eGetState, 1, eState::eAppIdle},
-  {eState::eAppDetach, eRequest::eGetStatus, 6, eState::eAppDetach},
-  {eState::eAppDetach, eRequest::eGetState, 1, eState::eAppDetach},
-  {eState::eDfuIdle, eRequest::eDnload, 4, eState::eDfuDnloadSync},
-  {eState::eDfuIdle, eRequest::eAbort, 0, eState::eDfuIdle},
-  {eState::eDfuIdle, eRequest::eGetStatus, 6, eState::eDfuIdle},
-  {eState::eDfuIdle, eRequest::eGetState, 1, eState::eDfuIdle},
-  {eState::eDfuDnloadSync, eRequest::eGetStatus, 6, eState::eDfuDnbusy},
-  {eState::eDfuDnloadSync, eRequest::eGetState, 1, eState::eDfuDnloadSync},
-  {eState::eDfuDnbusy, eRequest::eGetStatus, 6, eState::eDfuDnbusy},
-  {eState::eDfuDnbusy, eRequest::eGetState, 1, eState::eDfuDnbusy},
-  {eState::eDfuDnloadIdle, eRequest::eDnload, 4, eState::eDfuDnloadSync},
-  {eState::eDfuDnloadIdle, eRequest::eDnload, 0, eState::eDfuManifestSync},
-  {eState::eDfuDnloadIdle, eRequest::eAbort, 0, eState::eDfuIdle},
-  {eState::eDfuDnloadIdle, eRequest::eGetStatus, 6, eState::eDfuDnloadIdle},
-  {eState::eDfuDnloadIdle, eRequest::eGetState, 1, eState::eDfuDnloadIdle},
-  {eState::eDfuManifestSync, eRequest::eGetStatus, 6, eState::eDfuManifest},
-  {eState::eDfuManifestSync, eRequest::eGetState, 1, eState::eDfuManifestSync},
-  {eState::eDfuManifest, eRequest::eGetStatus, 6, eState::eDfuManifest},
-  {eState::eDfuManifest, eRequest::eGetState, 1, eState::eDfuManifest},
-  {eState::eDfuError, eRequest::eGetStatus, 6, eState::eDfuError},
-  {eState::eDfuError, eRequest::eGetState, 1, eState::eDfuError},
-  {eState::eDfuError, eRequest::eClrStatus, 0, eState::eDfuIdle},
+    {eState::eAppIdle, eRequest::eDetach, 0, eState::eAppDetach},
+    {eState::eAppIdle, eRequest::eGetStatus, 6, eState::eAppIdle},
+    {eState::eAppIdle, eRequest::eGetState, 1, eState::eAppIdle},
+    {eState::eAppDetach, eRequest::eGetStatus, 6, eState::eAppDetach},
+    {eState::eAppDetach, eRequest::eGetState, 1, eState::eAppDetach},
+    {eState::eDfuIdle, eRequest::eDnload, 4, eState::eDfuDnloadSync},
+    {eState::eDfuIdle, eRequest::eAbort, 0, eState::eDfuIdle},
+    {eState::eDfuIdle, eRequest::eGetStatus, 6, eState::eDfuIdle},
+    {eState::eDfuIdle, eRequest::eGetState, 1, eState::eDfuIdle},
+    {eState::eDfuDnloadSync, eRequest::eGetStatus, 6, eState::eDfuDnbusy},
+    {eState::eDfuDnloadSync, eRequest::eGetState, 1, eState::eDfuDnloadSync},
+    {eState::eDfuDnbusy, eRequest::eGetStatus, 6, eState::eDfuDnbusy},
+    {eState::eDfuDnbusy, eRequest::eGetState, 1, eState::eDfuDnbusy},
+    {eState::eDfuDnloadIdle, eRequest::eDnload, 4, eState::eDfuDnloadSync},
+    {eState::eDfuDnloadIdle, eRequest::eDnload, 0, eState::eDfuManifestSync},
+    {eState::eDfuDnloadIdle, eRequest::eAbort, 0, eState::eDfuIdle},
+    {eState::eDfuDnloadIdle, eRequest::eGetStatus, 6, eState::eDfuDnloadIdle},
+    {eState::eDfuDnloadIdle, eRequest::eGetState, 1, eState::eDfuDnloadIdle},
+    {eState::eDfuManifestSync, eRequest::eGetStatus, 6, eState::eDfuManifest},
+    {eState::eDfuManifestSync, eRequest::eGetState, 1, eState::eDfuManifestSync},
+    {eState::eDfuManifest, eRequest::eGetStatus, 6, eState::eDfuManifest},
+    {eState::eDfuManifest, eRequest::eGetState, 1, eState::eDfuManifest},
+    {eState::eDfuError, eRequest::eGetStatus, 6, eState::eDfuError},
+    {eState::eDfuError, eRequest::eGetState, 1, eState::eDfuError},
+    {eState::eDfuError, eRequest::eClrStatus, 0, eState::eDfuIdle},
 };
 
 struct tProbe {
@@ -154,9 +162,9 @@ struct tProbe {
   uint16_t wLength;
 };
 
-const std::vector<tProbe> kProbes{{eRequest::eDetach, 0}, {eRequest::eDnload, 4}, {eRequest::eDnload, 0},
-  {eRequest::eUpload, 4}, {eRequest::eGetStatus, 6}, {eRequest::eClrStatus, 0}, {eRequest::eGetState, 1},
-  {eRequest::eAbort, 0}, {static_cast<eRequest>(7), 0}};
+const std::vector<tProbe> kProbes{{eRequest::eDetach, 0},   {eRequest::eDnload, 4},    {eRequest::eDnload, 0},
+                                  {eRequest::eUpload, 4},   {eRequest::eGetStatus, 6}, {eRequest::eClrStatus, 0},
+                                  {eRequest::eGetState, 1}, {eRequest::eAbort, 0},     {static_cast<eRequest>(7), 0}};
 
 TEST(DfuStateMachine, EveryRequestInEveryStateFollowsTheStandard)
 {
@@ -174,8 +182,8 @@ TEST(DfuStateMachine, EveryRequestInEveryStateFollowsTheStandard)
       // The block after the prelude's block 0 is block 1.
       const uint16_t wValue = probe.request == eRequest::eDnload && state == eState::eDfuDnloadIdle ? 1 : 0;
       const auto reply = driven.run(probe.request, wValue, probe.wLength);
-      const std::string where = std::string(Driver::Dfu::stateName(state)) + " + "
-                                + Driver::Dfu::requestName(probe.request) + " wLength " + std::to_string(probe.wLength);
+      const std::string where = std::string(Driver::Dfu::stateName(state)) + " + " +
+                                Driver::Dfu::requestName(probe.request) + " wLength " + std::to_string(probe.wLength);
       if (allowed != kAllowed.end()) {
         EXPECT_EQ(reply.outcome, eOutcome::eAck) << where;
         EXPECT_EQ(driven.machine.state(), allowed->to) << where;
@@ -298,10 +306,10 @@ TEST(DfuStateMachine, ManifestationAnswersAtOnceWhileTheCheckRuns)
     eState after; // once the check has ended and the manifestation time passed
   };
   const tCase cases[] = {
-    {true, eStatus::eOk, eState::eDfuManifestSync},
-    {false, eStatus::eOk, eState::eDfuManifestWaitReset},
-    {true, eStatus::eErrVerify, eState::eDfuError},
-    {false, eStatus::eErrVerify, eState::eDfuError},
+      {true, eStatus::eOk, eState::eDfuManifestSync},
+      {false, eStatus::eOk, eState::eDfuManifestWaitReset},
+      {true, eStatus::eErrVerify, eState::eDfuError},
+      {false, eStatus::eErrVerify, eState::eDfuError},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.tolerant ? "tolerant" : "not tolerant") + ", status " + std::to_string(int(c.result)));
@@ -309,7 +317,7 @@ TEST(DfuStateMachine, ManifestationAnswersAtOnceWhileTheCheckRuns)
     sink.result = {c.result, 0x0187, "refused", {}};
     std::function<void()> held;
     DfuStateMachine machine(settings(c.tolerant), sink, eMode::eDfu, 0x0180,
-      [&](std::function<void()> job) { held = std::move(job); });
+                            [&](std::function<void()> job) { held = std::move(job); });
     TimePoint now = kStart;
     auto status = [&] {
       const auto reply = machine.request(eRequest::eGetStatus, 0, 6, {}, now);

@@ -81,8 +81,8 @@ tDownloadResult downloadImage(DeviceHandle& device, std::span<const uint8_t> ima
     Dfu::tStatusRecord status;
     if (!getStatus(device, status, result)) {
       // A device that manifests without tolerance reboots and leaves the bus.
-      result.ok = result.error == kErrorDeviceNotConnected && result.bStatus == 0
-                  && result.bState == static_cast<uint8_t>(Dfu::eState::eDfuManifest);
+      result.ok = result.error == kErrorDeviceNotConnected && result.bStatus == 0 &&
+                  result.bState == static_cast<uint8_t>(Dfu::eState::eDfuManifest);
       return result;
     }
     switch (status.state()) {

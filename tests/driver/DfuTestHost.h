@@ -24,6 +24,7 @@ struct tHostOptions {
 
 // Downloads the image and follows the manifestation until the device is done: dfuIDLE for a
 // manifestation-tolerant device, dfuMANIFEST-WAIT-RESET or leaving the bus otherwise.
-tDownloadResult downloadImage(Driver::DeviceHandle& device, std::span<const uint8_t> image, const tHostOptions& options);
+tDownloadResult downloadImage(Driver::DeviceHandle& device, std::span<const uint8_t> image,
+                              const tHostOptions& options);
 
 } // namespace Kelo::DriverTests

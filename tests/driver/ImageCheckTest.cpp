@@ -55,13 +55,13 @@ TEST(ImageCheck, RefusesImagesItCannotCheck)
     eStatus status;
   };
   const std::vector<tCase> cases{
-    {"no ext4 magic", noMagic, eStatus::eErrFile},
-    {"too short for a superblock", std::vector<uint8_t>(1500, 0), eStatus::eErrFile},
-    {"a block short", shorter, eStatus::eErrVerify},
-    {"a block too many", longer, eStatus::eErrVerify},
-    {"no release file", makeExt4Image(folder.path(), std::nullopt), eStatus::eErrVerify},
-    {"release file without a release", makeExt4Image(folder.path(), "latest"), eStatus::eErrVerify},
-    {"release file too long", makeExt4Image(folder.path(), std::string(100, '1')), eStatus::eErrVerify},
+      {"no ext4 magic", noMagic, eStatus::eErrFile},
+      {"too short for a superblock", std::vector<uint8_t>(1500, 0), eStatus::eErrFile},
+      {"a block short", shorter, eStatus::eErrVerify},
+      {"a block too many", longer, eStatus::eErrVerify},
+      {"no release file", makeExt4Image(folder.path(), std::nullopt), eStatus::eErrVerify},
+      {"release file without a release", makeExt4Image(folder.path(), "latest"), eStatus::eErrVerify},
+      {"release file too long", makeExt4Image(folder.path(), std::string(100, '1')), eStatus::eErrVerify},
   };
   for (const auto& c : cases) {
     const auto check = checkBytes(folder.path(), c.bytes);
@@ -132,12 +132,12 @@ TEST(ImageCheck, ImageOutNeverFollowsALinkNorReplacesAForeignFile)
     bool kept; // the image lands at the path
   };
   const std::vector<tCase> cases{
-    {"nothing there", [](const auto&, const auto&) {}, true},
-    {"a link to another file", [](const auto& out, const auto& to) { std::filesystem::create_symlink(to, out); },
-      false},
-    {"a dangling link", [](const auto& out, const auto& to) { std::filesystem::create_symlink(to.string() + ".no", out); },
-      false},
-    {"a file of someone else's", [](const auto& out, const auto& to) { std::filesystem::copy_file(to, out); }, false},
+      {"nothing there", [](const auto&, const auto&) {}, true},
+      {"a link to another file", [](const auto& out, const auto& to) { std::filesystem::create_symlink(to, out); },
+       false},
+      {"a dangling link",
+       [](const auto& out, const auto& to) { std::filesystem::create_symlink(to.string() + ".no", out); }, false},
+      {"a file of someone else's", [](const auto& out, const auto& to) { std::filesystem::copy_file(to, out); }, false},
   };
   int serial = 0;
   for (const auto& c : cases) {

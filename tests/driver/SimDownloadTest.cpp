@@ -43,7 +43,8 @@ TEST_F(SimDownload, UnitRebootsWithTheReleaseInsideTheImage)
     uint16_t transferSize;
   };
   for (const tCase c : {tCase{false, 4096}, tCase{true, 4096}, tCase{false, 1000}}) {
-    SCOPED_TRACE(std::string(c.tolerant ? "tolerant" : "not tolerant") + ", transfer size " + std::to_string(c.transferSize));
+    SCOPED_TRACE(std::string(c.tolerant ? "tolerant" : "not tolerant") + ", transfer size " +
+                 std::to_string(c.transferSize));
     UnitConfig config = dfuUnit();
     config.dfu.manifestationTolerant = c.tolerant;
     config.dfu.transferSize = c.transferSize;
@@ -52,7 +53,8 @@ TEST_F(SimDownload, UnitRebootsWithTheReleaseInsideTheImage)
     auto handle = open(unit);
     ASSERT_TRUE(handle);
     const auto result = downloadImage(*handle, m_image, {c.transferSize, true});
-    ASSERT_TRUE(result.ok) << "error " << result.error << " status " << int(result.bStatus) << " state " << int(result.bState);
+    ASSERT_TRUE(result.ok) << "error " << result.error << " status " << int(result.bStatus) << " state "
+                           << int(result.bState);
     if (c.tolerant) {
       std::vector<uint8_t> reply;
       EXPECT_EQ(request(*handle, kRequestDfuLeave, reply), kErrorSuccess);

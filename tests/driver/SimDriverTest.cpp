@@ -54,11 +54,11 @@ TEST_F(SimDriver, DescriptorReadsReturnWhatTheDeviceSent)
     uint32_t error;
   };
   const tCase cases[] = {
-    {"product string", 3, 2, 8, 258, kErrorSuccess},
-    {"unknown string", 3, 9, 8, 258, kErrorGenFailure},
-    {"short input record", 1, 0, 7, 18, kErrorInvalidParameter},
-    {"no room for the reply", 1, 0, 8, 0, kErrorInsufficientBuffer},
-    {"unknown descriptor type", 0x0F, 0, 8, 64, kErrorGenFailure},
+      {"product string", 3, 2, 8, 258, kErrorSuccess},
+      {"unknown string", 3, 9, 8, 258, kErrorGenFailure},
+      {"short input record", 1, 0, 7, 18, kErrorInvalidParameter},
+      {"no room for the reply", 1, 0, 8, 0, kErrorInsufficientBuffer},
+      {"unknown descriptor type", 0x0F, 0, 8, 64, kErrorGenFailure},
   };
   for (const auto& c : cases) {
     tDescriptorRequest read;
@@ -67,7 +67,7 @@ TEST_F(SimDriver, DescriptorReadsReturnWhatTheDeviceSent)
     read.languageId = 0x0409;
     uint8_t reply[258] = {};
     EXPECT_EQ(handle->ioControl(kRequestDescriptor, &read, c.inputSize, reply, c.outputSize, returned), c.error)
-      << c.name;
+        << c.name;
   }
 }
 
@@ -88,17 +88,17 @@ TEST_F(SimDriver, RequestCodesInRunTimeMode)
     uint32_t returned;
   };
   const tCase cases[] = {
-    {"driver version", kRequestDriverVersion, 12, kErrorSuccess, 12},
-    {"driver version, short buffer", kRequestDriverVersion, 11, kErrorInsufficientBuffer, 0},
-    {"reserved code", kRequestReserved, 0, kErrorGenFailure, 0},
-    {"unknown code", 0x80862430, 0, kErrorInvalidFunction, 0},
-    {"DFU information", kRequestDfuInfo, 7, kErrorSuccess, 7},
-    {"DFU information, six bytes", kRequestDfuInfo, 6, kErrorSuccess, 6},
-    {"GETSTATUS", kRequestDfuGetStatus, 6, kErrorSuccess, 6},
-    {"GETSTATUS, short buffer", kRequestDfuGetStatus, 5, kErrorInsufficientBuffer, 0},
-    {"GETSTATE", kRequestDfuGetState, 1, kErrorSuccess, 1},
-    {"ABORT is stalled in run-time mode", kRequestDfuAbort, 0, kErrorGenFailure, 0},
-    {"CLRSTATUS is stalled in run-time mode", kRequestDfuClrStatus, 0, kErrorGenFailure, 0},
+      {"driver version", kRequestDriverVersion, 12, kErrorSuccess, 12},
+      {"driver version, short buffer", kRequestDriverVersion, 11, kErrorInsufficientBuffer, 0},
+      {"reserved code", kRequestReserved, 0, kErrorGenFailure, 0},
+      {"unknown code", 0x80862430, 0, kErrorInvalidFunction, 0},
+      {"DFU information", kRequestDfuInfo, 7, kErrorSuccess, 7},
+      {"DFU information, six bytes", kRequestDfuInfo, 6, kErrorSuccess, 6},
+      {"GETSTATUS", kRequestDfuGetStatus, 6, kErrorSuccess, 6},
+      {"GETSTATUS, short buffer", kRequestDfuGetStatus, 5, kErrorInsufficientBuffer, 0},
+      {"GETSTATE", kRequestDfuGetState, 1, kErrorSuccess, 1},
+      {"ABORT is stalled in run-time mode", kRequestDfuAbort, 0, kErrorGenFailure, 0},
+      {"CLRSTATUS is stalled in run-time mode", kRequestDfuClrStatus, 0, kErrorGenFailure, 0},
   };
   for (const auto& c : cases) {
     std::vector<uint8_t> reply;
@@ -125,7 +125,8 @@ TEST_F(SimDriver, RequestCodesInRunTimeMode)
   uint32_t returned = 0;
   EXPECT_EQ(handle->ioControl(kRequestDfuDnload, block.get(), sizeof *block, nullptr, 0, returned), kErrorGenFailure);
   block->wLength = 8193;
-  EXPECT_EQ(handle->ioControl(kRequestDfuDnload, block.get(), sizeof *block, nullptr, 0, returned), kErrorInvalidParameter);
+  EXPECT_EQ(handle->ioControl(kRequestDfuDnload, block.get(), sizeof *block, nullptr, 0, returned),
+            kErrorInvalidParameter);
   block->wLength = 100;
   EXPECT_EQ(handle->ioControl(kRequestDfuDnload, block.get(), 50, nullptr, 0, returned), kErrorInvalidParameter);
 
@@ -140,8 +141,8 @@ TEST_F(SimDriver, RequestCodesInRunTimeMode)
       EXPECT_EQ(record.setup.wLength, 6);
     }
   }
-  const auto dnload = std::find_if(log.begin(), log.end(),
-    [](const auto& record) { return record.request == Dfu::eRequest::eDnload; });
+  const auto dnload =
+      std::find_if(log.begin(), log.end(), [](const auto& record) { return record.request == Dfu::eRequest::eDnload; });
   ASSERT_NE(dnload, log.end());
   EXPECT_EQ(dnload->setup.wLength, 16);
   EXPECT_EQ(dnload->outcome, DeviceSim::DfuStateMachine::eOutcome::eStall);
@@ -176,22 +177,23 @@ TEST_F(SimDriver, ControlTransfersFollowTheirHeader)
   auto setConfigurationWithData = header(0, 0, 0, 9, 1, 0, 2);
   setConfigurationWithData.push_back(0);
   const std::vector<tCase> cases{
-    {"GET_DESCRIPTOR device", header(1, 0, 0, 6, 0x0100, 0, 18), 18, kErrorSuccess, 18},
-    {"GET_DESCRIPTOR, buffer smaller than wLength", header(1, 0, 0, 6, 0x0100, 0, 18), 10, kErrorInsufficientBuffer, 0},
-    {"SET_CONFIGURATION without data", header(0, 0, 0, 9, 1, 0, 0), 0, kErrorSuccess, 0},
-    {"OUT data shorter than wLength", setConfigurationWithData, 0, kErrorInvalidParameter, 0},
-    {"DFU GETSTATE as a class request", header(1, 1, 1, 5, 0, 1, 1), 1, kErrorSuccess, 1},
-    {"vendor request stalled", header(1, 2, 0, 0x42, 0, 0, 4), 4, kErrorGenFailure, 0},
-    {"type out of range", header(1, 4, 0, 6, 0x0100, 0, 18), 18, kErrorInvalidParameter, 0},
-    {"header cut short", std::vector<uint8_t>(15, 0), 0, kErrorInvalidParameter, 0},
+      {"GET_DESCRIPTOR device", header(1, 0, 0, 6, 0x0100, 0, 18), 18, kErrorSuccess, 18},
+      {"GET_DESCRIPTOR, buffer smaller than wLength", header(1, 0, 0, 6, 0x0100, 0, 18), 10, kErrorInsufficientBuffer,
+       0},
+      {"SET_CONFIGURATION without data", header(0, 0, 0, 9, 1, 0, 0), 0, kErrorSuccess, 0},
+      {"OUT data shorter than wLength", setConfigurationWithData, 0, kErrorInvalidParameter, 0},
+      {"DFU GETSTATE as a class request", header(1, 1, 1, 5, 0, 1, 1), 1, kErrorSuccess, 1},
+      {"vendor request stalled", header(1, 2, 0, 0x42, 0, 0, 4), 4, kErrorGenFailure, 0},
+      {"type out of range", header(1, 4, 0, 6, 0x0100, 0, 18), 18, kErrorInvalidParameter, 0},
+      {"header cut short", std::vector<uint8_t>(15, 0), 0, kErrorInvalidParameter, 0},
   };
   for (const auto& c : cases) {
     std::vector<uint8_t> reply(c.outputSize);
     uint32_t returned = 0;
     EXPECT_EQ(handle->ioControl(kRequestControlTransfer, c.input.data(), static_cast<uint32_t>(c.input.size()),
-                reply.data(), c.outputSize, returned),
-      c.error)
-      << c.name;
+                                reply.data(), c.outputSize, returned),
+              c.error)
+        << c.name;
     EXPECT_EQ(returned, c.returned) << c.name;
   }
 }
@@ -270,9 +272,10 @@ TEST_F(SimDriver, RegistryAnnouncesArrivalsAndRemovals)
 TEST_F(SimDriver, OpeningPathsThatLeadNowhere)
 {
   uint32_t error = 0;
-  for (const char* path : {"\\\\?\\usb#vid_ce1a&pid_4c50&rev_0180#sim.nobody.1-0-1#{6e2b41c7-0f53-4d7a-9b28-3c1a5e07d4b9}",
-         "\\\\?\\usb#vid_ce1a&pid_4c50&rev_0180#sim.../x#{6e2b41c7-0f53-4d7a-9b28-3c1a5e07d4b9}",
-         "\\\\?\\usb#vid_ce1a&pid_4c50&rev_0180#tape.1#{6e2b41c7-0f53-4d7a-9b28-3c1a5e07d4b9}", "not a path"}) {
+  for (const char* path :
+       {"\\\\?\\usb#vid_ce1a&pid_4c50&rev_0180#sim.nobody.1-0-1#{6e2b41c7-0f53-4d7a-9b28-3c1a5e07d4b9}",
+        "\\\\?\\usb#vid_ce1a&pid_4c50&rev_0180#sim.../x#{6e2b41c7-0f53-4d7a-9b28-3c1a5e07d4b9}",
+        "\\\\?\\usb#vid_ce1a&pid_4c50&rev_0180#tape.1#{6e2b41c7-0f53-4d7a-9b28-3c1a5e07d4b9}", "not a path"}) {
     EXPECT_FALSE(DeviceHandle::open(path, error)) << path;
     EXPECT_EQ(error, kErrorFileNotFound) << path;
   }

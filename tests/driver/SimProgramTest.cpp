@@ -10,8 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <fcntl.h>
 #include <cstdio>
+#include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -149,7 +149,7 @@ TEST(SimPrograms, ListerShowsTheUnitTheSimulatorPlugged)
   TemporaryFolder folder;
   const auto bus = folder.path() / "bus";
   SimulatorProcess simulator({"--bus", bus.string(), "--model", "61", "--serial", "VTR61-0001", "--release", "1.8.0",
-    "--fault", "detach-refused"});
+                              "--fault", "detach-refused"});
   ASSERT_TRUE(simulator.running());
   ASSERT_TRUE(simulator.waitForLine("event=plug", 5s));
 
@@ -184,9 +184,8 @@ TEST(SimPrograms, ReadyOnlyOnceEveryUnitCanBeFound)
 {
   TemporaryFolder folder;
   const auto bus = folder.path() / "bus";
-  SimulatorProcess simulator({"--bus", bus.string(), "--quiet", "--ready-fd", "3", "--model", "49", "--model", "88",
-                               "--dfu-mode"},
-    true);
+  SimulatorProcess simulator(
+      {"--bus", bus.string(), "--quiet", "--ready-fd", "3", "--model", "49", "--model", "88", "--dfu-mode"}, true);
   ASSERT_TRUE(simulator.running());
   ASSERT_EQ(simulator.waitUntilReady(5s), "ready\n");
   // Nothing else is awaited: both units answer the moment the launcher hears "ready".

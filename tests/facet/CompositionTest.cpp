@@ -11,7 +11,6 @@ namespace {
 
 using namespace Kelo::Facet::Test;
 
-
 constexpr uint32_t kBlack = 0xFF000000;
 
 // Every pixel names its own coordinates: 0xFF00XXYY.
@@ -208,8 +207,7 @@ TEST(CompositionTest, BlendUsingAlphaArithmetic)
     const uint32_t w = normalised((c.source >> 24) * (c.destination >> 24));
     uint32_t expected = c.destination & 0xFF000000u;
     for (int shift = 0; shift < 24; shift += 8)
-      expected |= normalised(((c.source >> shift) & 0xFF) * w + ((c.destination >> shift) & 0xFF) * (255 - w))
-                  << shift;
+      expected |= normalised(((c.source >> shift) & 0xFF) * w + ((c.destination >> shift) & 0xFF) * (255 - w)) << shift;
     EXPECT_EQ(target->pixel(0, 0), expected) << std::hex << c.destination << " " << c.source;
   }
   // Spot values: full weight takes the source, no destination alpha keeps everything.

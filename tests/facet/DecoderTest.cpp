@@ -32,8 +32,11 @@ TEST(DecoderTest, PngColourTypes)
   struct tCase {
     const char* file;
     bool hasAlpha;
-  } cases[] = {{"rgb.png", false},         {"rgb16.png", false}, {"rgb_interlaced.png", false},
-               {"rgba.png", true},         {"rgba_opaque.png", false}};
+  } cases[] = {{"rgb.png", false},
+               {"rgb16.png", false},
+               {"rgb_interlaced.png", false},
+               {"rgba.png", true},
+               {"rgba_opaque.png", false}};
   for (const auto& c : cases) {
     const auto picture = loadFixture(c.file);
     ASSERT_TRUE(picture) << c.file;
@@ -125,8 +128,8 @@ TEST(DecoderTest, TgaRunsAndSixteenBitPixels)
 TEST(DecoderTest, UndecodableFilesFail)
 {
   // The huge TGA header has no pixels behind it: refused before anything is allocated.
-  for (const char* file : {"tga_huge.tga", "tga_type1.tga", "truncated.jpg", "rgb_greyprofile.jpg",
-                           "cmyk_rgbprofile.jpg"})
+  for (const char* file :
+       {"tga_huge.tga", "tga_type1.tga", "truncated.jpg", "rgb_greyprofile.jpg", "cmyk_rgbprofile.jpg"})
     EXPECT_FALSE(loadFixture(file)) << file;
 }
 
@@ -167,8 +170,8 @@ TEST(DecoderTest, JpegColourSpaces)
     ASSERT_EQ(picture->width(), kJpegSize);
     for (uint32_t y = 0; y < kJpegSize; y += 5)
       for (uint32_t x = 0; x < kJpegSize; x += 5)
-        expectNear(picture->pixel(x, y), jpegPixel(x, y), 8, std::string(file) + " at " + std::to_string(x) + "," +
-                                                                  std::to_string(y));
+        expectNear(picture->pixel(x, y), jpegPixel(x, y), 8,
+                   std::string(file) + " at " + std::to_string(x) + "," + std::to_string(y));
   }
   const auto grey = loadFixture("grey.jpg");
   ASSERT_TRUE(grey);
@@ -218,10 +221,10 @@ std::shared_ptr<Picture> decodeBytes(const uint8_t* data, size_t size)
   return picture->load(stream, true) ? picture : nullptr;
 }
 
-const char* const kDecodableFixtures[] = {
-    "rgb.png", "rgb16.png", "rgb_interlaced.png", "rgba.png", "grey2.png", "palette_trns.png",
-    "tga24_bottomup.tga", "tga32_rle.tga", "tga32_runs.tga", "tga16.tga",
-    "ycbcr.jpg", "rgb_srgb.jpg", "cmyk_adobe.jpg", "grey.jpg"};
+const char* const kDecodableFixtures[] = {"rgb.png",        "rgb16.png",        "rgb_interlaced.png", "rgba.png",
+                                          "grey2.png",      "palette_trns.png", "tga24_bottomup.tga", "tga32_rle.tga",
+                                          "tga32_runs.tga", "tga16.tga",        "ycbcr.jpg",          "rgb_srgb.jpg",
+                                          "cmyk_adobe.jpg", "grey.jpg"};
 
 TEST(DecoderTest, EveryTruncationOfAGoodFileFails)
 {

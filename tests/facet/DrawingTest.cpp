@@ -14,7 +14,6 @@ namespace {
 
 using namespace Kelo::Facet::Test;
 
-
 constexpr uint32_t kBlack = 0xFF000000;
 constexpr uint32_t kWhite = 0xFFFFFFFF;
 
@@ -200,11 +199,9 @@ TEST(DrawingTest, BlendPixelFollowsThePixelRule)
     bool opaqueTarget;
     uint32_t expected;
   } cases[] = {
-      {0xFF102030, 0xFFABCDEF, false, 0xFFABCDEF},
-      {0xFF102030, 0x00ABCDEF, false, 0xFF102030},
+      {0xFF102030, 0xFFABCDEF, false, 0xFFABCDEF}, {0xFF102030, 0x00ABCDEF, false, 0xFF102030},
       {0x00102030, 0x00ABCDEF, false, 0x00102030}, // rule 2: a clear colour changes nothing
-      {0xFF000000, 0x80FF0000, true, 0x007F0000},
-      {0x40FFFFFF, 0x40000000, true, 0x00BFBFBF}, // (255·192) >> 8
+      {0xFF000000, 0x80FF0000, true, 0x007F0000},  {0x40FFFFFF, 0x40000000, true, 0x00BFBFBF}, // (255·192) >> 8
       {0x80000000, 0x80FFFFFF, false, 0xC0AAAAAA},
   };
   for (const auto& c : cases) {

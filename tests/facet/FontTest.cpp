@@ -88,15 +88,21 @@ TEST_F(FontTest, BytesThatFitModes)
     int mode;
     size_t expected;
   } cases[] = {
-      {"abc", 15, Font::eFitExclude, 1}, {"abc", 15, Font::eFitInclude, 2}, {"abc", 15, Font::eFitNearest, 1},
+      {"abc", 15, Font::eFitExclude, 1},
+      {"abc", 15, Font::eFitInclude, 2},
+      {"abc", 15, Font::eFitNearest, 1},
       {"abc", 16, Font::eFitNearest, 2}, // 4 beyond versus 6 inside
-      {"abc", 20, Font::eFitExclude, 2}, {"abc", 99, Font::eFitExclude, 3}, {"abc", 0, Font::eFitInclude, 0},
+      {"abc", 20, Font::eFitExclude, 2},
+      {"abc", 99, Font::eFitExclude, 3},
+      {"abc", 0, Font::eFitInclude, 0},
       {"ab\ncd", 99, Font::eFitExclude, 2}, // first line only
-      {"\xC3\xA9" "b", 10, Font::eFitExclude, 2}, // whole code points
+      {"\xC3\xA9"
+       "b",
+       10, Font::eFitExclude, 2}, // whole code points
   };
   for (const auto& c : cases)
-    EXPECT_EQ(font->bytesThatFit(c.text, c.width, c.mode), c.expected) << c.text << " in " << c.width << " mode "
-                                                                       << c.mode;
+    EXPECT_EQ(font->bytesThatFit(c.text, c.width, c.mode), c.expected)
+        << c.text << " in " << c.width << " mode " << c.mode;
 }
 
 TEST_F(FontTest, MeasuringAndAlignmentOffsets)

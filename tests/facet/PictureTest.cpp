@@ -14,7 +14,6 @@ namespace {
 
 using namespace Kelo::Facet::Test;
 
-
 class CountingProperties : public PictureProperties {
 public:
   void changed() override { ++m_changes; }
@@ -73,8 +72,8 @@ TEST(PicturePropertiesTest, SerialisedFormIsLittleEndianAndReadsBack)
   Orbis::Stream stream(&storage);
   ASSERT_TRUE(original.write(stream));
   ASSERT_EQ(storage.tell(), 33);
-  const std::vector<uint8_t> expected = {1, 0, 0, 0, 1, 2, 0, 0, 0, 4, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0,
-                                         0xFE, 0xFF, 0xFF, 0xFF, 4, 3, 2, 1, 9, 0, 0, 0};
+  const std::vector<uint8_t> expected = {1, 0, 0, 0, 1,    2,    0,    0,    0, 4, 0, 0, 0, 1, 0, 0, 0,
+                                         1, 0, 0, 0, 0xFE, 0xFF, 0xFF, 0xFF, 4, 3, 2, 1, 9, 0, 0, 0};
   EXPECT_EQ(std::vector<uint8_t>(storage.data(), storage.data() + 33), expected);
 
   storage.seek(0, Orbis::IStorage::eBegin);
@@ -95,11 +94,10 @@ TEST(PictureTest, FrameSizes)
   struct tCase {
     uint32_t width, height, layout, count, frameWidth, frameHeight;
   } cases[] = {
-      {100, 200, 1, 4, 100, 50}, // stacked
-      {100, 200, 1, 0, 100, 200}, // a count of 0 is one frame
-      {120, 30, 2, 3, 40, 30},   // side by side
-      {10, 10, 2, 0, 10, 10},
-      {10, 10, 1, 3, 10, 3}, // rounds down
+      {100, 200, 1, 4, 100, 50},                         // stacked
+      {100, 200, 1, 0, 100, 200},                        // a count of 0 is one frame
+      {120, 30, 2, 3, 40, 30},                           // side by side
+      {10, 10, 2, 0, 10, 10},     {10, 10, 1, 3, 10, 3}, // rounds down
   };
   for (const auto& c : cases) {
     Picture picture;

@@ -13,10 +13,10 @@ struct tPngImage {
   int colourType = 0; // PNG_COLOR_TYPE_*
   int bitDepth = 8;
   bool interlaced = false;
-  std::vector<uint8_t> rows;          // packed rows as PNG stores them
-  std::vector<uint8_t> palette;       // RGB triples
-  std::vector<uint8_t> paletteAlpha;  // tRNS of a palette image
-  std::vector<uint16_t> transparent;  // tRNS colour of a grey (1 value) or RGB (3 values) image
+  std::vector<uint8_t> rows;         // packed rows as PNG stores them
+  std::vector<uint8_t> palette;      // RGB triples
+  std::vector<uint8_t> paletteAlpha; // tRNS of a palette image
+  std::vector<uint16_t> transparent; // tRNS colour of a grey (1 value) or RGB (3 values) image
 };
 
 bool writePng(const std::string& path, const tPngImage& image);

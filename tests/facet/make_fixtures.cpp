@@ -94,8 +94,8 @@ bool makePngs()
 
   tPngImage palette = pngImage(kGreyWidth, kGreyHeight, PNG_COLOR_TYPE_PALETTE, 8);
   for (uint32_t colour : kPaletteColours)
-    palette.palette.insert(palette.palette.end(), {static_cast<uint8_t>(colour >> 16), static_cast<uint8_t>(colour >> 8),
-                                                   static_cast<uint8_t>(colour)});
+    palette.palette.insert(palette.palette.end(), {static_cast<uint8_t>(colour >> 16),
+                                                   static_cast<uint8_t>(colour >> 8), static_cast<uint8_t>(colour)});
   for (uint32_t y = 0; y < kGreyHeight; ++y)
     for (uint32_t x = 0; x < kGreyWidth; ++x)
       palette.rows.push_back(static_cast<uint8_t>(paletteIndex(x, y)));
@@ -108,9 +108,23 @@ bool makePngs()
 std::vector<uint8_t> tgaHeader(uint8_t type, uint16_t width, uint16_t height, uint8_t depth, uint8_t descriptor,
                                uint8_t idLength = 0, uint16_t mapLength = 0, uint8_t mapBits = 0)
 {
-  return {idLength, static_cast<uint8_t>(mapLength ? 1 : 0), type, 0, 0, static_cast<uint8_t>(mapLength),
-          static_cast<uint8_t>(mapLength >> 8), mapBits, 0, 0, 0, 0, static_cast<uint8_t>(width),
-          static_cast<uint8_t>(width >> 8), static_cast<uint8_t>(height), static_cast<uint8_t>(height >> 8), depth,
+  return {idLength,
+          static_cast<uint8_t>(mapLength ? 1 : 0),
+          type,
+          0,
+          0,
+          static_cast<uint8_t>(mapLength),
+          static_cast<uint8_t>(mapLength >> 8),
+          mapBits,
+          0,
+          0,
+          0,
+          0,
+          static_cast<uint8_t>(width),
+          static_cast<uint8_t>(width >> 8),
+          static_cast<uint8_t>(height),
+          static_cast<uint8_t>(height >> 8),
+          depth,
           descriptor};
 }
 
@@ -244,9 +258,7 @@ bool writeJpeg(const char* name, eJpegKind kind, const std::vector<tMarker>& mar
   for (uint32_t y = 0; y < kJpegSize; ++y) {
     for (uint32_t x = 0; x < kJpegSize; ++x) {
       switch (kind) {
-      case eJpegKind::eGrey:
-        row[x] = jpegRed(x, y);
-        break;
+      case eJpegKind::eGrey: row[x] = jpegRed(x, y); break;
       case eJpegKind::eCMYKAdobe: {
         // Pure red ink mix (no cyan, full magenta and yellow, no black), stored inverted as
         // Adobe applications do.

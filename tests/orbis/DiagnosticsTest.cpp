@@ -1,5 +1,5 @@
-#include "orbis/DebugOutput.h"
 #include "orbis/Diagnostics.h"
+#include "orbis/DebugOutput.h"
 
 #include <gtest/gtest.h>
 
@@ -68,12 +68,9 @@ TEST_F(DiagnosticsTest, TraceTagsAndLines)
     const char* line;
   };
   const tCase cases[] = {
-      {nullptr, true, "text\n"},
-      {"", true, "text\n"},
-      {"+", true, "text\n"},
-      {"+Orbis.VolumeInfo.rescanInternal", true, "Orbis.VolumeInfo.rescanInternal: text\n"},
-      {"Orbis", false, nullptr},
-      {"-Orbis", false, nullptr},
+      {nullptr, true, "text\n"}, {"", true, "text\n"},
+      {"+", true, "text\n"},     {"+Orbis.VolumeInfo.rescanInternal", true, "Orbis.VolumeInfo.rescanInternal: text\n"},
+      {"Orbis", false, nullptr}, {"-Orbis", false, nullptr},
   };
   for (const auto& c : cases) {
     m_output.clear();

@@ -61,8 +61,8 @@ TEST(EventSources, ReadySourcesAreDispatchedAndRemovalIsSeen)
 TEST(Language, CodesAndSelection)
 {
   const std::pair<const char*, const char*> cases[] = {
-      {"de_DE.UTF-8", "DEU"}, {"es_ES", "SPA"}, {"fr_CA.UTF-8", "FRA"}, {"it_IT@euro", "ITA"},
-      {"ja_JP.UTF-8", "JPN"}, {"en_GB.UTF-8", "ENG"}, {"C", "ENG"},        {"", "ENG"},
+      {"de_DE.UTF-8", "DEU"}, {"es_ES", "SPA"},       {"fr_CA.UTF-8", "FRA"}, {"it_IT@euro", "ITA"},
+      {"ja_JP.UTF-8", "JPN"}, {"en_GB.UTF-8", "ENG"}, {"C", "ENG"},           {"", "ENG"},
   };
   for (const auto& [locale, code] : cases)
     EXPECT_EQ(languageCodeForLocale(locale), code) << locale;

@@ -137,14 +137,14 @@ TEST_P(MemoryStorageGrowth, GrowsAsConfigured)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, MemoryStorageGrowth,
-    testing::Values(
-        tGrowthCase{"StepOneByteAtTheEnd", 4096, 4096, 0, false, 4096, 1, 1, 8192, IStorage::eGood},
-        tGrowthCase{"StepRoundsUp", 100, 64, 0, false, 50, 100, 100, 192, IStorage::eGood},
-        tGrowthCase{"StepExactFitEnds", 64, 64, 0, false, 64, 64, 64, 128, IStorage::eEnd},
-        tGrowthCase{"FactorRepeats", 100, 0, 0.5f, false, 100, 200, 200, 338, IStorage::eGood},
-        tGrowthCase{"FactorFromEmptyStartsSomewhere", 0, 0, 1.0f, false, 0, 1000, 1000, 1024, IStorage::eGood},
-        tGrowthCase{"FixedRefuses", 16, 64, 0, true, 10, 10, 6, 16, IStorage::eFailed},
-        tGrowthCase{"NoStepNoFactorRefuses", 16, 0, 0, false, 16, 1, 0, 16, IStorage::eFailed}),
+    testing::Values(tGrowthCase{"StepOneByteAtTheEnd", 4096, 4096, 0, false, 4096, 1, 1, 8192, IStorage::eGood},
+                    tGrowthCase{"StepRoundsUp", 100, 64, 0, false, 50, 100, 100, 192, IStorage::eGood},
+                    tGrowthCase{"StepExactFitEnds", 64, 64, 0, false, 64, 64, 64, 128, IStorage::eEnd},
+                    tGrowthCase{"FactorRepeats", 100, 0, 0.5f, false, 100, 200, 200, 338, IStorage::eGood},
+                    tGrowthCase{"FactorFromEmptyStartsSomewhere", 0, 0, 1.0f, false, 0, 1000, 1000, 1024,
+                                IStorage::eGood},
+                    tGrowthCase{"FixedRefuses", 16, 64, 0, true, 10, 10, 6, 16, IStorage::eFailed},
+                    tGrowthCase{"NoStepNoFactorRefuses", 16, 0, 0, false, 16, 1, 0, 16, IStorage::eFailed}),
     [](const auto& info) { return info.param.name; });
 
 TEST(ResourceStorage, ForwardsAndMirrorsTheInnerState)

@@ -1,12 +1,15 @@
-#include "orbis/Diagnostics.h"
 #include "orbis/MessageBox.h"
+#include "orbis/Diagnostics.h"
 
 #include <gtest/gtest.h>
 
 using namespace Kelo::Orbis;
 
 struct tBoxCase {
-  friend void PrintTo(const tBoxCase& c, std::ostream* out) { *out << "set " << c.buttonSet << " default " << c.defaultButton; }
+  friend void PrintTo(const tBoxCase& c, std::ostream* out)
+  {
+    *out << "set " << c.buttonSet << " default " << c.defaultButton;
+  }
   int buttonSet;
   int defaultButton;
   std::vector<int> buttons;
@@ -24,18 +27,13 @@ TEST_P(MessageBoxRequest, ButtonsAndDefault)
 }
 
 INSTANTIATE_TEST_SUITE_P(Sets, MessageBoxRequest,
-                         testing::Values(tBoxCase{0, 1, {eOK}, 0},
-                                         tBoxCase{1, 0, {eOK, eCancel}, 0},
-                                         tBoxCase{1, 1, {eOK, eCancel}, 1},
-                                         tBoxCase{2, 3, {eYes, eNo}, 1},
-                                         tBoxCase{2, 1, {eYes, eNo}, 0},
-                                         tBoxCase{3, 3, {eYes, eNo, eCancel}, 1},
-                                         tBoxCase{3, 1, {eYes, eNo, eCancel}, 2},
-                                         tBoxCase{4, 1, {eRetry, eCancel}, 1},
+                         testing::Values(tBoxCase{0, 1, {eOK}, 0}, tBoxCase{1, 0, {eOK, eCancel}, 0},
+                                         tBoxCase{1, 1, {eOK, eCancel}, 1}, tBoxCase{2, 3, {eYes, eNo}, 1},
+                                         tBoxCase{2, 1, {eYes, eNo}, 0}, tBoxCase{3, 3, {eYes, eNo, eCancel}, 1},
+                                         tBoxCase{3, 1, {eYes, eNo, eCancel}, 2}, tBoxCase{4, 1, {eRetry, eCancel}, 1},
                                          tBoxCase{5, 5, {eAbort, eRetry, eIgnore}, 1},
                                          tBoxCase{5, 6, {eAbort, eRetry, eIgnore}, 2},
-                                         tBoxCase{5, 4, {eAbort, eRetry, eIgnore}, 0},
-                                         tBoxCase{9, 3, {eOK}, 0},
+                                         tBoxCase{5, 4, {eAbort, eRetry, eIgnore}, 0}, tBoxCase{9, 3, {eOK}, 0},
                                          tBoxCase{-1, 0, {eOK}, 0}),
                          [](const auto& info) {
                            return "Set" + std::to_string(info.param.buttonSet + 1) + "Default" +

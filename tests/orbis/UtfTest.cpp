@@ -46,7 +46,7 @@ TEST(Utf, DecodesUtf8AndReplacesInvalidBytes)
     std::vector<uint32_t> expected;
   } cases[] = {
       {"a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80", {'a', 0xE9, 0x20AC, 0x1F600}},
-      {"\xC3", {kReplacementCharacter}},                         // cut short
+      {"\xC3", {kReplacementCharacter}},                            // cut short
       {"\xC0\xAF", {kReplacementCharacter, kReplacementCharacter}}, // overlong
       {"\xED\xA0\x80", {0xFFFD, 0xFFFD, 0xFFFD}},                   // surrogate
       {"\xF4\x90\x80\x80", {0xFFFD, 0xFFFD, 0xFFFD, 0xFFFD}},       // above U+10FFFF
@@ -91,7 +91,9 @@ TEST(Utf, Utf8ToUtf16MakesPairsAboveTheBasicPlane)
       {"\xC3\xA9\xE2\x82\xAC", {0xE9, 0x20AC}},
       {"\xF0\x9F\x8E\xB9", {0xD83C, 0xDFB9}},
       {"\xF4\x8F\xBF\xBF", {0xDBFF, 0xDFFF}},
-      {"a\xFF" "b", {'a', 0xFFFD, 'b'}},
+      {"a\xFF"
+       "b",
+       {'a', 0xFFFD, 'b'}},
       {"\xED\xA0\x80", {0xFFFD, 0xFFFD, 0xFFFD}}, // an encoded surrogate stays out of the units
   };
   for (const auto& c : cases) {

@@ -92,7 +92,7 @@ size_t SimFixture::count(size_t unit, Dfu::eRequest request)
 }
 
 uint32_t request(DeviceHandle& handle, uint32_t code, std::vector<uint8_t>& reply, uint32_t outputSize,
-  std::chrono::milliseconds limit)
+                 std::chrono::milliseconds limit)
 {
   reply.assign(outputSize, 0);
   uint32_t returned = 0;

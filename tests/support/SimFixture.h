@@ -33,12 +33,12 @@ protected:
   // A unit with a serial number and a release (bcdDevice), in run-time or DFU mode.
   static DeviceSim::UnitConfig unit(const char* serial, uint16_t release, bool dfuMode = false);
   // The unit's interface of a class as the registry lists it now; nothing when it is not there.
-  std::optional<Driver::tDeviceInterface> interfaceOf(size_t unit,
-    Driver::eInterfaceClass interfaceClass = Driver::eInterfaceClass::eKeloDfu);
+  std::optional<Driver::tDeviceInterface>
+  interfaceOf(size_t unit, Driver::eInterfaceClass interfaceClass = Driver::eInterfaceClass::eKeloDfu);
   // The path of that interface; empty when it is not there.
   std::string pathOf(size_t unit, Driver::eInterfaceClass interfaceClass = Driver::eInterfaceClass::eKeloDfu);
-  std::unique_ptr<Driver::DeviceHandle> open(size_t unit,
-    Driver::eInterfaceClass interfaceClass = Driver::eInterfaceClass::eKeloDfu);
+  std::unique_ptr<Driver::DeviceHandle>
+  open(size_t unit, Driver::eInterfaceClass interfaceClass = Driver::eInterfaceClass::eKeloDfu);
   // Waits (real time, at most two seconds) until the registry reports changes.
   std::vector<Driver::tInterfaceChange> awaitChanges(Driver::InterfaceRegistry& registry);
   // How many requests of a kind the unit has seen.
@@ -46,7 +46,7 @@ protected:
 
   TemporaryFolder m_folder; // for the test's own files (images)
   std::unique_ptr<PrivateSimBus> m_bus;
-  DeviceSim::SimServer* m_server = nullptr;             // the bus's simulator
+  DeviceSim::SimServer* m_server = nullptr;           // the bus's simulator
   std::unique_ptr<DeviceSim::SimulatorClock> m_clock; // set by useVirtualTime()
 
 private:
@@ -66,7 +66,7 @@ protected:
 
 // Requests with their records filled in.
 uint32_t request(Driver::DeviceHandle& handle, uint32_t code, std::vector<uint8_t>& reply, uint32_t outputSize = 0,
-  std::chrono::milliseconds limit = std::chrono::milliseconds(500));
+                 std::chrono::milliseconds limit = std::chrono::milliseconds(500));
 std::string readSerial(Driver::DeviceHandle& handle);
 
 } // namespace Kelo::TestSupport

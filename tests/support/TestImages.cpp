@@ -21,7 +21,7 @@ TemporaryFolder::~TemporaryFolder()
 }
 
 std::vector<uint8_t> makeExt4Image(const std::filesystem::path& folder, const std::optional<std::string>& release,
-  unsigned blocks, unsigned blockSize)
+                                   unsigned blocks, unsigned blockSize)
 {
   static int serial = 0;
   const auto tree = folder / ("tree" + std::to_string(++serial));
@@ -29,9 +29,9 @@ std::vector<uint8_t> makeExt4Image(const std::filesystem::path& folder, const st
   std::filesystem::create_directories(tree / "etc");
   if (release)
     std::ofstream(tree / "etc" / "vtr-release") << *release;
-  const std::string command = std::string(KELO_MKE2FS) + " -q -F -t ext4 -b " + std::to_string(blockSize) + " -d '"
-                              + tree.string() + "' '" + image.string() + "' " + std::to_string(blocks)
-                              + " >/dev/null 2>&1";
+  const std::string command = std::string(KELO_MKE2FS) + " -q -F -t ext4 -b " + std::to_string(blockSize) + " -d '" +
+                              tree.string() + "' '" + image.string() + "' " + std::to_string(blocks) +
+                              " >/dev/null 2>&1";
   if (std::system(command.c_str()) != 0)
     return {};
   std::ifstream file(image, std::ios::binary);

@@ -26,6 +26,6 @@ private:
 // An image of `blocks` blocks of `blockSize` bytes whose release file holds `release` (no file
 // when it is empty). Empty on failure.
 std::vector<uint8_t> makeExt4Image(const std::filesystem::path& folder, const std::optional<std::string>& release,
-  unsigned blocks = 256, unsigned blockSize = 1024);
+                                   unsigned blocks = 256, unsigned blockSize = 1024);
 
 } // namespace Kelo::TestSupport

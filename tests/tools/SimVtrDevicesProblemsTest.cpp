@@ -20,8 +20,8 @@ TEST_F(SimVtrDevicesProblems, EachProblemIsNamed)
     bool transferSizeZero; // the unit waits in update mode with wTransferSize 0
     bool heldHere;         // this process holds the unit while vtr-devices runs
     bool busOpenToOthers;
-    const char* output;    // expected on standard output, or nothing
-    const char* errors;    // expected on standard error, or nothing
+    const char* output; // expected on standard output, or nothing
+    const char* errors; // expected on standard error, or nothing
   };
   const tCase cases[] = {
       {"nothing wrong", false, false, false, nullptr, nullptr},

@@ -47,17 +47,24 @@ tGuestRun bootGuest(const std::filesystem::path& folder, const std::vector<tBrid
   const std::filesystem::path image = std::filesystem::path(KELO_GUEST_CACHE) / "image";
   {
     ToolProcess make(folder, KELO_MAKE_GUEST_IMAGE,
-      {KELO_GUEST_CACHE "/packages", image.string(), KELO_UDEV_RULE, KELO_GUEST_INIT, "vtr-flash=" KELO_VTR_FLASH,
-       "vtr-devices=" KELO_VTR_DEVICES, "vtr-usbfs-probe=" KELO_USBFS_PROBE});
+                     {KELO_GUEST_CACHE "/packages", image.string(), KELO_UDEV_RULE, KELO_GUEST_INIT,
+                      "vtr-flash=" KELO_VTR_FLASH, "vtr-devices=" KELO_VTR_DEVICES,
+                      "vtr-usbfs-probe=" KELO_USBFS_PROBE});
     if (make.wait(kImageLimit) != 0) {
       run.failure = "the guest image could not be made: " + make.standardError();
       return run;
     }
   }
 
-  std::vector<std::string> qemu = {"-accel", "tcg", "-m", "256M", "-smp", "1", "-nographic", "-no-reboot",
-    "-net", "none", "-kernel", (image / "vmlinuz").string(), "-initrd", (image / "initramfs.gz").string(),
-    "-append", "console=ttyS0 loglevel=3 panic=-1", "-device", "qemu-xhci,id=xhci"};
+  std::vector<std::string> qemu = {"-accel",     "tcg",
+                                   "-m",         "256M",
+                                   "-smp",       "1",
+                                   "-nographic", "-no-reboot",
+                                   "-net",       "none",
+                                   "-kernel",    (image / "vmlinuz").string(),
+                                   "-initrd",    (image / "initramfs.gz").string(),
+                                   "-append",    "console=ttyS0 loglevel=3 panic=-1",
+                                   "-device",    "qemu-xhci,id=xhci"};
   std::vector<std::unique_ptr<ToolProcess>> bridges;
   for (size_t i = 0; i < units.size(); ++i) {
     const std::string socket = (folder / ("unit" + std::to_string(i) + ".sock")).string();

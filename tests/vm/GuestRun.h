@@ -16,11 +16,11 @@ struct tBridgedUnit {
 };
 
 struct tGuestRun {
-  bool qemuUnavailable = false; // QEMU cannot run on this machine at all
-  std::string failure;     // what went wrong (empty when the guest finished its scenarios)
-  std::string console;     // the guest's serial console
+  bool qemuUnavailable = false;                  // QEMU cannot run on this machine at all
+  std::string failure;                           // what went wrong (empty when the guest finished its scenarios)
+  std::string console;                           // the guest's serial console
   std::map<std::string, std::string> bridgeLogs; // by serial: the bridge's and the unit's event lines
-  double wallSeconds = 0;  // QEMU's whole run on the host
+  double wallSeconds = 0;                        // QEMU's whole run on the host
 };
 
 tGuestRun bootGuest(const std::filesystem::path& folder, const std::vector<tBridgedUnit>& units);

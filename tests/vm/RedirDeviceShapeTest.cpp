@@ -1,8 +1,8 @@
 // What the bridge announces over usbredir for the simulated unit's descriptors, and what it
 // refuses to announce.
 
-#include "tools/vtr-device-sim/DeviceDescriptors.h"
 #include "tools/vtr-usbredir-bridge/RedirDeviceShape.h"
+#include "tools/vtr-device-sim/DeviceDescriptors.h"
 
 #include <gtest/gtest.h>
 
@@ -35,7 +35,7 @@ TEST_P(RedirDeviceShapeTest, AnnouncesTheUnitsInterfacesAndEndpoints)
   UnitConfig unit;
   unit.model = 61;
   const auto shape = describeDevice(DeviceSim::deviceDescriptor(unit, expected.dfuMode, 0x0180),
-    DeviceSim::configurationDescriptor(unit, expected.dfuMode), usb_redir_speed_full);
+                                    DeviceSim::configurationDescriptor(unit, expected.dfuMode), usb_redir_speed_full);
   ASSERT_TRUE(shape);
   EXPECT_EQ(shape->connect.vendor_id, 0xce1a);
   EXPECT_EQ(shape->connect.product_id, expected.productId);
@@ -59,14 +59,15 @@ TEST_P(RedirDeviceShapeTest, AnnouncesTheUnitsInterfacesAndEndpoints)
   EXPECT_EQ(shape->endpoints.max_packet_size[endpointSlot(0x80)], 64);
 }
 
-INSTANTIATE_TEST_SUITE_P(Unit, RedirDeviceShapeTest, ::testing::Values(
-  tShapeCase{"RunTime", false, 0x4c50, {0x03, 0xfe}, {{0x81, usb_redir_type_interrupt, 0, 8, 10}}},
-  tShapeCase{"DfuMode", true, 0x4c52, {0xfe}, {}}),
-  [](const ::testing::TestParamInfo<tShapeCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Unit, RedirDeviceShapeTest,
+    ::testing::Values(tShapeCase{"RunTime", false, 0x4c50, {0x03, 0xfe}, {{0x81, usb_redir_type_interrupt, 0, 8, 10}}},
+                      tShapeCase{"DfuMode", true, 0x4c52, {0xfe}, {}}),
+    [](const ::testing::TestParamInfo<tShapeCase>& info) { return std::string(info.param.name); });
 
 struct tBrokenCase {
   const char* name;
-  size_t at;     // byte of the run-time configuration to change
+  size_t at; // byte of the run-time configuration to change
   uint8_t value;
 };
 
@@ -82,13 +83,15 @@ TEST_P(RedirDeviceShapeRefusalTest, RefusesMalformedConfiguration)
 }
 
 // Offsets in the run-time configuration: 9 configuration, 9 interface, 9 HID, 7 endpoint (at 27).
-INSTANTIATE_TEST_SUITE_P(Unit, RedirDeviceShapeRefusalTest, ::testing::Values(
-  tBrokenCase{"TotalLengthDisagrees", 2, 0x10},
-  tBrokenCase{"DescriptorOfLengthZero", 9, 0},
-  tBrokenCase{"DescriptorPastTheEnd", 18, 0xF0},
-  tBrokenCase{"EndpointZeroInTheConfiguration", 29, 0x80},
-  tBrokenCase{"ShortInterfaceDescriptor", 9, 5}),
-  [](const ::testing::TestParamInfo<tBrokenCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Unit, RedirDeviceShapeRefusalTest,
+                         ::testing::Values(tBrokenCase{"TotalLengthDisagrees", 2, 0x10},
+                                           tBrokenCase{"DescriptorOfLengthZero", 9, 0},
+                                           tBrokenCase{"DescriptorPastTheEnd", 18, 0xF0},
+                                           tBrokenCase{"EndpointZeroInTheConfiguration", 29, 0x80},
+                                           tBrokenCase{"ShortInterfaceDescriptor", 9, 5}),
+                         [](const ::testing::TestParamInfo<tBrokenCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 TEST(RedirDeviceShape, RefusesShortDeviceDescriptor)
 {

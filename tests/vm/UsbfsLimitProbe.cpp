@@ -53,7 +53,13 @@ void synchronous(int fd, uint16_t length)
 void submitted(int fd, uint16_t length)
 {
   std::vector<unsigned char> buffer(8 + length);
-  const unsigned char setup[8] = {kGetDescriptorIn, kGetDescriptor, 0, 2, 0, 0, static_cast<unsigned char>(length),
+  const unsigned char setup[8] = {kGetDescriptorIn,
+                                  kGetDescriptor,
+                                  0,
+                                  2,
+                                  0,
+                                  0,
+                                  static_cast<unsigned char>(length),
                                   static_cast<unsigned char>(length >> 8)};
   std::memcpy(buffer.data(), setup, sizeof setup);
   usbdevfs_urb urb{};

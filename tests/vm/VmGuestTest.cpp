@@ -17,15 +17,18 @@ namespace Kelo::VmTests {
 namespace {
 
 const std::vector<tBridgedUnit> kUnits = {
-  // Updated from 1.8.0 to 1.8.7; no wait between blocks, so the download measures the emulated path.
-  {"VTR61-0001", {"--model", "61", "--serial", "VTR61-0001", "--release", "1.8.0", "--poll-timeout", "0"}},
-  // Announces a transfer size larger than the host can carry in one control transfer.
-  {"VTR61-0002",
-   {"--model", "61", "--serial", "VTR61-0002", "--release", "1.8.0", "--poll-timeout", "0", "--transfer-size", "8192"}},
-  // Stops answering at the first block of the download.
-  {"VTR61-0003", {"--model", "61", "--serial", "VTR61-0003", "--release", "1.8.0", "--fault", "no-answer=always:dnload"}},
-  // Never answers DETACH, so the updater stays on its run-time DFU interface for a while.
-  {"VTR61-0004", {"--model", "61", "--serial", "VTR61-0004", "--release", "1.8.0", "--fault", "no-answer=always:detach"}},
+    // Updated from 1.8.0 to 1.8.7; no wait between blocks, so the download measures the emulated path.
+    {"VTR61-0001", {"--model", "61", "--serial", "VTR61-0001", "--release", "1.8.0", "--poll-timeout", "0"}},
+    // Announces a transfer size larger than the host can carry in one control transfer.
+    {"VTR61-0002",
+     {"--model", "61", "--serial", "VTR61-0002", "--release", "1.8.0", "--poll-timeout", "0", "--transfer-size",
+      "8192"}},
+    // Stops answering at the first block of the download.
+    {"VTR61-0003",
+     {"--model", "61", "--serial", "VTR61-0003", "--release", "1.8.0", "--fault", "no-answer=always:dnload"}},
+    // Never answers DETACH, so the updater stays on its run-time DFU interface for a while.
+    {"VTR61-0004",
+     {"--model", "61", "--serial", "VTR61-0004", "--release", "1.8.0", "--fault", "no-answer=always:detach"}},
 };
 
 struct tEventLine {
@@ -82,7 +85,7 @@ protected:
     const double bytes = std::stod(ends.front().text.substr(ends.front().text.find("bytes=") + 6));
     std::printf("vm time split: guest boot to init %.1f s, update %.1f s (download of %.0f bytes in %.1f s: "
                 "%.0f KiB/s through the emulated xHCI), whole run %.1f s\n",
-      *init, update->end - update->begin, bytes, seconds, bytes / 1024 / seconds, s_run->wallSeconds);
+                *init, update->end - update->begin, bytes, seconds, bytes / 1024 / seconds, s_run->wallSeconds);
   }
 
   static inline std::unique_ptr<tGuestRun> s_run;
@@ -121,30 +124,35 @@ TEST_P(VmScenarioTest, ShowsWhatTheRealKernelDid)
     EXPECT_EQ(section->output.find(text), std::string::npos) << "unexpected \"" << text << "\" in\n" << section->output;
 }
 
-INSTANTIATE_TEST_SUITE_P(Guest, VmScenarioTest, ::testing::Values(
-  // Release and serial number read through usbfs by the libusb transport.
-  tScenario{"list", 0, {"ce1a:4c50  release 1.8.0  serial VTR61-0001  run-time  transport libusb",
-                        "ce1a:4c50  release 1.8.0  serial VTR61-0002  run-time  transport libusb",
-                        "ce1a:4c50  release 1.8.0  serial VTR61-0003  run-time  transport libusb"}, {}},
-  // The kernel's own limit: the synchronous usbfs call refuses more than one page of data.
-  tScenario{"usbfs-limit", 0, {"control 4096: ok", "control 4097: error EINVAL", "control 8192: error EINVAL"}, {}},
-  // udevd applied our rule to the unit's add event.
-  tScenario{"udev", 0, {"CURRENT_TAGS=:uaccess:"}, {}},
-  tScenario{"hid-before", 0, {"0:03:usbhid 1:fe:\n"}, {}},
-  tScenario{"update", 0, {"in update mode, transfer size 4096", "the controller accepted the firmware"}, {}},
-  // At one moment the HID driver held the keyboard interface and the updater the DFU interface.
-  tScenario{"hid-during", 3, {"0:03:usbhid 1:fe:usbfs\n"}, {"0:03: "}},
-  tScenario{"after", 0, {"ce1a:4c50  release 1.8.7  serial VTR61-0001  run-time  transport libusb"}, {}},
-  tScenario{"cap", 0, {"in update mode, transfer size 4096", "the controller accepted the firmware"}, {}},
-  tScenario{"silent", 4, {"the update failed, error -2"}, {}},
-  // The same unit updated again once udevd has stopped.
-  tScenario{"no-udevd", 0, {"in update mode, transfer size 4096", "the controller accepted the firmware"}, {}},
-  tScenario{"kernel", 0, {}, {"did not claim interface", "Call Trace"}}),
-  [](const ::testing::TestParamInfo<tScenario>& info) {
-    std::string name = info.param.name;
-    std::erase(name, '-');
-    return name;
-  });
+INSTANTIATE_TEST_SUITE_P(
+    Guest, VmScenarioTest,
+    ::testing::Values(
+        // Release and serial number read through usbfs by the libusb transport.
+        tScenario{"list",
+                  0,
+                  {"ce1a:4c50  release 1.8.0  serial VTR61-0001  run-time  transport libusb",
+                   "ce1a:4c50  release 1.8.0  serial VTR61-0002  run-time  transport libusb",
+                   "ce1a:4c50  release 1.8.0  serial VTR61-0003  run-time  transport libusb"},
+                  {}},
+        // The kernel's own limit: the synchronous usbfs call refuses more than one page of data.
+        tScenario{
+            "usbfs-limit", 0, {"control 4096: ok", "control 4097: error EINVAL", "control 8192: error EINVAL"}, {}},
+        // udevd applied our rule to the unit's add event.
+        tScenario{"udev", 0, {"CURRENT_TAGS=:uaccess:"}, {}}, tScenario{"hid-before", 0, {"0:03:usbhid 1:fe:\n"}, {}},
+        tScenario{"update", 0, {"in update mode, transfer size 4096", "the controller accepted the firmware"}, {}},
+        // At one moment the HID driver held the keyboard interface and the updater the DFU interface.
+        tScenario{"hid-during", 3, {"0:03:usbhid 1:fe:usbfs\n"}, {"0:03: "}},
+        tScenario{"after", 0, {"ce1a:4c50  release 1.8.7  serial VTR61-0001  run-time  transport libusb"}, {}},
+        tScenario{"cap", 0, {"in update mode, transfer size 4096", "the controller accepted the firmware"}, {}},
+        tScenario{"silent", 4, {"the update failed, error -2"}, {}},
+        // The same unit updated again once udevd has stopped.
+        tScenario{"no-udevd", 0, {"in update mode, transfer size 4096", "the controller accepted the firmware"}, {}},
+        tScenario{"kernel", 0, {}, {"did not claim interface", "Call Trace"}}),
+    [](const ::testing::TestParamInfo<tScenario>& info) {
+      std::string name = info.param.name;
+      std::erase(name, '-');
+      return name;
+    });
 
 // DETACH, re-enumeration in DFU mode with the DFU-mode product id, download, manifestation,
 // reboot and re-enumeration in run-time mode with the release found in the image.
@@ -156,7 +164,7 @@ TEST_F(VmGuestTest, UpdatedUnitReEnumeratesAsDfuDeviceAndBackWithNewRelease)
   // The update, then the update again without udevd.
   EXPECT_EQ(plugs, (std::vector<std::string>{"pid=4c50 release=0180", "pid=4c52 release=0180", "pid=4c50 release=0187",
                                              "pid=4c52 release=0187", "pid=4c50 release=0187"}))
-    << logOf("VTR61-0001");
+      << logOf("VTR61-0001");
   EXPECT_FALSE(linesWith(logOf("VTR61-0001"), "event=image result=ok").empty()) << logOf("VTR61-0001");
 }
 
@@ -193,10 +201,11 @@ TEST_P(VmSilenceTest, UnansweredRequestIsCancelledThroughTheController)
   EXPECT_FALSE(linesWith(log, "bridge event=cancel request=" + std::to_string(GetParam().requestCode)).empty()) << log;
 }
 
-INSTANTIATE_TEST_SUITE_P(Guest, VmSilenceTest, ::testing::Values(
-  tSilence{"VTR61-0003", "DNLOAD", 1},
-  tSilence{"VTR61-0004", "DETACH", 0}),
-  [](const ::testing::TestParamInfo<tSilence>& info) { return std::string(info.param.request); });
+INSTANTIATE_TEST_SUITE_P(Guest, VmSilenceTest,
+                         ::testing::Values(tSilence{"VTR61-0003", "DNLOAD", 1}, tSilence{"VTR61-0004", "DETACH", 0}),
+                         [](const ::testing::TestParamInfo<tSilence>& info) {
+                           return std::string(info.param.request);
+                         });
 
 } // namespace
 } // namespace Kelo::VmTests

@@ -33,7 +33,8 @@ std::string deviceAccessProblem()
     if (Driver::DeviceHandle::open(interface.path, code))
       continue;
     if (code == Driver::kErrorSharingViolation)
-      return "a controller is connected (" + interface.path + "), but it is in use by another program: let that "
+      return "a controller is connected (" + interface.path +
+             "), but it is in use by another program: let that "
              "program finish (an update takes minutes) or close it, then try again";
     if (code != Driver::kErrorAccessDenied)
       continue;

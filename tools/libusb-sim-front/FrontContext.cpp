@@ -1,10 +1,10 @@
 #include "tools/libusb-sim-front/FrontObjects.h"
 
 #include <algorithm>
-#include <map>
-#include <mutex>
 #include <cerrno>
 #include <cstdlib>
+#include <map>
+#include <mutex>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
@@ -54,8 +54,8 @@ uint8_t addressOf(const std::string& instance, const std::map<std::string, libus
   const uint32_t plug = dash == std::string::npos ? 0 : static_cast<uint32_t>(std::atoi(instance.c_str() + dash + 1));
   uint8_t address = static_cast<uint8_t>((hash + plug) % 127 + 1);
   for (int tries = 0; tries < 127; ++tries) {
-    const bool used = std::any_of(taken.begin(), taken.end(),
-                                  [&](const auto& entry) { return entry.second->address() == address; });
+    const bool used =
+        std::any_of(taken.begin(), taken.end(), [&](const auto& entry) { return entry.second->address() == address; });
     if (!used)
       break;
     address = static_cast<uint8_t>(address % 127 + 1);

@@ -21,7 +21,7 @@ void put16(std::vector<uint8_t>& bytes, uint16_t value)
 void dfuInterface(std::vector<uint8_t>& bytes, const UnitConfig& unit, uint8_t number, uint8_t protocol)
 {
   bytes.insert(bytes.end(), {9, Usb::kInterfaceDescriptor, number, 0, 0, Usb::kClassApplicationSpecific,
-                              Usb::kSubclassDfu, protocol, kDfuInterfaceString});
+                             Usb::kSubclassDfu, protocol, kDfuInterfaceString});
   bytes.insert(bytes.end(), {Dfu::kFunctionalDescriptorLength, Usb::kFunctionalDescriptor, unit.dfu.attributes()});
   put16(bytes, unit.dfu.detachTimeoutMs);
   put16(bytes, unit.dfu.transferSize);
@@ -44,15 +44,16 @@ std::vector<uint8_t> deviceDescriptor(const UnitConfig& unit, bool dfuMode, uint
 
 std::vector<uint8_t> configurationDescriptor(const UnitConfig& unit, bool dfuMode)
 {
-  std::vector<uint8_t> bytes{9, Usb::kConfigurationDescriptor, 0, 0, static_cast<uint8_t>(dfuMode ? 1 : 2), 1, 0,
-                             0xA0, 50};
+  std::vector<uint8_t> bytes{9, Usb::kConfigurationDescriptor, 0, 0, static_cast<uint8_t>(dfuMode ? 1 : 2), 1, 0, 0xA0,
+                             50};
   if (dfuMode) {
     dfuInterface(bytes, unit, kDfuModeInterface, Dfu::kProtocolDfuMode);
   } else {
     // The keyboard: a boot-protocol HID interface with one interrupt IN endpoint.
     bytes.insert(bytes.end(), {9, Usb::kInterfaceDescriptor, kRunTimeHidInterface, 0, 1, Usb::kClassHid, 1, 1, 0});
     const auto reportLength = static_cast<uint8_t>(hidReportDescriptor().size());
-    bytes.insert(bytes.end(), {9, Usb::kFunctionalDescriptor, 0x11, 0x01, 0, 1, kHidReportDescriptorType, reportLength, 0});
+    bytes.insert(bytes.end(),
+                 {9, Usb::kFunctionalDescriptor, 0x11, 0x01, 0, 1, kHidReportDescriptorType, reportLength, 0});
     bytes.insert(bytes.end(), {7, Usb::kEndpointDescriptor, 0x81, 0x03, 8, 0, 10});
     dfuInterface(bytes, unit, kRunTimeDfuInterface, Dfu::kProtocolRunTime);
   }
@@ -64,17 +65,17 @@ std::vector<uint8_t> configurationDescriptor(const UnitConfig& unit, bool dfuMod
 std::vector<uint8_t> hidReportDescriptor()
 {
   return {
-    0x05, 0x01, 0x09, 0x06, 0xA1, 0x01,             // Generic Desktop, Keyboard, Application collection
-    0x05, 0x07, 0x19, 0xE0, 0x29, 0xE7,             //   Keyboard page, modifier keys
-    0x15, 0x00, 0x25, 0x01, 0x75, 0x01, 0x95, 0x08, //   eight 1-bit fields
-    0x81, 0x02,                                     //   Input (Data, Variable, Absolute)
-    0x95, 0x01, 0x75, 0x08, 0x81, 0x01,             //   reserved byte: Input (Constant)
-    0x95, 0x05, 0x75, 0x01, 0x05, 0x08,             //   five LEDs
-    0x19, 0x01, 0x29, 0x05, 0x91, 0x02,             //   Output (Data, Variable, Absolute)
-    0x95, 0x01, 0x75, 0x03, 0x91, 0x01,             //   LED padding: Output (Constant)
-    0x95, 0x06, 0x75, 0x08, 0x15, 0x00, 0x25, 0x65, //   six key codes 0-101
-    0x05, 0x07, 0x19, 0x00, 0x29, 0x65, 0x81, 0x00, //   Input (Data, Array)
-    0xC0,                                           // End collection
+      0x05, 0x01, 0x09, 0x06, 0xA1, 0x01,             // Generic Desktop, Keyboard, Application collection
+      0x05, 0x07, 0x19, 0xE0, 0x29, 0xE7,             //   Keyboard page, modifier keys
+      0x15, 0x00, 0x25, 0x01, 0x75, 0x01, 0x95, 0x08, //   eight 1-bit fields
+      0x81, 0x02,                                     //   Input (Data, Variable, Absolute)
+      0x95, 0x01, 0x75, 0x08, 0x81, 0x01,             //   reserved byte: Input (Constant)
+      0x95, 0x05, 0x75, 0x01, 0x05, 0x08,             //   five LEDs
+      0x19, 0x01, 0x29, 0x05, 0x91, 0x02,             //   Output (Data, Variable, Absolute)
+      0x95, 0x01, 0x75, 0x03, 0x91, 0x01,             //   LED padding: Output (Constant)
+      0x95, 0x06, 0x75, 0x08, 0x15, 0x00, 0x25, 0x65, //   six key codes 0-101
+      0x05, 0x07, 0x19, 0x00, 0x29, 0x65, 0x81, 0x00, //   Input (Data, Array)
+      0xC0,                                           // End collection
   };
 }
 

@@ -18,8 +18,8 @@ std::chrono::milliseconds ms(uint32_t value)
 
 uint8_t tDfuSettings::attributes() const
 {
-  return static_cast<uint8_t>(kCanDnload | (manifestationTolerant ? kManifestationTolerant : 0)
-    | (willDetach ? kWillDetach : 0));
+  return static_cast<uint8_t>(kCanDnload | (manifestationTolerant ? kManifestationTolerant : 0) |
+                              (willDetach ? kWillDetach : 0));
 }
 
 const char* actionName(DfuStateMachine::eAction action)
@@ -34,9 +34,9 @@ const char* actionName(DfuStateMachine::eAction action)
 }
 
 DfuStateMachine::DfuStateMachine(const tDfuSettings& settings, IImageSink& sink, eMode mode, uint16_t release,
-  CheckLauncher launcher)
-  : m_settings(settings), m_sink(sink), m_launcher(std::move(launcher)), m_mode(mode),
-    m_state(mode == eMode::eRunTime ? eState::eAppIdle : eState::eDfuIdle), m_release(release)
+                                 CheckLauncher launcher)
+    : m_settings(settings), m_sink(sink), m_launcher(std::move(launcher)), m_mode(mode),
+      m_state(mode == eMode::eRunTime ? eState::eAppIdle : eState::eDfuIdle), m_release(release)
 {
 }
 
@@ -201,7 +201,7 @@ DfuStateMachine::tReply DfuStateMachine::stateReply() const
 }
 
 DfuStateMachine::tReply DfuStateMachine::request(eRequest request, uint16_t wValue, uint16_t wLength,
-  std::span<const uint8_t> data, TimePoint now)
+                                                 std::span<const uint8_t> data, TimePoint now)
 {
   advance(now);
   const bool poll = request == eRequest::eGetStatus || request == eRequest::eGetState;
@@ -233,7 +233,7 @@ DfuStateMachine::tReply DfuStateMachine::runTimeRequest(eRequest request, uint16
 }
 
 DfuStateMachine::tReply DfuStateMachine::dfuRequest(eRequest request, uint16_t wValue, uint16_t wLength,
-  std::span<const uint8_t> data, TimePoint now)
+                                                    std::span<const uint8_t> data, TimePoint now)
 {
   switch (request) {
   case eRequest::eGetStatus: return getStatus(now);
@@ -288,8 +288,8 @@ DfuStateMachine::tReply DfuStateMachine::dnload(uint16_t wValue, uint16_t wLengt
     return stall(eStatus::eErrAddress);
   if (m_bytes + wLength > m_settings.largestImage)
     return stall(eStatus::eErrAddress);
-  if (m_settings.disconnectAtBlock && m_blocks == *m_settings.disconnectAtBlock && !m_disconnectUsed
-      && !m_faultsCleared) {
+  if (m_settings.disconnectAtBlock && m_blocks == *m_settings.disconnectAtBlock && !m_disconnectUsed &&
+      !m_faultsCleared) {
     m_disconnectUsed = true;
     m_action = eAction::eDisconnect;
     return {eOutcome::eNoAnswer, {}};
@@ -343,7 +343,8 @@ DfuStateMachine::tReply DfuStateMachine::getStatus(TimePoint now)
     m_stuck = m_settings.manifestForever && !m_faultsCleared;
     advance(now); // a check that has ended and a manifestation time of 0 end at once
     if (m_state == eState::eDfuManifest)
-      return statusReply(m_stuck ? m_settings.manifestTimeMs : std::max(m_settings.manifestTimeMs, manifestPollMs(now)));
+      return statusReply(m_stuck ? m_settings.manifestTimeMs
+                                 : std::max(m_settings.manifestTimeMs, manifestPollMs(now)));
     return statusReply(m_state == eState::eDfuError ? 0 : m_settings.manifestTimeMs);
   case eState::eDfuDnbusy: {
     if (m_stuck)

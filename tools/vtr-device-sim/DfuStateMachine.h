@@ -19,15 +19,15 @@
 namespace Kelo::DeviceSim {
 
 struct tDfuSettings {
-  uint16_t transferSize = 4096;     // wTransferSize
-  uint16_t detachTimeoutMs = 1000;  // wDetachTimeOut
-  uint32_t pollTimeoutMs = 10;      // bwPollTimeout after each block
-  uint32_t manifestTimeMs = 200;    // bwPollTimeout of the manifestation phase
+  uint16_t transferSize = 4096;    // wTransferSize
+  uint16_t detachTimeoutMs = 1000; // wDetachTimeOut
+  uint32_t pollTimeoutMs = 10;     // bwPollTimeout after each block
+  uint32_t manifestTimeMs = 200;   // bwPollTimeout of the manifestation phase
   bool manifestationTolerant = false;
-  bool willDetach = true;           // detaches (and reboots after manifestation) by itself
-  bool strict = false;              // no answer to a poll that comes before bwPollTimeout passed
+  bool willDetach = true; // detaches (and reboots after manifestation) by itself
+  bool strict = false;    // no answer to a poll that comes before bwPollTimeout passed
   uint64_t largestImage = uint64_t{1} << 30;
-  uint32_t checkTimeMs = 0;         // the image check takes at least this long (a slow controller)
+  uint32_t checkTimeMs = 0; // the image check takes at least this long (a slow controller)
 
   // Faults.
   bool detachRefused = false;
@@ -36,7 +36,7 @@ struct tDfuSettings {
   std::optional<uint32_t> disconnectAtBlock;  // fires once
   std::optional<uint32_t> busyForeverAtBlock; // dfuDNBUSY after this block, until a reset or abort
   bool manifestForever = false;               // dfuMANIFEST never ends
-  std::optional<uint16_t> rebootRelease; // reboot with this release whatever the image holds
+  std::optional<uint16_t> rebootRelease;      // reboot with this release whatever the image holds
 
   uint8_t attributes() const;
 };
@@ -53,9 +53,9 @@ public:
   // What the controller must do on the bus after a request, a reset or the passing of time.
   enum class eAction {
     eNone,
-    eEnterDfuMode,  // leave the bus and come back in DFU mode
-    eReboot,        // leave the bus and come back in run-time mode
-    eDisconnect,    // leave the bus (injected fault)
+    eEnterDfuMode, // leave the bus and come back in DFU mode
+    eReboot,       // leave the bus and come back in run-time mode
+    eDisconnect,   // leave the bus (injected fault)
   };
 
   struct tReply {
@@ -68,7 +68,7 @@ public:
   using CheckLauncher = std::function<void(std::function<void()> job)>;
 
   DfuStateMachine(const tDfuSettings& settings, IImageSink& sink, eMode mode, uint16_t release,
-    CheckLauncher launcher = {});
+                  CheckLauncher launcher = {});
 
   // A DFU class request addressed to the DFU interface.
   tReply request(eRequest request, uint16_t wValue, uint16_t wLength, std::span<const uint8_t> data, TimePoint now);
@@ -129,16 +129,16 @@ private:
   uint16_t m_release;
   bool m_firmwareValid = true;
 
-  TimePoint m_busyUntil{};      // the device does not poll before this (last bwPollTimeout)
-  TimePoint m_detachUntil{};    // appDETACH gives up at this time
-  bool m_writePending = false;  // a block was received and not yet "written"
-  bool m_manifestDone = false;  // manifestation finished (tolerant devices return to MANIFEST-SYNC)
+  TimePoint m_busyUntil{};     // the device does not poll before this (last bwPollTimeout)
+  TimePoint m_detachUntil{};   // appDETACH gives up at this time
+  bool m_writePending = false; // a block was received and not yet "written"
+  bool m_manifestDone = false; // manifestation finished (tolerant devices return to MANIFEST-SYNC)
   bool m_lastPollEarly = false;
   bool m_faultsCleared = false;
   bool m_disconnectUsed = false;
-  bool m_stuck = false;         // an injected fault keeps dfuDNBUSY or dfuMANIFEST from ending
-  uint32_t m_blocks = 0;        // data blocks received in this download
-  uint16_t m_nextBlock = 0;     // the wBlockNum expected next
+  bool m_stuck = false;     // an injected fault keeps dfuDNBUSY or dfuMANIFEST from ending
+  uint32_t m_blocks = 0;    // data blocks received in this download
+  uint16_t m_nextBlock = 0; // the wBlockNum expected next
   uint64_t m_bytes = 0;
   tImageCheck m_lastCheck;
   std::shared_ptr<tCheckTicket> m_check; // the check of this manifestation, until its result is used

@@ -108,8 +108,9 @@ bool FileImageSink::publish(std::string& reason)
     }
     // Replaces the image this sink put there before, in one step: linked beside it, renamed over it.
     static std::atomic<unsigned> counter{0};
-    const std::filesystem::path beside = m_path.parent_path()
-      / ("." + m_path.filename().string() + "." + std::to_string(getpid()) + "." + std::to_string(++counter));
+    const std::filesystem::path beside =
+        m_path.parent_path() /
+        ("." + m_path.filename().string() + "." + std::to_string(getpid()) + "." + std::to_string(++counter));
     if (linkat(AT_FDCWD, source.c_str(), AT_FDCWD, beside.c_str(), AT_SYMLINK_FOLLOW) != 0) {
       reason = std::strerror(errno);
       return false;
@@ -160,8 +161,8 @@ tImageCheck checkImage(const std::string& file, uint64_t size)
   if (le32(superblock + 0x60) & EXT4_FEATURE_INCOMPAT_64BIT)
     blocks |= uint64_t{le32(superblock + 0x150)} << 32;
   if (blocks * blockSize != size)
-    return refuse(eStatus::eErrVerify, "size " + std::to_string(size) + " differs from " + std::to_string(blocks)
-      + " blocks of " + std::to_string(blockSize) + " bytes");
+    return refuse(eStatus::eErrVerify, "size " + std::to_string(size) + " differs from " + std::to_string(blocks) +
+                                           " blocks of " + std::to_string(blockSize) + " bytes");
 
   ext2_filsys fs = nullptr;
   if (ext2fs_open2(file.c_str(), nullptr, 0, 0, 0, unix_io_manager, &fs) != 0 || !fs)

@@ -19,9 +19,9 @@ constexpr int kEventsPerTurn = 64;
 } // namespace
 
 SimServer::SimServer(std::filesystem::path busFolder)
-  : m_folder(busFolder.empty() ? Driver::SimBus::folder() : std::move(busFolder)),
-    m_wake(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)), m_epoll(epoll_create1(EPOLL_CLOEXEC)),
-    m_started(Orbis::Clock::now())
+    : m_folder(busFolder.empty() ? Driver::SimBus::folder() : std::move(busFolder)),
+      m_wake(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)), m_epoll(epoll_create1(EPOLL_CLOEXEC)),
+      m_started(Orbis::Clock::now())
 {
   if (m_wake >= 0 && m_epoll >= 0) {
     epoll_event event{};
@@ -183,13 +183,15 @@ std::string SimServer::requestLine(const tEntry& entry) const
   namespace Dfu = Driver::Dfu;
   using eOutcome = DfuStateMachine::eOutcome;
   const tRequestRecord& record = entry.request;
-  std::string line = "t=" + std::to_string(entry.ms) + " unit=" + m_units[entry.unit]->config().serialNumber()
-                     + " event=request request=" + Dfu::requestName(record.request);
+  std::string line = "t=" + std::to_string(entry.ms) + " unit=" + m_units[entry.unit]->config().serialNumber() +
+                     " event=request request=" + Dfu::requestName(record.request);
   if (record.request == Dfu::eRequest::eDnload)
     line += " block=" + std::to_string(record.setup.wValue) + " length=" + std::to_string(record.setup.wLength);
-  line += std::string(" before=") + Dfu::stateName(record.before) + " after=" + Dfu::stateName(record.after)
-          + " outcome="
-          + (record.outcome == eOutcome::eAck ? "ack" : record.outcome == eOutcome::eStall ? "stall" : "no-answer");
+  line += std::string(" before=") + Dfu::stateName(record.before) + " after=" + Dfu::stateName(record.after) +
+          " outcome=" +
+          (record.outcome == eOutcome::eAck     ? "ack"
+           : record.outcome == eOutcome::eStall ? "stall"
+                                                : "no-answer");
   if (record.request == Dfu::eRequest::eGetStatus && record.outcome == eOutcome::eAck)
     line += " status=" + std::to_string(record.bStatus) + " poll=" + std::to_string(record.pollTimeout);
   if (record.early)

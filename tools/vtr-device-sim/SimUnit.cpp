@@ -6,10 +6,10 @@
 #include "tools/vtr-device-sim/DeviceDescriptors.h"
 #include "tools/vtr-device-sim/FirmwareRelease.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <algorithm>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
@@ -46,12 +46,12 @@ std::string hex4(uint16_t value)
 } // namespace
 
 SimUnit::SimUnit(const UnitConfig& config, std::string tag, tUnitHooks hooks)
-  : m_config(config), m_tag(std::move(tag)), m_hooks(std::move(hooks)),
-    m_sink(std::make_unique<FileImageSink>(config.imageOut)),
-    m_machine(std::make_unique<DfuStateMachine>(config.dfu, *m_sink,
-      config.startInDfuMode ? DfuStateMachine::eMode::eDfu : DfuStateMachine::eMode::eRunTime, config.release,
-      [this](std::function<void()> job) { launchCheck(std::move(job)); })),
-    m_buffer(SimWire::kMaxMessage)
+    : m_config(config), m_tag(std::move(tag)), m_hooks(std::move(hooks)),
+      m_sink(std::make_unique<FileImageSink>(config.imageOut)),
+      m_machine(std::make_unique<DfuStateMachine>(
+          config.dfu, *m_sink, config.startInDfuMode ? DfuStateMachine::eMode::eDfu : DfuStateMachine::eMode::eRunTime,
+          config.release, [this](std::function<void()> job) { launchCheck(std::move(job)); })),
+      m_buffer(SimWire::kMaxMessage)
 {
 }
 
@@ -88,11 +88,11 @@ void SimUnit::reportCheck()
   if (!check)
     return;
   if (check->status == Dfu::eStatus::eOk)
-    log("event=image result=ok size=" + std::to_string(m_machine->bytesReceived()) + " release="
-        + releaseText(check->release));
+    log("event=image result=ok size=" + std::to_string(m_machine->bytesReceived()) +
+        " release=" + releaseText(check->release));
   else
-    log("event=image result=error status=" + std::to_string(static_cast<int>(check->status)) + " reason=\""
-        + check->reason + "\"");
+    log("event=image result=error status=" + std::to_string(static_cast<int>(check->status)) + " reason=\"" +
+        check->reason + "\"");
   if (!check->note.empty())
     log("event=error what=\"" + check->note + "\"");
 }
@@ -121,9 +121,8 @@ bool SimUnit::plugInto(bool dfuMode, TimePoint now)
   std::memcpy(address.sun_path, hidden.c_str(), hidden.string().size() + 1);
   const int fd = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   unlink(hidden.c_str());
-  if (fd < 0 || bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 || listen(fd, 16) != 0
-      || (m_config.accessDenied && chmod(hidden.c_str(), S_IWUSR) != 0)
-      || rename(hidden.c_str(), visible.c_str()) != 0) {
+  if (fd < 0 || bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 || listen(fd, 16) != 0 ||
+      (m_config.accessDenied && chmod(hidden.c_str(), S_IWUSR) != 0) || rename(hidden.c_str(), visible.c_str()) != 0) {
     log(std::string("event=error what=\"cannot plug: ") + std::strerror(errno) + "\"");
     if (fd >= 0)
       close(fd);
@@ -135,8 +134,8 @@ bool SimUnit::plugInto(bool dfuMode, TimePoint now)
   if (m_hooks.watch)
     m_hooks.watch(fd);
   const uint16_t productId = dfuMode ? Driver::dfuModeProductId(m_config.productId()) : m_config.productId();
-  log("event=plug name=" + name + " mode=" + (dfuMode ? "dfu" : "run-time") + " pid=" + hex4(productId)
-      + " release=" + releaseText(m_machine->release()));
+  log("event=plug name=" + name + " mode=" + (dfuMode ? "dfu" : "run-time") + " pid=" + hex4(productId) +
+      " release=" + releaseText(m_machine->release()));
   return true;
 }
 
@@ -167,8 +166,8 @@ void SimUnit::accept()
       return;
     ucred peer{};
     socklen_t length = sizeof peer;
-    if (!Driver::SimBus::peerIsSameUser(connection)
-        || getsockopt(connection, SOL_SOCKET, SO_PEERCRED, &peer, &length) != 0) {
+    if (!Driver::SimBus::peerIsSameUser(connection) ||
+        getsockopt(connection, SOL_SOCKET, SO_PEERCRED, &peer, &length) != 0) {
       log("event=refused what=\"peer of another user\"");
       close(connection);
       continue;
@@ -182,7 +181,7 @@ void SimUnit::accept()
 bool SimUnit::hasConnection(int connection) const
 {
   return std::any_of(m_connections.begin(), m_connections.end(),
-    [&](const tConnection& item) { return item.fd == connection; });
+                     [&](const tConnection& item) { return item.fd == connection; });
 }
 
 SimUnit::tConnection* SimUnit::findConnection(int connection)
@@ -201,7 +200,7 @@ bool SimUnit::heldByOther(const tConnection& connection) const
 void SimUnit::closeConnection(int connection)
 {
   const auto found = std::find_if(m_connections.begin(), m_connections.end(),
-    [&](const tConnection& item) { return item.fd == connection; });
+                                  [&](const tConnection& item) { return item.fd == connection; });
   if (found == m_connections.end())
     return;
   if (m_hooks.unwatch)
@@ -212,9 +211,9 @@ void SimUnit::closeConnection(int connection)
   m_connections.erase(found);
   // The process lets go of the unit with its last claiming connection, as a host's interface
   // claim ends when its file is closed.
-  if (claimed && m_holder == process
-      && std::none_of(m_connections.begin(), m_connections.end(),
-        [&](const tConnection& item) { return item.claimed && item.process == process; })) {
+  if (claimed && m_holder == process &&
+      std::none_of(m_connections.begin(), m_connections.end(),
+                   [&](const tConnection& item) { return item.claimed && item.process == process; })) {
     m_holder = 0;
     log("event=released process=" + std::to_string(process));
   }
@@ -238,8 +237,8 @@ void SimUnit::claim(tConnection& connection, uint32_t sequence)
   answer.sequence = sequence;
   if (heldByOther(connection)) {
     answer.status = SimWire::eCompletion::eBusy;
-    log("event=refused what=\"claim: held by process " + std::to_string(m_holder) + "\" process="
-        + std::to_string(connection.process));
+    log("event=refused what=\"claim: held by process " + std::to_string(m_holder) +
+        "\" process=" + std::to_string(connection.process));
   } else {
     if (m_holder == 0)
       log("event=claimed process=" + std::to_string(connection.process));
@@ -253,7 +252,7 @@ void SimUnit::reply(int connection, const SimWire::tHeader& header, std::span<co
 {
   // Header and data leave in one packet straight from where they are.
   iovec parts[2] = {{const_cast<SimWire::tHeader*>(&header), sizeof header},
-    {const_cast<uint8_t*>(data.data()), data.size()}};
+                    {const_cast<uint8_t*>(data.data()), data.size()}};
   msghdr message{};
   message.msg_iov = parts;
   message.msg_iovlen = data.empty() ? 1 : 2;
@@ -297,8 +296,8 @@ void SimUnit::serve(int connection, TimePoint now)
     log("event=cancel sequence=" + std::to_string(header.sequence));
     return;
   }
-  if (header.type != SimWire::eMessage::eSetup
-      || static_cast<size_t>(received) != sizeof header + sizeof(SimWire::tSetup) + header.length) {
+  if (header.type != SimWire::eMessage::eSetup ||
+      static_cast<size_t>(received) != sizeof header + sizeof(SimWire::tSetup) + header.length) {
     closeConnection(connection); // a host that breaks the protocol loses its connection
     return;
   }
@@ -317,8 +316,8 @@ void SimUnit::serve(int connection, TimePoint now)
   if ((setup.bmRequestType & 0x60) != Usb::kTypeStandard && heldByOther(peer)) {
     answer.status = SimWire::eCompletion::eBusy;
     reply(connection, answer, {});
-    log("event=refused what=\"request: held by process " + std::to_string(m_holder) + "\" process="
-        + std::to_string(peer.process));
+    log("event=refused what=\"request: held by process " + std::to_string(m_holder) +
+        "\" process=" + std::to_string(peer.process));
     return;
   }
 
@@ -345,8 +344,8 @@ SimUnit::tAnswer SimUnit::handle(const Usb::tSetupPacket& setup, std::span<const
   if (type == Usb::kTypeClass && recipient == Usb::kRecipientInterface && setup.wIndex == dfuInterface)
     return dfuRequest(setup, data, now);
   // HID 1.11 §7.2.4: a keyboard accepts SET_IDLE; nothing else of the HID class is simulated.
-  if (!m_dfuMode && type == Usb::kTypeClass && recipient == Usb::kRecipientInterface
-      && setup.wIndex == kRunTimeHidInterface && setup.bRequest == 0x0A)
+  if (!m_dfuMode && type == Usb::kTypeClass && recipient == Usb::kRecipientInterface &&
+      setup.wIndex == kRunTimeHidInterface && setup.bRequest == 0x0A)
     return {};
   return {eOutcome::eStall, {}};
 }
@@ -369,8 +368,8 @@ SimUnit::tAnswer SimUnit::standardRequest(const Usb::tSetupPacket& setup)
       if (auto string = stringDescriptor(m_config, index))
         return {eOutcome::eAck, *string};
     // HID 1.11 §7.1.1: the report descriptor is asked of the keyboard's interface.
-    if (type == kHidReportDescriptorType && !m_dfuMode && (setup.bmRequestType & 0x1F) == Usb::kRecipientInterface
-        && setup.wIndex == kRunTimeHidInterface)
+    if (type == kHidReportDescriptorType && !m_dfuMode && (setup.bmRequestType & 0x1F) == Usb::kRecipientInterface &&
+        setup.wIndex == kRunTimeHidInterface)
       return {eOutcome::eAck, hidReportDescriptor()};
     break;
   }
@@ -401,10 +400,10 @@ SimUnit::tAnswer SimUnit::dfuRequest(const Usb::tSetupPacket& setup, std::span<c
   record.before = m_machine->state();
 
   const auto& fault = m_config.noAnswer;
-  const bool faultApplies = !m_faultsCleared && fault.when != tNoAnswerFault::eWhen::eNever
-                            && (!fault.request || *fault.request == request)
-                            && m_machine->blocksReceived() >= fault.fromBlock
-                            && (fault.when == tNoAnswerFault::eWhen::eAlways || !m_noAnswerUsed);
+  const bool faultApplies = !m_faultsCleared && fault.when != tNoAnswerFault::eWhen::eNever &&
+                            (!fault.request || *fault.request == request) &&
+                            m_machine->blocksReceived() >= fault.fromBlock &&
+                            (fault.when == tNoAnswerFault::eWhen::eAlways || !m_noAnswerUsed);
   tAnswer answer;
   if (faultApplies) {
     m_noAnswerUsed = true;
@@ -427,8 +426,8 @@ SimUnit::tAnswer SimUnit::dfuRequest(const Usb::tSetupPacket& setup, std::span<c
     if (setup.wLength > 0 && m_machine->blocksReceived() == 1)
       log("event=download begin");
     else if (setup.wLength == 0)
-      log("event=download end blocks=" + std::to_string(m_machine->blocksReceived())
-          + " bytes=" + std::to_string(m_machine->bytesReceived()));
+      log("event=download end blocks=" + std::to_string(m_machine->blocksReceived()) +
+          " bytes=" + std::to_string(m_machine->bytesReceived()));
   }
   // Kept as a record; the server turns it into a line only when someone reads it.
   m_requestLog.push_back(record);

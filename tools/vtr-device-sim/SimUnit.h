@@ -29,9 +29,9 @@ struct tRequestRecord {
   Driver::Dfu::eState before = Driver::Dfu::eState::eAppIdle;
   Driver::Dfu::eState after = Driver::Dfu::eState::eAppIdle;
   DfuStateMachine::eOutcome outcome = DfuStateMachine::eOutcome::eAck;
-  uint8_t bStatus = 0;       // GETSTATUS replies
-  uint32_t pollTimeout = 0;  // GETSTATUS replies
-  bool early = false;        // a poll that came before the last bwPollTimeout had passed
+  uint8_t bStatus = 0;      // GETSTATUS replies
+  uint32_t pollTimeout = 0; // GETSTATUS replies
+  bool early = false;       // a poll that came before the last bwPollTimeout had passed
 };
 
 struct tUnitStatus {

@@ -27,7 +27,8 @@ std::string UnitConfig::productName() const
 
 const char* usageText()
 {
-  return "usage: vtr-device-sim [--bus FOLDER] [--quiet] [--log FILE] [--ready-fd FD] --model 49|61|88 [unit options] [--model ... ]\n"
+  return "usage: vtr-device-sim [--bus FOLDER] [--quiet] [--log FILE] [--ready-fd FD] --model 49|61|88 [unit options] "
+         "[--model ... ]\n"
          "  --bus FOLDER               the sim bus folder (default $KELO_USB_SIM_DIR, else\n"
          "                             $XDG_RUNTIME_DIR/kelo-usb-sim)\n"
          "  --quiet                    no event lines on standard output\n"
@@ -76,13 +77,12 @@ const char* usageText()
 
 namespace {
 
-template <typename T>
-bool number(const std::string& text, T& value, T low, T high)
+template <typename T> bool number(const std::string& text, T& value, T low, T high)
 {
   long long parsed = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), parsed);
-  if (error != std::errc() || end != text.data() + text.size() || parsed < static_cast<long long>(low)
-      || parsed > static_cast<long long>(high))
+  if (error != std::errc() || end != text.data() + text.size() || parsed < static_cast<long long>(low) ||
+      parsed > static_cast<long long>(high))
     return false;
   value = static_cast<T>(parsed);
   return true;
@@ -90,12 +90,18 @@ bool number(const std::string& text, T& value, T low, T high)
 
 std::optional<eRequest> requestByName(const std::string& name)
 {
-  if (name == "detach") return eRequest::eDetach;
-  if (name == "dnload") return eRequest::eDnload;
-  if (name == "getstatus") return eRequest::eGetStatus;
-  if (name == "getstate") return eRequest::eGetState;
-  if (name == "abort") return eRequest::eAbort;
-  if (name == "clrstatus") return eRequest::eClrStatus;
+  if (name == "detach")
+    return eRequest::eDetach;
+  if (name == "dnload")
+    return eRequest::eDnload;
+  if (name == "getstatus")
+    return eRequest::eGetStatus;
+  if (name == "getstate")
+    return eRequest::eGetState;
+  if (name == "abort")
+    return eRequest::eAbort;
+  if (name == "clrstatus")
+    return eRequest::eClrStatus;
   return std::nullopt;
 }
 

@@ -23,11 +23,11 @@ struct tNoAnswerFault {
 };
 
 struct UnitConfig {
-  int model = 61;                 // 49, 61 or 88 keys
-  std::string serial;             // empty: "VTR<model>-0001"
-  uint16_t release = 0x0180;      // bcdDevice of the installed firmware
+  int model = 61;            // 49, 61 or 88 keys
+  std::string serial;        // empty: "VTR<model>-0001"
+  uint16_t release = 0x0180; // bcdDevice of the installed firmware
   std::string manufacturer = "Kelo";
-  std::string product;            // empty: "Vantor <model>"
+  std::string product; // empty: "Vantor <model>"
   bool startInDfuMode = false;
   std::chrono::milliseconds detachDelay{1000}; // off the bus after DETACH before coming back
   std::chrono::milliseconds rebootDelay{2000}; // off the bus while rebooting into run-time mode
@@ -36,14 +36,14 @@ struct UnitConfig {
   tDfuSettings dfu;
 
   // Faults of the bus side.
-  bool neverReappear = false;     // leaves the bus after DETACH and stays away
-  bool accessDenied = false;      // on the bus, but the user may not open it (no udev rule)
+  bool neverReappear = false; // leaves the bus after DETACH and stays away
+  bool accessDenied = false;  // on the bus, but the user may not open it (no udev rule)
   tNoAnswerFault noAnswer;
   // After an injected disconnect, plugged in again this much later, in DFU mode (a user who
   // pulls the cable mid-update and plugs the unit back in).
   std::optional<std::chrono::milliseconds> replugAfterDisconnect;
 
-  uint16_t productId() const;     // run-time product id of the model
+  uint16_t productId() const; // run-time product id of the model
   std::string serialNumber() const;
   std::string productName() const;
 };

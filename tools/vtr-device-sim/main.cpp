@@ -11,8 +11,8 @@
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/stat.h>
 #include <sys/signalfd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 int main(int argc, char** argv)
@@ -45,7 +45,7 @@ int main(int argc, char** argv)
     struct stat existing {};
     if (!unit.imageOut.empty() && lstat(unit.imageOut.c_str(), &existing) == 0) {
       std::fprintf(stderr, "vtr-device-sim: --image-out %s exists; remove it or name another file\n",
-        unit.imageOut.c_str());
+                   unit.imageOut.c_str());
       return 2;
     }
   }
@@ -54,23 +54,25 @@ int main(int argc, char** argv)
     logFd = ::open(options.logFile.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (logFd < 0) {
       std::fprintf(stderr, "vtr-device-sim: cannot open the log %s: %s\n", options.logFile.c_str(),
-        std::strerror(errno));
+                   std::strerror(errno));
       return 2;
     }
   }
 
   SimServer server(options.busFolder);
   if (!options.quiet || logFd >= 0)
-    server.setLogSink([quiet = options.quiet, logFd](const std::string& line) {
-      if (!quiet) {
-        std::fprintf(stdout, "%s\n", line.c_str());
-        std::fflush(stdout);
-      }
-      if (logFd >= 0) {
-        const std::string text = line + "\n";
-        [[maybe_unused]] auto written = write(logFd, text.data(), text.size());
-      }
-    }, options.logRequests);
+    server.setLogSink(
+        [quiet = options.quiet, logFd](const std::string& line) {
+          if (!quiet) {
+            std::fprintf(stdout, "%s\n", line.c_str());
+            std::fflush(stdout);
+          }
+          if (logFd >= 0) {
+            const std::string text = line + "\n";
+            [[maybe_unused]] auto written = write(logFd, text.data(), text.size());
+          }
+        },
+        options.logRequests);
   if (!server.start(error)) {
     std::fprintf(stderr, "vtr-device-sim: %s\n", error.c_str());
     return 1;
@@ -84,7 +86,7 @@ int main(int argc, char** argv)
     if (!server.unitStatus(index).plugged) {
       // The unit logged why; a launcher waiting on the ready descriptor sees it closed unwritten.
       std::fprintf(stderr, "vtr-device-sim: unit %s could not be plugged into %s\n", unit.serialNumber().c_str(),
-        server.busFolder().c_str());
+                   server.busFolder().c_str());
       server.stop();
       return 1;
     }
@@ -96,7 +98,7 @@ int main(int argc, char** argv)
     close(options.readyFd);
     if (!written) {
       std::fprintf(stderr, "vtr-device-sim: cannot write to the ready descriptor %d: %s\n", options.readyFd,
-        std::strerror(errno));
+                   std::strerror(errno));
       server.stop();
       return 1;
     }

@@ -87,9 +87,10 @@ tIdentity identify(const std::string& path)
 
 void printTsv(const tDeviceInterface& interface, const tIdentity& identity, const char* event)
 {
-  std::printf("%s%s\t%s\t%04x\t%04x\t%s\t%s\t%s\t%s\n", event, interface.path.c_str(), className(interface.interfaceClass),
-    interface.vendorId, interface.productId, releaseText(interface.release).c_str(), identity.serial.c_str(),
-    modeText(interface.dfuProtocol), interface.transport.c_str());
+  std::printf("%s%s\t%s\t%04x\t%04x\t%s\t%s\t%s\t%s\n", event, interface.path.c_str(),
+              className(interface.interfaceClass), interface.vendorId, interface.productId,
+              releaseText(interface.release).c_str(), identity.serial.c_str(), modeText(interface.dfuProtocol),
+              interface.transport.c_str());
 }
 
 std::string hex4(uint16_t value)
@@ -165,8 +166,8 @@ void list(InterfaceRegistry& registry, std::optional<eInterfaceClass> only, bool
     }
     const auto& first = group.front();
     std::printf("%04x:%04x  release %s  serial %s  %s  transport %s\n", first.vendorId, first.productId,
-      releaseText(first.release).c_str(), identity.read ? identity.serial.c_str() : "?", modeText(first.dfuProtocol),
-      first.transport.c_str());
+                releaseText(first.release).c_str(), identity.read ? identity.serial.c_str() : "?",
+                modeText(first.dfuProtocol), first.transport.c_str());
     if (identity.read)
       std::printf("  \"%s\" \"%s\"\n", identity.manufacturer.c_str(), identity.product.c_str());
     if (identity.dfu && identity.dfu->protocol == 2 && identity.dfu->transferSize == 0)
@@ -195,7 +196,7 @@ void watch(InterfaceRegistry& registry, std::optional<eInterfaceClass> only, boo
         printTsv(change.interface, arrival ? identify(change.interface.path) : tIdentity{}, arrival ? "+" : "-");
       } else {
         std::printf("%s %-8s %s\n", arrival ? "arrived" : "removed", className(change.interface.interfaceClass),
-          change.interface.path.c_str());
+                    change.interface.path.c_str());
       }
       std::fflush(stdout);
     }

@@ -4,9 +4,9 @@
 #include "app/RevisionText.h"
 #include "orbis/Clock.h"
 #include "orbis/MessageBox.h"
+#include "tools/cli-support/DeviceAccessProblem.h"
 #include "tools/vtr-flash/InterruptSignal.h"
 #include "tools/vtr-flash/ProgressDisplay.h"
-#include "tools/cli-support/DeviceAccessProblem.h"
 
 #include <fmt/format.h>
 

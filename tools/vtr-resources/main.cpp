@@ -14,7 +14,8 @@ int main(int argc, char** argv)
   std::printf("Resources of %s:\n", argv[0]);
   forEachResource(module, [](const tResourceInfo& info) {
     if (info.name.empty())
-      std::printf("  %-10.*s #%u  %zu bytes\n", int(info.type.size()), info.type.data(), info.number, info.bytes.size());
+      std::printf("  %-10.*s #%u  %zu bytes\n", int(info.type.size()), info.type.data(), info.number,
+                  info.bytes.size());
     else
       std::printf("  %-10.*s %.*s  %zu bytes\n", int(info.type.size()), info.type.data(), int(info.name.size()),
                   info.name.data(), info.bytes.size());

@@ -15,14 +15,14 @@ uint16_t read16(std::span<const uint8_t> bytes, size_t at)
 
 } // namespace
 
-std::optional<tRedirDeviceShape> describeDevice(std::span<const uint8_t> device,
-  std::span<const uint8_t> configuration, uint8_t speed)
+std::optional<tRedirDeviceShape> describeDevice(std::span<const uint8_t> device, std::span<const uint8_t> configuration,
+                                                uint8_t speed)
 {
-  if (device.size() < Usb::kDeviceDescriptorLength || device[0] != Usb::kDeviceDescriptorLength
-      || device[1] != Usb::kDeviceDescriptor)
+  if (device.size() < Usb::kDeviceDescriptorLength || device[0] != Usb::kDeviceDescriptorLength ||
+      device[1] != Usb::kDeviceDescriptor)
     return std::nullopt;
-  if (configuration.size() < 9 || configuration[1] != Usb::kConfigurationDescriptor
-      || read16(configuration, 2) != configuration.size())
+  if (configuration.size() < 9 || configuration[1] != Usb::kConfigurationDescriptor ||
+      read16(configuration, 2) != configuration.size())
     return std::nullopt;
 
   tRedirDeviceShape shape;

@@ -28,6 +28,6 @@ inline constexpr uint8_t endpointSlot(uint8_t address)
 // are cut short or malformed, or when they name more interfaces or endpoints than usbredir
 // carries.
 std::optional<tRedirDeviceShape> describeDevice(std::span<const uint8_t> deviceDescriptor,
-  std::span<const uint8_t> configuration, uint8_t speed);
+                                                std::span<const uint8_t> configuration, uint8_t speed);
 
 } // namespace Kelo::UsbredirBridge

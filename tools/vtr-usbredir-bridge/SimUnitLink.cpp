@@ -110,8 +110,8 @@ SimUnitLink::eReceive SimUnitLink::receive(tSimAnswer& answer)
     return eReceive::eGone;
   }
   std::memcpy(&header, m_buffer.data(), sizeof header);
-  if (static_cast<size_t>(received) != sizeof header + header.length
-      || (header.type != SimWire::eMessage::eComplete && header.type != SimWire::eMessage::eResetDone)) {
+  if (static_cast<size_t>(received) != sizeof header + header.length ||
+      (header.type != SimWire::eMessage::eComplete && header.type != SimWire::eMessage::eResetDone)) {
     close();
     return eReceive::eGone;
   }
@@ -123,7 +123,7 @@ SimUnitLink::eReceive SimUnitLink::receive(tSimAnswer& answer)
 }
 
 std::optional<std::vector<uint8_t>> SimUnitLink::transferNow(const Driver::Usb::tSetupPacket& setup,
-  std::chrono::milliseconds limit)
+                                                             std::chrono::milliseconds limit)
 {
   const auto sequence = sendTransfer(setup, {});
   if (!sequence)
@@ -139,7 +139,8 @@ std::optional<std::vector<uint8_t>> SimUnitLink::transferNow(const Driver::Usb::
         return std::nullopt;
       return std::move(answer.data);
     }
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) {
       sendCancel(*sequence);
       return std::nullopt;

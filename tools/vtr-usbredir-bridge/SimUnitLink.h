@@ -18,7 +18,7 @@ namespace Kelo::UsbredirBridge {
 
 struct tSimAnswer {
   uint32_t sequence = 0;
-  bool reset = false;   // the answer to a bus reset, not to a transfer
+  bool reset = false; // the answer to a bus reset, not to a transfer
   bool stalled = false;
   std::vector<uint8_t> data; // IN data of a completed transfer
 };
@@ -49,7 +49,7 @@ public:
   // One transfer carried to its end, for enumeration before any other traffic: waits at most
   // `limit`; nothing on a stall, a time-out or a unit that left.
   std::optional<std::vector<uint8_t>> transferNow(const Driver::Usb::tSetupPacket& setup,
-    std::chrono::milliseconds limit);
+                                                  std::chrono::milliseconds limit);
 
 private:
   bool sendMessage(const void* bytes, size_t size);

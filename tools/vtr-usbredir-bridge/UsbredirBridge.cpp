@@ -31,7 +31,7 @@ std::string hex4(uint16_t value)
 Usb::tSetupPacket getDescriptor(uint8_t type, uint16_t length)
 {
   return {Usb::kDirectionIn | Usb::kTypeStandard | Usb::kRecipientDevice, Usb::kGetDescriptor,
-    static_cast<uint16_t>(type << 8), 0, length};
+          static_cast<uint16_t>(type << 8), 0, length};
 }
 
 UsbredirBridge& bridge(void* self)
@@ -42,7 +42,7 @@ UsbredirBridge& bridge(void* self)
 } // namespace
 
 UsbredirBridge::UsbredirBridge(DeviceSim::SimServer& server, size_t unit, int peer, Log log)
-  : m_server(server), m_unit(unit), m_peer(peer), m_log(std::move(log))
+    : m_server(server), m_unit(unit), m_peer(peer), m_log(std::move(log))
 {
   const int flags = fcntl(m_peer, F_GETFL);
   if (flags >= 0)
@@ -100,9 +100,9 @@ bool UsbredirBridge::run(int stopFd)
     if (!flush())
       return false;
     pollfd fds[3] = {
-      {m_peer, static_cast<short>(POLLIN | (usbredirparser_has_data_to_write(m_parser) ? POLLOUT : 0)), 0},
-      {m_link.fd(), POLLIN, 0},
-      {stopFd, POLLIN, 0},
+        {m_peer, static_cast<short>(POLLIN | (usbredirparser_has_data_to_write(m_parser) ? POLLOUT : 0)), 0},
+        {m_link.fd(), POLLIN, 0},
+        {stopFd, POLLIN, 0},
     };
     const bool waitingForUnit = m_helloSeen && !m_link.connected();
     if (poll(fds, 3, waitingForUnit ? kPlugCheckMs : -1) < 0 && errno != EINTR)
@@ -152,14 +152,14 @@ void UsbredirBridge::followUnit()
 // device itself, whose arrival makes the emulated controller report a connect on its port.
 void UsbredirBridge::announce()
 {
-  const auto device = m_link.transferNow(getDescriptor(Usb::kDeviceDescriptor, Usb::kDeviceDescriptorLength),
-    kDescriptorLimit);
+  const auto device =
+      m_link.transferNow(getDescriptor(Usb::kDeviceDescriptor, Usb::kDeviceDescriptorLength), kDescriptorLimit);
   const auto head = m_link.transferNow(getDescriptor(Usb::kConfigurationDescriptor, 9), kDescriptorLimit);
   std::optional<std::vector<uint8_t>> configuration;
   if (head && head->size() == 9)
     configuration = m_link.transferNow(
-      getDescriptor(Usb::kConfigurationDescriptor, static_cast<uint16_t>((*head)[2] | (*head)[3] << 8)),
-      kDescriptorLimit);
+        getDescriptor(Usb::kConfigurationDescriptor, static_cast<uint16_t>((*head)[2] | (*head)[3] << 8)),
+        kDescriptorLimit);
   std::optional<tRedirDeviceShape> shape;
   if (device && configuration)
     shape = describeDevice(*device, *configuration, usb_redir_speed_full);
@@ -173,8 +173,8 @@ void UsbredirBridge::announce()
   usbredirparser_send_device_connect(m_parser, &shape->connect);
   m_announced = true;
   m_configuration = 0;
-  log("event=connect name=" + m_plugName + " pid=" + hex4(shape->connect.product_id)
-      + " release=" + hex4(shape->connect.device_version_bcd));
+  log("event=connect name=" + m_plugName + " pid=" + hex4(shape->connect.product_id) +
+      " release=" + hex4(shape->connect.device_version_bcd));
 }
 
 void UsbredirBridge::leave(const char* reason)
@@ -215,7 +215,7 @@ void UsbredirBridge::takeAnswers()
 }
 
 void UsbredirBridge::answerControl(uint64_t id, usb_redir_control_packet_header header, uint8_t status,
-  std::span<const uint8_t> data)
+                                   std::span<const uint8_t> data)
 {
   const bool in = (header.endpoint & 0x80) != 0;
   header.status = status;
@@ -224,7 +224,8 @@ void UsbredirBridge::answerControl(uint64_t id, usb_redir_control_packet_header 
   else if (in)
     header.length = static_cast<uint16_t>(std::min<size_t>(data.size(), header.length));
   usbredirparser_send_control_packet(m_parser, id, &header,
-    in && header.length > 0 ? const_cast<uint8_t*>(data.data()) : nullptr, in ? header.length : 0);
+                                     in && header.length > 0 ? const_cast<uint8_t*>(data.data()) : nullptr,
+                                     in ? header.length : 0);
 }
 
 int UsbredirBridge::readPeer(void* self, uint8_t* data, int count)
@@ -255,8 +256,8 @@ void UsbredirBridge::parserLog(void* self, int level, const char* message)
 void UsbredirBridge::hello(void* self, usb_redir_hello_header* header)
 {
   bridge(self).m_helloSeen = true;
-  bridge(self).log(std::string("event=hello peer=\"") + std::string(header->version, strnlen(header->version, 64))
-                   + "\"");
+  bridge(self).log(std::string("event=hello peer=\"") + std::string(header->version, strnlen(header->version, 64)) +
+                   "\"");
 }
 
 // USB 2.0 §7.1.7.5, §9.1.1: a device the host has not configured since it attached or was last
@@ -315,7 +316,8 @@ void UsbredirBridge::getAltSetting(void* self, uint64_t id, usb_redir_get_alt_se
 }
 
 // The keyboard's interrupt endpoint: accepted, and quiet, since nobody types on a simulated unit.
-void UsbredirBridge::startInterruptReceiving(void* self, uint64_t id, usb_redir_start_interrupt_receiving_header* header)
+void UsbredirBridge::startInterruptReceiving(void* self, uint64_t id,
+                                             usb_redir_start_interrupt_receiving_header* header)
 {
   usb_redir_interrupt_receiving_status_header status{};
   status.endpoint = header->endpoint;
@@ -349,7 +351,7 @@ void UsbredirBridge::cancelDataPacket(void* self, uint64_t id)
 }
 
 void UsbredirBridge::controlPacket(void* self, uint64_t id, usb_redir_control_packet_header* header, uint8_t* data,
-  int length)
+                                   int length)
 {
   auto& me = bridge(self);
   const Usb::tSetupPacket setup{header->requesttype, header->request, header->value, header->index, header->length};
@@ -372,7 +374,7 @@ void UsbredirBridge::controlPacket(void* self, uint64_t id, usb_redir_control_pa
 }
 
 void UsbredirBridge::interruptPacket(void* self, uint64_t id, usb_redir_interrupt_packet_header* header, uint8_t* data,
-  int)
+                                     int)
 {
   auto& me = bridge(self);
   if (data)
@@ -393,8 +395,6 @@ void UsbredirBridge::bulkPacket(void* self, uint64_t id, usb_redir_bulk_packet_h
   usbredirparser_send_bulk_packet(me.m_parser, id, header, nullptr, 0);
 }
 
-void UsbredirBridge::disconnectAck(void*)
-{
-}
+void UsbredirBridge::disconnectAck(void*) {}
 
 } // namespace Kelo::UsbredirBridge

@@ -5,8 +5,8 @@
 // state machine and back, and announces a disconnect whenever the unit leaves the bus (DETACH,
 // reboot, injected faults), then the new device when it comes back.
 
-#include "tools/vtr-usbredir-bridge/SimUnitLink.h"
 #include "tools/vtr-device-sim/SimServer.h"
+#include "tools/vtr-usbredir-bridge/SimUnitLink.h"
 
 #include <usbredirparser.h>
 
@@ -43,7 +43,7 @@ private:
   void leave(const char* reason);
   void takeAnswers();
   void answerControl(uint64_t id, usb_redir_control_packet_header header, uint8_t status,
-    std::span<const uint8_t> data = {});
+                     std::span<const uint8_t> data = {});
   bool flush();
   void log(const std::string& text) const;
 
@@ -60,9 +60,10 @@ private:
   static void startInterruptReceiving(void* self, uint64_t id, usb_redir_start_interrupt_receiving_header* header);
   static void stopInterruptReceiving(void* self, uint64_t id, usb_redir_stop_interrupt_receiving_header* header);
   static void cancelDataPacket(void* self, uint64_t id);
-  static void controlPacket(void* self, uint64_t id, usb_redir_control_packet_header* header, uint8_t* data, int length);
+  static void controlPacket(void* self, uint64_t id, usb_redir_control_packet_header* header, uint8_t* data,
+                            int length);
   static void interruptPacket(void* self, uint64_t id, usb_redir_interrupt_packet_header* header, uint8_t* data,
-    int length);
+                              int length);
   static void bulkPacket(void* self, uint64_t id, usb_redir_bulk_packet_header* header, uint8_t* data, int length);
   static void disconnectAck(void* self);
 

@@ -25,11 +25,11 @@
 namespace {
 
 const char kUsage[] =
-  "usage: vtr-usbredir-bridge --listen SOCKET [--ready-fd FD] --model 49|61|88 [unit options]\n"
-  "  --listen SOCKET   the Unix-domain socket the virtual machine's usbredir character device connects to\n"
-  "  --ready-fd FD     write \"ready\" and a line break to FD once the socket listens and the unit is plugged\n"
-  "The unit options are vtr-device-sim's (see vtr-device-sim --help). The bridge serves one virtual\n"
-  "machine and ends when it disconnects or on SIGINT/SIGTERM.\n";
+    "usage: vtr-usbredir-bridge --listen SOCKET [--ready-fd FD] --model 49|61|88 [unit options]\n"
+    "  --listen SOCKET   the Unix-domain socket the virtual machine's usbredir character device connects to\n"
+    "  --ready-fd FD     write \"ready\" and a line break to FD once the socket listens and the unit is plugged\n"
+    "The unit options are vtr-device-sim's (see vtr-device-sim --help). The bridge serves one virtual\n"
+    "machine and ends when it disconnects or on SIGINT/SIGTERM.\n";
 
 void printLine(const std::string& line)
 {
@@ -95,7 +95,7 @@ int main(int argc, char** argv)
   std::string error;
   if (socketPath.empty() || !DeviceSim::parseUnit(unitArguments, unit, error)) {
     std::fprintf(stderr, "vtr-usbredir-bridge: %s\n%s", socketPath.empty() ? "--listen is missing" : error.c_str(),
-      kUsage);
+                 kUsage);
     return 2;
   }
 

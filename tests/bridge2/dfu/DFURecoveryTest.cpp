@@ -81,7 +81,8 @@ TEST_F(DFURecovery, LeftoversOfAnInterruptedSessionEndInIdle)
       {"dfuDNLOAD-SYNC, a block not yet polled", [](auto& h) { dnload(h, 0, 4096); }, {G, A, G, C, G}},
       {"dfuDNLOAD-IDLE, a block polled", [](auto& h) { dnload(h, 0, 4096), poll(h); }, {G, A, G}},
       {"dfuMANIFEST-SYNC, the empty block sent",
-       [](auto& h) { dnload(h, 0, 4096), poll(h), dnload(h, 1, 0); }, {G, A, G, C, G}},
+       [](auto& h) { dnload(h, 0, 4096), poll(h), dnload(h, 1, 0); },
+       {G, A, G, C, G}},
   };
   const auto image = TestSupport::makeExt4Image(m_folder.path(), "1.8.7");
   int serial = 0;
@@ -127,9 +128,10 @@ TEST_F(DFURecovery, WaitsEndAtTheirBound)
     std::chrono::milliseconds step;  // the wait notices the bound at its next step
   };
   const tCase cases[] = {
-      {"busy forever, announcing 0 ms", [](auto& c) { c.dfu.busyForeverAtBlock = 0; }, 0, eState::eDfuDnbusy, 30s, 10ms},
-      {"busy forever, announcing 20 s",
-       [](auto& c) { c.dfu.busyForeverAtBlock = 0, c.dfu.pollTimeoutMs = 20000; }, 0, eState::eDfuDnbusy, 80s, 1s},
+      {"busy forever, announcing 0 ms", [](auto& c) { c.dfu.busyForeverAtBlock = 0; }, 0, eState::eDfuDnbusy, 30s,
+       10ms},
+      {"busy forever, announcing 20 s", [](auto& c) { c.dfu.busyForeverAtBlock = 0, c.dfu.pollTimeoutMs = 20000; }, 0,
+       eState::eDfuDnbusy, 80s, 1s},
       {"manifesting forever, tolerant",
        [](auto& c) { c.dfu.manifestForever = true, c.dfu.manifestationTolerant = true; }, 14, eState::eDfuManifest, 30s,
        1s},

@@ -5,8 +5,8 @@
 #include "driver/Dfu.h"
 #include "driver/InterfaceRegistry.h"
 #include "driver/sim/SimTransport.h"
-#include "tests/support/TestImages.h"
 #include "tests/support/PrivateSimBus.h"
+#include "tests/support/TestImages.h"
 
 #include <gtest/gtest.h>
 
