@@ -22,7 +22,8 @@ build/%/$(CONFIGURED): | deps
 build: deps build/$(PRESET)/$(CONFIGURED)
 	cmake --build build/$(PRESET) -j $(JOBS)
 
-test: build
+# The format check runs first: it takes two seconds and a misformatted change fails at once.
+test: format-check build
 	ctest --test-dir build/$(PRESET) --output-on-failure -j $(JOBS)
 
 # The Debian package, from the release build: build/release/package/vtr-updater_<version>_amd64.deb.
@@ -65,7 +66,7 @@ fuzz: deps build/fuzz/$(CONFIGURED)
 format:
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i
 
-format-check:
+format-check: deps
 	git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run -Werror
 
 # clang-tidy over every source of the debug build (its compile commands).
