@@ -2,8 +2,8 @@
 
 #include "app/UpdateWizardMainWidget.h"
 #include "app/UpdaterAppInfo.h"
-#include "facet/EventTypes.h"
-#include "facet/WindowCreationParameters.h"
+#include "facet/loop/EventTypes.h"
+#include "facet/window/WindowCreationParameters.h"
 #include "orbis/MessageBox.h"
 #include "trellis/Init.h"
 

@@ -2,8 +2,8 @@
 // The updater's application object: checks that no other copy runs, loads the style sheet,
 // creates the wizard and the one fixed-size window, and answers the quit query.
 
-#include "facet/Application.h"
-#include "facet/StandaloneWindow.h"
+#include "facet/loop/Application.h"
+#include "facet/window/StandaloneWindow.h"
 #include "trellis/Window.h"
 
 #include <boost/function.hpp>

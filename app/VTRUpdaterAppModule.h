@@ -3,7 +3,7 @@
 // the application record and the application object, and tears all of it down in the reverse
 // order. Exactly one exists, a global object of the program.
 
-#include "facet/AppModule.h"
+#include "facet/loop/AppModule.h"
 
 #include <memory>
 

@@ -2,9 +2,9 @@
 // at 1x and 2x, and one step of the busy wheel, which must repaint only the wheel.
 #include "app/SpinningProgressWheel.h"
 #include "app/UpdateWizardMainWidget.h"
-#include "facet/AppModule.h"
-#include "facet/Application.h"
 #include "facet/Init.h"
+#include "facet/loop/AppModule.h"
+#include "facet/loop/Application.h"
 #include "trellis/BackgroundDrawingCanvas.h"
 #include "trellis/Init.h"
 #include "trellis/Pane.h"

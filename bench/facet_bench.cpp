@@ -15,9 +15,9 @@
 //
 // pixman works on premultiplied pixels and we on straight alpha, so the arithmetic differs;
 // the amount of memory touched and the kind of work are the same.
-#include "facet/Font.h"
-#include "facet/FontManager.h"
-#include "facet/Picture.h"
+#include "facet/picture/Picture.h"
+#include "facet/text/Font.h"
+#include "facet/text/FontManager.h"
 #include "orbis/MemoryStorage.h"
 #include "orbis/Stream.h"
 

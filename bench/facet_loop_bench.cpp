@@ -1,7 +1,7 @@
 // The cost of posting work to the user-interface thread and of one event-timer pass.
-#include "facet/Application.h"
-#include "facet/EventTypes.h"
 #include "facet/Init.h"
+#include "facet/loop/Application.h"
+#include "facet/loop/EventTypes.h"
 
 #include <benchmark/benchmark.h>
 

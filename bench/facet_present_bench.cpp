@@ -1,12 +1,12 @@
 // Presenting the canvas of a window on a real X server: the whole 628 x 336 canvas and a
 // 40 x 40 dirty rectangle, through an MIT-SHM segment and through XPutImage. Each present waits
 // until the server has taken the pixels. Needs a display: run it under scripts/with-xvfb.
-#include "facet/DeviceContextImpl.h"
 #include "facet/Init.h"
-#include "facet/Picture.h"
 #include "facet/Platform.h"
-#include "facet/WindowBase.h"
-#include "facet/WindowImpl.h"
+#include "facet/draw/DeviceContextImpl.h"
+#include "facet/picture/Picture.h"
+#include "facet/window/WindowBase.h"
+#include "facet/window/WindowImpl.h"
 
 #include <benchmark/benchmark.h>
 

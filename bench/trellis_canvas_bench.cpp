@@ -3,8 +3,8 @@
 // the same scene drawn directly through the canvas; an idle tick (timers and an update pass
 // with nothing dirty); and, for scale, pixman composing the same fills and nine-slices (no
 // text) into a picture of the same size.
-#include "facet/Font.h"
-#include "facet/Picture.h"
+#include "facet/picture/Picture.h"
+#include "facet/text/Font.h"
 #include "trellis/BackgroundDrawingCanvas.h"
 #include "trellis/Bar.h"
 #include "trellis/Button.h"

@@ -1,11 +1,11 @@
 #include "facet/Init.h"
 
-#include "facet/AsyncEventTargetRegistry.h"
-#include "facet/KeyTables.h"
-#include "facet/MessageBoxDialog.h"
 #include "facet/Platform.h"
-#include "facet/StandaloneWindow.h"
-#include "facet/WindowImpl.h"
+#include "facet/input/KeyTables.h"
+#include "facet/loop/AsyncEventTargetRegistry.h"
+#include "facet/window/MessageBoxDialog.h"
+#include "facet/window/StandaloneWindow.h"
+#include "facet/window/WindowImpl.h"
 #include "orbis/MessageBox.h"
 
 namespace Kelo::Facet {

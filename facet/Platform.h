@@ -5,10 +5,10 @@
 // The platform reports to the portable side only through the handlers installed here; it never
 // calls application code directly.
 
-#include "facet/NativeWindow.h"
-#include "facet/Screen.h"
 #include "facet/clipboard/ClipboardPlatform.h"
 #include "facet/dragdrop/DragImage.h"
+#include "facet/window/NativeWindow.h"
+#include "facet/window/Screen.h"
 
 #include <array>
 #include <cstdint>

@@ -1,5 +1,5 @@
 // The program entry of every Facet program: the module does the rest.
-#include "facet/AppModule.h"
+#include "facet/loop/AppModule.h"
 
 int main(int argc, char** argv)
 {

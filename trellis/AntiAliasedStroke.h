@@ -1,7 +1,7 @@
 #pragma once
 // Anti-aliased straight strokes into a picture, for canvases drawn at scales other than 1.
 
-#include "facet/Picture.h"
+#include "facet/picture/Picture.h"
 
 #include <cstdint>
 

@@ -1,6 +1,6 @@
 #include "trellis/BackgroundDrawingCanvas.h"
 
-#include "facet/Font.h"
+#include "facet/text/Font.h"
 #include "trellis/AntiAliasedStroke.h"
 #include "trellis/LazyPicture.h"
 

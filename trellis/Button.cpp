@@ -1,6 +1,6 @@
 #include "trellis/Button.h"
 
-#include "facet/EventTypes.h"
+#include "facet/loop/EventTypes.h"
 #include "trellis/Pane.h"
 
 namespace Kelo::Trellis {

@@ -4,8 +4,8 @@
 // line) by its scale and rounds to nearest before it reaches pixels. Rectangles are right- and
 // bottom-exclusive.
 
-#include "facet/Picture.h"
-#include "facet/Rect.h"
+#include "facet/geometry/Rect.h"
+#include "facet/picture/Picture.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,6 +1,6 @@
 // Text that runs from bottom to top: the area is turned a quarter into a scratch picture, the text
 // is drawn there horizontally and the area is turned back.
-#include "facet/Font.h"
+#include "facet/text/Font.h"
 #include "trellis/BackgroundDrawingCanvas.h"
 
 namespace Kelo::Trellis {

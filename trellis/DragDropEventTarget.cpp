@@ -1,6 +1,6 @@
 #include "trellis/DragDropEventTarget.h"
 
-#include "facet/EventTypes.h"
+#include "facet/loop/EventTypes.h"
 
 #include <algorithm>
 #include <utility>

@@ -2,7 +2,7 @@
 // The drop side of a widget: drop handlers registered with it are asked in turn whether they take
 // a drag that is over the widget; the first that does receives the drop or the leave.
 
-#include "facet/EventTarget.h"
+#include "facet/loop/EventTarget.h"
 
 #include <memory>
 #include <vector>

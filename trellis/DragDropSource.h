@@ -2,7 +2,7 @@
 // The drag side of a widget: it sees the primary button's press, release and drag codes before
 // the widget does and may consume them to start a drag.
 
-#include "facet/DropSource.h"
+#include "facet/dragdrop/DropSource.h"
 #include "trellis/WidgetMouse.h"
 
 #include <cstdint>

@@ -3,8 +3,8 @@
 // its "font" rules and picture references for its "picture" rules. The resource manager
 // implements it; style tests may implement it over memory.
 
-#include "facet/FontDescription.h"
-#include "facet/PictureProperties.h"
+#include "facet/picture/PictureProperties.h"
+#include "facet/text/FontDescription.h"
 #include "trellis/IResourceManager.h"
 
 #include <memory>

@@ -2,7 +2,7 @@
 // A picture reference as style values carry it: a loader that decodes the picture for a display
 // scale, and one decoded picture per scale kept for the reference's lifetime.
 
-#include "facet/Picture.h"
+#include "facet/picture/Picture.h"
 
 #include <functional>
 #include <map>

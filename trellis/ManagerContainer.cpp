@@ -1,7 +1,7 @@
 #include "trellis/ManagerContainer.h"
 
-#include "facet/Font.h"
-#include "facet/Picture.h"
+#include "facet/picture/Picture.h"
+#include "facet/text/Font.h"
 #include "orbis/ResourceStream.h"
 #include "orbis/Resources.h"
 #include "orbis/Stream.h"

@@ -17,8 +17,8 @@
 // Create it with std::make_shared: picture references hold it weakly and load nothing once it
 // is gone. User-interface thread only.
 
-#include "facet/FontDescription.h"
-#include "facet/PictureProperties.h"
+#include "facet/picture/PictureProperties.h"
+#include "facet/text/FontDescription.h"
 #include "trellis/IStyleResources.h"
 #include "trellis/LazyPicture.h"
 #include "trellis/StyleSheetManager.h"

@@ -1,6 +1,6 @@
 #include "trellis/MultilineLabel.h"
 
-#include "facet/Font.h"
+#include "facet/text/Font.h"
 #include "trellis/Alignment.h"
 #include "trellis/Pane.h"
 #include "trellis/StylePropertyNames.h"

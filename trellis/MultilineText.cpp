@@ -1,6 +1,6 @@
 #include "trellis/MultilineText.h"
 
-#include "facet/Font.h"
+#include "facet/text/Font.h"
 #include "trellis/Pane.h"
 #include "trellis/StylePropertyNames.h"
 

@@ -3,8 +3,8 @@
 // the dirty region and the widget's visible rectangle in pane coordinates, the pass, and the
 // picture scale. Painters draw only inside its pieces.
 
-#include "facet/Rect.h"
-#include "facet/Region.h"
+#include "facet/geometry/Rect.h"
+#include "facet/geometry/Region.h"
 #include "trellis/Canvas.h"
 
 #include <cstdint>

@@ -5,9 +5,9 @@
 // damaged area and paints the tree into a canvas. The window-dependent operations do nothing
 // here; the pane of a real window overrides them.
 
-#include "facet/Rect.h"
-#include "facet/Region.h"
-#include "facet/WindowGeometry.h"
+#include "facet/geometry/Rect.h"
+#include "facet/geometry/Region.h"
+#include "facet/window/WindowGeometry.h"
 #include "trellis/Canvas.h"
 #include "trellis/Widget.h"
 

@@ -1,7 +1,7 @@
 // Hit testing and the dispatch of window input to widgets.
 #include "trellis/Pane.h"
 
-#include "facet/EventTypes.h"
+#include "facet/loop/EventTypes.h"
 
 #include <utility>
 

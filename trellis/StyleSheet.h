@@ -19,7 +19,7 @@
 //
 // User-interface thread only; nothing is locked.
 
-#include "facet/FontDescription.h"
+#include "facet/text/FontDescription.h"
 #include "trellis/IStyleElement.h"
 #include "trellis/IStyleResources.h"
 #include "trellis/InternedName.h"

@@ -3,7 +3,7 @@
 // "picture", "dye-mask-picture", "picture-displacement" and "text-displacement" rules.
 #include "trellis/StyleSheet.h"
 
-#include "facet/Font.h"
+#include "facet/text/Font.h"
 #include "trellis/LazyPicture.h"
 #include "trellis/StyleParser2.h"
 #include "trellis/StylePropertyNames.h"

@@ -2,7 +2,7 @@
 // A widget kind that shows one text (Label, Button): it keeps the text, paints its background and
 // then the text in the content rectangle, and can fit its size to the text.
 
-#include "facet/Font.h"
+#include "facet/text/Font.h"
 #include "trellis/Pane.h"
 #include "trellis/WidgetPainter.h"
 #include "trellis/WidgetTemplate.h"

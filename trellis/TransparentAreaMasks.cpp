@@ -1,6 +1,6 @@
 #include "trellis/TransparentAreaMasks.h"
 
-#include "facet/Picture.h"
+#include "facet/picture/Picture.h"
 
 #include <cstdint>
 

@@ -5,9 +5,9 @@
 // into absolute and visible rectangles in pane coordinates. Every operation runs on the
 // user-interface thread, except requestRepaint, which only sets atomic bits.
 
-#include "facet/Rect.h"
-#include "facet/Region.h"
-#include "facet/WindowGeometry.h"
+#include "facet/geometry/Rect.h"
+#include "facet/geometry/Region.h"
+#include "facet/window/WindowGeometry.h"
 #include "trellis/DragDropEventTarget.h"
 #include "trellis/DragDropSource.h"
 #include "trellis/IStyleElement.h"

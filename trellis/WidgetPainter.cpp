@@ -1,7 +1,7 @@
 #include "trellis/WidgetPainter.h"
 
-#include "facet/Font.h"
-#include "facet/Picture.h"
+#include "facet/picture/Picture.h"
+#include "facet/text/Font.h"
 #include "trellis/Alignment.h"
 #include "trellis/LazyPicture.h"
 #include "trellis/StyleGetters.h"

@@ -4,8 +4,8 @@
 // dye mask, and text. Every operation stays inside the pieces of the paint context: the dirty
 // rectangles met with the widget's visible rectangle and the area being drawn.
 
-#include "facet/Rect.h"
-#include "facet/TextShortener.h"
+#include "facet/geometry/Rect.h"
+#include "facet/text/TextShortener.h"
 #include "trellis/PaintContext.h"
 
 #include <cstdint>

@@ -6,7 +6,7 @@
 #include "trellis/StyleSheet.h"
 #include "trellis/Widget.h"
 
-#include "facet/Picture.h"
+#include "facet/picture/Picture.h"
 
 #include <fmt/format.h>
 

@@ -1,9 +1,9 @@
 #include "trellis/Window.h"
 
-#include "facet/AppModule.h"
-#include "facet/Application.h"
-#include "facet/DeviceContext.h"
-#include "facet/EventTypes.h"
+#include "facet/draw/DeviceContext.h"
+#include "facet/loop/AppModule.h"
+#include "facet/loop/Application.h"
+#include "facet/loop/EventTypes.h"
 
 namespace Kelo::Trellis {
 

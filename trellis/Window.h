@@ -12,9 +12,9 @@
 // The window's event handler is also the pane's, so events that reach the pane directly take the
 // same path.
 
-#include "facet/EventTimerManager.h"
-#include "facet/Region.h"
-#include "facet/StandaloneWindow.h"
+#include "facet/geometry/Region.h"
+#include "facet/loop/EventTimerManager.h"
+#include "facet/window/StandaloneWindow.h"
 #include "trellis/BackgroundDrawingCanvas.h"
 #include "trellis/WindowingPane.h"
 

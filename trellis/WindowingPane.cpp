@@ -1,9 +1,9 @@
 #include "trellis/WindowingPane.h"
 
-#include "facet/EventTypes.h"
-#include "facet/WindowBase.h"
 #include "facet/clipboard/Clipboard.h"
 #include "facet/clipboard/TextClipBoardFormat.h"
+#include "facet/loop/EventTypes.h"
+#include "facet/window/WindowBase.h"
 
 #include <atomic>
 

@@ -1,6 +1,6 @@
 #include "facet/dragdrop/DragObservers.h"
 
-#include "facet/EventTarget.h"
+#include "facet/loop/EventTarget.h"
 
 #include <algorithm>
 #include <vector>

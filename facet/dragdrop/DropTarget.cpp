@@ -1,12 +1,12 @@
 #include "facet/dragdrop/DropTarget.h"
 
-#include "facet/EventTypes.h"
-#include "facet/WindowBase.h"
-#include "facet/WindowImpl.h"
 #include "facet/clipboard/InternalClipBoardFormat.h"
 #include "facet/dragdrop/DragData.h"
 #include "facet/dragdrop/DragObservers.h"
 #include "facet/dragdrop/DragRecord.h"
+#include "facet/loop/EventTypes.h"
+#include "facet/window/WindowBase.h"
+#include "facet/window/WindowImpl.h"
 
 namespace Kelo::Facet::DETAIL {
 

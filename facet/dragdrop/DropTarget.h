@@ -3,7 +3,7 @@
 // its leaving and its drop; this turns them into DragOver, Drop and DragLeave for the window,
 // its drag observers and the target that took the drag, and answers the effect for the source.
 
-#include "facet/WindowGeometry.h"
+#include "facet/window/WindowGeometry.h"
 
 #include <cstdint>
 

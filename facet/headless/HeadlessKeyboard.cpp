@@ -1,8 +1,8 @@
 #include "facet/headless/HeadlessKeyboard.h"
 
-#include "facet/KeySymbols.h"
-#include "facet/KeyTables.h"
-#include "facet/NativeWindow.h"
+#include "facet/input/KeySymbols.h"
+#include "facet/input/KeyTables.h"
+#include "facet/window/NativeWindow.h"
 #include "orbis/Utf.h"
 
 namespace Kelo::Facet::DETAIL {

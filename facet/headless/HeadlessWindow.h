@@ -2,9 +2,9 @@
 // A window of the headless platform: its state in memory, its client area a picture that
 // present writes to, and input that tests inject as a display server would deliver it.
 
-#include "facet/NativeWindow.h"
-#include "facet/Picture.h"
-#include "facet/WindowGeometry.h"
+#include "facet/picture/Picture.h"
+#include "facet/window/NativeWindow.h"
+#include "facet/window/WindowGeometry.h"
 
 #include <cstdint>
 #include <string>

@@ -1,11 +1,11 @@
 // The message loop on Linux: one poll(2) over the display connection, the posting and timer
 // descriptors, the asynchronous event registry, the single-instance socket and Orbis's event
 // sources. It sleeps until one of them is ready; nothing is polled by busy waiting.
-#include "facet/Application.h"
+#include "facet/loop/Application.h"
 
-#include "facet/AsyncEventTargetRegistry.h"
 #include "facet/Platform.h"
 #include "facet/linux/InstanceChannel.h"
+#include "facet/loop/AsyncEventTargetRegistry.h"
 #include "orbis/EventSources.h"
 
 #include <poll.h>

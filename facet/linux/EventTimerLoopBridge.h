@@ -1,8 +1,8 @@
 #pragma once
 // Runs an event timer manager's passes from a timer descriptor that the loop polls.
 
-#include "facet/EventTimerManager.h"
-#include "facet/LoopTimer.h"
+#include "facet/loop/EventTimerManager.h"
+#include "facet/loop/LoopTimer.h"
 
 namespace Kelo::Facet::DETAIL {
 

@@ -1,4 +1,4 @@
-#include "facet/LoopTimer.h"
+#include "facet/loop/LoopTimer.h"
 
 #include <sys/timerfd.h>
 #include <unistd.h>

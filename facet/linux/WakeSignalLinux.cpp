@@ -1,4 +1,4 @@
-#include "facet/WakeSignal.h"
+#include "facet/loop/WakeSignal.h"
 
 #include <sys/eventfd.h>
 #include <unistd.h>

@@ -1,14 +1,14 @@
 #include "facet/menu/MenuPopup.h"
 
-#include "facet/Application.h"
-#include "facet/DeviceContext.h"
-#include "facet/EventTypes.h"
-#include "facet/Font.h"
-#include "facet/MessageBoxDialog.h"
 #include "facet/Platform.h"
-#include "facet/WindowImpl.h"
+#include "facet/draw/DeviceContext.h"
+#include "facet/loop/Application.h"
+#include "facet/loop/EventTypes.h"
 #include "facet/menu/HMenu.h"
 #include "facet/menu/MenuPreparation.h"
+#include "facet/text/Font.h"
+#include "facet/window/MessageBoxDialog.h"
+#include "facet/window/WindowImpl.h"
 
 #include <algorithm>
 

@@ -4,8 +4,8 @@
 // Space) chooses, Right or Enter opens a sub-menu, Left and Escape close; a click on an item
 // chooses it and a click outside closes the menu.
 
-#include "facet/Picture.h"
-#include "facet/WindowBase.h"
+#include "facet/picture/Picture.h"
+#include "facet/window/WindowBase.h"
 
 #include <memory>
 

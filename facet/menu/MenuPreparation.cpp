@@ -1,9 +1,9 @@
 #include "facet/menu/MenuPreparation.h"
 
-#include "facet/EventTypes.h"
-#include "facet/WindowBase.h"
-#include "facet/WindowImpl.h"
+#include "facet/loop/EventTypes.h"
 #include "facet/menu/HMenu.h"
+#include "facet/window/WindowBase.h"
+#include "facet/window/WindowImpl.h"
 
 namespace Kelo::Facet::DETAIL {
 

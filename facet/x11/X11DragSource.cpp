@@ -1,8 +1,8 @@
 #include "facet/x11/X11DragSource.h"
 
-#include "facet/Picture.h"
 #include "facet/clipboard/ClipBoardWire.h"
 #include "facet/clipboard/DirectDataObject.h"
+#include "facet/picture/Picture.h"
 #include "facet/x11/X11Platform.h"
 #include "facet/x11/XdndProtocol.h"
 

@@ -1,9 +1,9 @@
 #include "facet/x11/X11DropTarget.h"
 
-#include "facet/NativeWindow.h"
 #include "facet/clipboard/ClipBoardFormatHandle.h"
 #include "facet/clipboard/ClipBoardWire.h"
 #include "facet/dragdrop/DragData.h"
+#include "facet/window/NativeWindow.h"
 #include "facet/x11/X11Keyboard.h"
 #include "facet/x11/X11Platform.h"
 #include "facet/x11/XdndProtocol.h"

@@ -1,7 +1,7 @@
 #include "facet/x11/X11Keyboard.h"
 
-#include "facet/KeySymbols.h"
-#include "facet/KeyTables.h"
+#include "facet/input/KeySymbols.h"
+#include "facet/input/KeyTables.h"
 #include "orbis/Utf.h"
 
 #include <X11/XKBlib.h>

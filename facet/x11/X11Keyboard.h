@@ -3,7 +3,7 @@
 // auto-repeat, and an input method (when the locale offers one) for compose sequences and dead
 // keys.
 
-#include "facet/NativeWindow.h"
+#include "facet/window/NativeWindow.h"
 
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>

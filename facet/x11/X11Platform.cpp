@@ -1,6 +1,6 @@
 #include "facet/x11/X11Platform.h"
 
-#include "facet/KeySymbols.h"
+#include "facet/input/KeySymbols.h"
 #include "facet/x11/X11DragSource.h"
 #include "facet/x11/X11Window.h"
 #include "orbis/Utf.h"

@@ -4,7 +4,7 @@
 // window's visual must be 24-bit TrueColor with 8-bit channels in 0xRRGGBB order, or 32-bit
 // ARGB for layered windows; the picture's pixel format then is the image format.
 
-#include "facet/Rect.h"
+#include "facet/geometry/Rect.h"
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XShm.h>

@@ -1,6 +1,6 @@
 #include "facet/x11/X11Window.h"
 
-#include "facet/Picture.h"
+#include "facet/picture/Picture.h"
 #include "facet/x11/X11Keyboard.h"
 #include "facet/x11/X11Platform.h"
 

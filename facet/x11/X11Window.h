@@ -3,7 +3,7 @@
 // _NET_WM_NAME, WM_NORMAL_HINTS, _MOTIF_WM_HINTS, WM_DELETE_WINDOW, _NET_WM_ICON), the EWMH
 // state requests, geometry, and the translation of its X events into IWindowEvents calls.
 
-#include "facet/NativeWindow.h"
+#include "facet/window/NativeWindow.h"
 #include "facet/x11/X11DropTarget.h"
 #include "facet/x11/X11Present.h"
 

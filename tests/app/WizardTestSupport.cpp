@@ -3,11 +3,11 @@
 #include "TestPictures.h"
 #include "app/RevisionText.h"
 #include "driver/VendorIds.h"
-#include "facet/AppModule.h"
-#include "facet/Application.h"
-#include "facet/EventTypes.h"
 #include "facet/Init.h"
 #include "facet/Platform.h"
+#include "facet/loop/AppModule.h"
+#include "facet/loop/Application.h"
+#include "facet/loop/EventTypes.h"
 #include "trellis/Init.h"
 
 #include <cstdlib>

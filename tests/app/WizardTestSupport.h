@@ -3,8 +3,8 @@
 // library set-up with the updater's embedded skin, and a headless window that shows a wizard.
 
 #include "app/UpdateWizardMainWidget.h"
-#include "facet/Picture.h"
-#include "facet/StandaloneWindow.h"
+#include "facet/picture/Picture.h"
+#include "facet/window/StandaloneWindow.h"
 #include "trellis/Window.h"
 
 #include <gtest/gtest.h>

@@ -4,8 +4,8 @@
 // loop itself delivers every tick (widget timers, window updates, paints), and five minutes of
 // waiting for a reboot take only as long as 7,500 passes do.
 
-#include "facet/EventTimerManager.h"
-#include "facet/WakeSignal.h"
+#include "facet/loop/EventTimerManager.h"
+#include "facet/loop/WakeSignal.h"
 
 #include <functional>
 

@@ -1,8 +1,8 @@
 // Picture composition: frames, natural size, nine-slice tiling and the three combiners.
 #include "TestPictures.h"
 
-#include "facet/Picture.h"
-#include "facet/PixelRoutines.h"
+#include "facet/picture/Picture.h"
+#include "facet/picture/PixelRoutines.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 #include "FixtureImages.h"
 #include "TestPictures.h"
 
-#include "facet/Picture.h"
+#include "facet/picture/Picture.h"
 #include "orbis/MemoryStorage.h"
 #include "orbis/Stream.h"
 

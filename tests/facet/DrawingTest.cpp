@@ -1,8 +1,8 @@
 // Drawing state and primitives, checked pixel by pixel.
 #include "TestPictures.h"
 
-#include "facet/Picture.h"
-#include "facet/PixelRoutines.h"
+#include "facet/picture/Picture.h"
+#include "facet/picture/PixelRoutines.h"
 
 #include <gtest/gtest.h>
 

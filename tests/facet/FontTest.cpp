@@ -1,9 +1,9 @@
 // Fonts from the embedded DejaVu faces ("TTFd" #1 proportional, "mono" monospaced).
 #include "TestPictures.h"
 
-#include "facet/Font.h"
-#include "facet/FontManager.h"
-#include "facet/Picture.h"
+#include "facet/picture/Picture.h"
+#include "facet/text/Font.h"
+#include "facet/text/FontManager.h"
 #include "orbis/Stream.h"
 
 #include <gtest/gtest.h>

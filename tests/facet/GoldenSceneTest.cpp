@@ -2,9 +2,9 @@
 // Regenerate on purpose with KELO_UPDATE_GOLDEN=1 and look at the pictures before committing.
 #include "TestPictures.h"
 
-#include "facet/Font.h"
-#include "facet/FontManager.h"
-#include "facet/Picture.h"
+#include "facet/picture/Picture.h"
+#include "facet/text/Font.h"
+#include "facet/text/FontManager.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "facet/IccProfile.h"
+#include "facet/picture/IccProfile.h"
 
 #include <gtest/gtest.h>
 

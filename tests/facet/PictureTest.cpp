@@ -1,7 +1,7 @@
 #include "TestPictures.h"
 
-#include "facet/Picture.h"
-#include "facet/PictureProperties.h"
+#include "facet/picture/Picture.h"
+#include "facet/picture/PictureProperties.h"
 #include "orbis/MemoryStorage.h"
 #include "orbis/Stream.h"
 

@@ -1,6 +1,6 @@
 // The fast pixel routines against their reference loops, on seeded random data.
-#include "facet/PixelRoutines.h"
-#include "facet/PixelKernels.h"
+#include "facet/picture/PixelRoutines.h"
+#include "facet/picture/PixelKernels.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // Helpers shared by the Facet tests: pictures from fixtures, small filled pictures, golden
 // comparison.
 
-#include "facet/Picture.h"
+#include "facet/picture/Picture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,2 +1,2 @@
 // Orbis is the bottom layer: this include must not be found.
-#include "facet/Picture.h"
+#include "facet/picture/Picture.h"

@@ -2,9 +2,9 @@
 // style sheet uses (and its "@2x" name), decodes at its size with its frames, the sheet is
 // found and names only resources that exist, and the fonts and the icon load.
 
-#include "facet/Font.h"
-#include "facet/FontManager.h"
-#include "facet/Picture.h"
+#include "facet/picture/Picture.h"
+#include "facet/text/Font.h"
+#include "facet/text/FontManager.h"
 #include "orbis/ResourceStream.h"
 #include "orbis/Resources.h"
 #include "trellis/StyleParser2.h"

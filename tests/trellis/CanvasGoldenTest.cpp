@@ -4,8 +4,8 @@
 #include "PaintTestSupport.h"
 #include "TestPictures.h"
 
-#include "facet/Font.h"
-#include "facet/FontManager.h"
+#include "facet/text/Font.h"
+#include "facet/text/FontManager.h"
 #include "trellis/BackgroundDrawingCanvas.h"
 #include "trellis/LazyPicture.h"
 

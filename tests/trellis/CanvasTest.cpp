@@ -2,7 +2,7 @@
 // clipping of every operation, pictures at a point and through references.
 #include "TestPictures.h"
 
-#include "facet/Picture.h"
+#include "facet/picture/Picture.h"
 #include "trellis/BackgroundDrawingCanvas.h"
 #include "trellis/LazyPicture.h"
 

@@ -1,6 +1,6 @@
 #include "PaintTestSupport.h"
 
-#include "facet/Font.h"
+#include "facet/text/Font.h"
 #include "trellis/LazyPicture.h"
 
 #include <gtest/gtest.h>

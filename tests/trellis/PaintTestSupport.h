@@ -3,7 +3,7 @@
 // program's font resource and whose pictures come from a table in memory, painted into a
 // canvas the way a window does.
 
-#include "facet/Picture.h"
+#include "facet/picture/Picture.h"
 #include "trellis/BackgroundDrawingCanvas.h"
 #include "trellis/IStyleResources.h"
 #include "trellis/Pane.h"

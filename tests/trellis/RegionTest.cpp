@@ -1,5 +1,5 @@
 // The region the widget tree collects damage in.
-#include "facet/Region.h"
+#include "facet/geometry/Region.h"
 
 #include <gtest/gtest.h>
 

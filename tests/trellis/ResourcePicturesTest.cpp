@@ -3,7 +3,7 @@
 #include "ResourceTestSupport.h"
 #include "TestPng.h"
 
-#include "facet/Picture.h"
+#include "facet/picture/Picture.h"
 #include "trellis/LazyPicture.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 #include "PaintTestSupport.h"
 #include "WidgetTestSupport.h"
 
-#include "facet/Font.h"
+#include "facet/text/Font.h"
 #include "trellis/Bar.h"
 #include "trellis/Button.h"
 #include "trellis/Label.h"

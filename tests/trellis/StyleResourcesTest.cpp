@@ -2,8 +2,8 @@
 #include "ResourceTestSupport.h"
 #include "StyleTestSupport.h"
 
-#include "facet/Font.h"
-#include "facet/Picture.h"
+#include "facet/picture/Picture.h"
+#include "facet/text/Font.h"
 #include "trellis/LazyPicture.h"
 #include "trellis/StylePropertyNames.h"
 #include "trellis/StyleSheet.h"

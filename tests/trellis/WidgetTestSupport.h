@@ -3,7 +3,7 @@
 // log, a canvas that records what the paint walk does, injection of window events, and a text
 // dump of a laid-out tree.
 
-#include "facet/EventTypes.h"
+#include "facet/loop/EventTypes.h"
 #include "trellis/Canvas.h"
 #include "trellis/Pane.h"
 #include "trellis/WidgetTemplate.h"

@@ -1,15 +1,15 @@
 // The window binding on the headless platform: ticks run update and paint into the canvas, the
 // system's paint presents it, size and scale changes repaint everything.
 #include "trellis/Window.h"
-#include "facet/AppModule.h"
-#include "facet/Application.h"
-#include "facet/EventTypes.h"
 #include "facet/Init.h"
 #include "facet/Platform.h"
 #include "facet/clipboard/Clipboard.h"
 #include "facet/clipboard/TextClipBoardFormat.h"
 #include "facet/headless/HeadlessPlatform.h"
 #include "facet/headless/HeadlessWindow.h"
+#include "facet/loop/AppModule.h"
+#include "facet/loop/Application.h"
+#include "facet/loop/EventTypes.h"
 #include "trellis/WidgetTemplate.h"
 
 #include <gtest/gtest.h>

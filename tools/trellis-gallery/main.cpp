@@ -3,9 +3,9 @@
 #include "GallerySheet.h"
 #include "GalleryWindow.h"
 
-#include "facet/AppModule.h"
-#include "facet/Application.h"
 #include "facet/Init.h"
+#include "facet/loop/AppModule.h"
+#include "facet/loop/Application.h"
 #include "trellis/Init.h"
 #include "trellis/StyleSheet.h"
 

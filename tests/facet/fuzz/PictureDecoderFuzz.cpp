@@ -1,6 +1,6 @@
 // libFuzzer entry point: any bytes through Picture::load (PNG, then JPEG, then TGA). The
 // decoders write every pixel they decode, so AddressSanitizer sees any write past the picture.
-#include "facet/Picture.h"
+#include "facet/picture/Picture.h"
 #include "orbis/MemoryStorage.h"
 #include "orbis/Stream.h"
 

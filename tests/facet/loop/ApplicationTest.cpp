@@ -1,10 +1,10 @@
 // The loop, posting, one-shot timers, quitting and the event sources, on whichever platform
 // KELO_FACET_PLATFORM selects (headless by default here; x11 under Xvfb in the x11 run).
-#include "facet/Application.h"
-#include "facet/AsyncEventTargetRegistry.h"
-#include "facet/EventTypes.h"
+#include "facet/loop/Application.h"
 #include "facet/Init.h"
 #include "facet/Platform.h"
+#include "facet/loop/AsyncEventTargetRegistry.h"
+#include "facet/loop/EventTypes.h"
 #include "orbis/EventSources.h"
 #include "orbis/VirtualClock.h"
 

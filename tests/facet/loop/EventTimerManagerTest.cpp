@@ -1,5 +1,5 @@
-#include "facet/EventTimerManager.h"
-#include "facet/EventTypes.h"
+#include "facet/loop/EventTimerManager.h"
+#include "facet/loop/EventTypes.h"
 
 #include "orbis/VirtualClock.h"
 

@@ -1,4 +1,4 @@
-#include "facet/Screen.h"
+#include "facet/window/Screen.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // A program that runs as the first copy or hands its argument to the first copy, for the
 // single-instance tests. It prints what happens, one line each.
-#include "facet/AppModule.h"
-#include "facet/Application.h"
-#include "facet/EventTypes.h"
 #include "facet/Init.h"
+#include "facet/loop/AppModule.h"
+#include "facet/loop/Application.h"
+#include "facet/loop/EventTypes.h"
 
 #include <cstdio>
 #include <cstdlib>

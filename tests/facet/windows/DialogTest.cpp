@@ -2,8 +2,8 @@
 // dialog's own loop runs.
 #include "WindowTestSupport.h"
 
-#include "facet/MessageBoxDialog.h"
 #include "facet/Platform.h"
+#include "facet/window/MessageBoxDialog.h"
 #include "orbis/MessageBox.h"
 
 using namespace Kelo::Facet;

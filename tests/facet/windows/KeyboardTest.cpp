@@ -2,9 +2,9 @@
 // headless keyboard (X keycodes of the evdev numbering).
 #include "WindowTestSupport.h"
 
-#include "facet/KeyTables.h"
 #include "facet/Platform.h"
-#include "facet/WindowImpl.h"
+#include "facet/input/KeyTables.h"
+#include "facet/window/WindowImpl.h"
 
 using namespace Kelo::Facet;
 using namespace WindowTests;

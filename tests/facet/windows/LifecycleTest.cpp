@@ -3,9 +3,9 @@
 #include "WindowTestSupport.h"
 
 #include "facet/Init.h"
-#include "facet/Picture.h"
 #include "facet/Platform.h"
-#include "facet/WindowImpl.h"
+#include "facet/picture/Picture.h"
+#include "facet/window/WindowImpl.h"
 
 using namespace Kelo::Facet;
 using namespace WindowTests;

@@ -2,12 +2,12 @@
 // exactly that part of the picture, and pictures at another scale are stretched.
 #include "WindowTestSupport.h"
 
-#include "facet/DeviceContext.h"
-#include "facet/DeviceContextImpl.h"
-#include "facet/Picture.h"
-#include "facet/PictureDC.h"
 #include "facet/Platform.h"
-#include "facet/Region.h"
+#include "facet/draw/DeviceContext.h"
+#include "facet/draw/DeviceContextImpl.h"
+#include "facet/draw/PictureDC.h"
+#include "facet/geometry/Region.h"
+#include "facet/picture/Picture.h"
 
 using namespace Kelo::Facet;
 using namespace WindowTests;

@@ -1,7 +1,7 @@
 // Keeping windows reachable on the screens, and placing a normal rectangle found off screen.
 #include "WindowTestSupport.h"
 
-#include "facet/WindowReachability.h"
+#include "facet/window/WindowReachability.h"
 
 using namespace Kelo::Facet;
 using namespace Kelo::Facet::DETAIL;

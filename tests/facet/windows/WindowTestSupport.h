@@ -2,13 +2,13 @@
 // A module and application for window tests, a window that records its events, and access to
 // the headless windows behind the facades.
 
-#include "facet/AppModule.h"
-#include "facet/Application.h"
-#include "facet/EventTypes.h"
-#include "facet/StandaloneWindow.h"
 #include "facet/dragdrop/DragRecord.h"
 #include "facet/headless/HeadlessPlatform.h"
 #include "facet/headless/HeadlessWindow.h"
+#include "facet/loop/AppModule.h"
+#include "facet/loop/Application.h"
+#include "facet/loop/EventTypes.h"
+#include "facet/window/StandaloneWindow.h"
 
 #include <gtest/gtest.h>
 

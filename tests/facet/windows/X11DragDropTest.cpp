@@ -4,13 +4,13 @@
 // accepts. Skipped on other platforms.
 #include "WindowTestSupport.h"
 
-#include "facet/Picture.h"
 #include "facet/Platform.h"
 #include "facet/clipboard/DirectDataObject.h"
 #include "facet/clipboard/FileListClipBoardFormat.h"
 #include "facet/dragdrop/DragData.h"
 #include "facet/dragdrop/DragRecord.h"
 #include "facet/dragdrop/DragSource.h"
+#include "facet/picture/Picture.h"
 #include "facet/x11/X11Platform.h"
 
 #include <atomic>

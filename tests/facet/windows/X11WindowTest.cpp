@@ -3,12 +3,12 @@
 // message box answered through real clicks. Skipped on other platforms.
 #include "WindowTestSupport.h"
 
-#include "facet/DeviceContext.h"
 #include "facet/Init.h"
-#include "facet/MessageBoxDialog.h"
-#include "facet/Picture.h"
 #include "facet/Platform.h"
-#include "facet/WindowImpl.h"
+#include "facet/draw/DeviceContext.h"
+#include "facet/picture/Picture.h"
+#include "facet/window/MessageBoxDialog.h"
+#include "facet/window/WindowImpl.h"
 #include "orbis/MessageBox.h"
 #include "orbis/Stream.h"
 
