@@ -1,20 +1,26 @@
 // Child windows and drags between this program's windows on a real X server (run under Xvfb by
 // the x11 label), the pointer driven by xdotool: presses in the attached child as non-client
-// presses of the window, a resize that reaches the attached child, and an internal-object drag
-// started through the application's delegate and dropped on another of its windows. Skipped on
-// other platforms.
+// presses of the window, a resize that reaches the attached child, an internal-object drag
+// started through the application's delegate and dropped on another of its windows, and the drag
+// image left on screen while the window under it paints. Skipped on other platforms.
 #include "WindowTestSupport.h"
 
+#include "facet/clipboard/DirectDataObject.h"
+#include "facet/clipboard/FileListClipBoardFormat.h"
 #include "facet/dragdrop/DragData.h"
 #include "facet/dragdrop/DragRecord.h"
+#include "facet/dragdrop/DragSource.h"
 #include "facet/dragdrop/IDragDropDelegate.h"
+#include "facet/draw/DeviceContextImpl.h"
 #include "facet/picture/Picture.h"
 #include "facet/window/NativeWindow.h"
 
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 #include <cstdlib>
 #include <thread>
+#include <utility>
 
 using namespace Kelo::Facet;
 using namespace WindowTests;
@@ -27,6 +33,15 @@ namespace E = EventType;
 void xdotool(const std::string& arguments)
 {
   ASSERT_EQ(std::system(("xdotool " + arguments + " >/dev/null 2>&1").c_str()), 0) << arguments;
+}
+
+std::shared_ptr<DETAIL::DirectDataObject> fileList()
+{
+  auto data = std::make_shared<DETAIL::DirectDataObject>();
+  FileListClipBoardFormat list;
+  list.setPaths({"/tmp/a"});
+  EXPECT_TRUE(data->setData(list));
+  return data;
 }
 
 bool pointerGrabbed()
@@ -225,6 +240,71 @@ TEST_F(X11ChildWindowTest, InternalObjectDraggedThroughTheDelegateDropsOnAnother
   EXPECT_EQ(target.ofType(E::DragOver).back().drag.x, 105);
   EXPECT_EQ(target.ofType(E::Drop).size(), 1u);
   EXPECT_TRUE(source.ofType(E::Drop).empty());
+}
+
+// The drag image is a window of its own above ours: X clips every paint of the window below to
+// what is visible of it, so a paint during the drag cannot draw over the image, and the image
+// need not be hidden around it.
+TEST_F(X11ChildWindowTest, DragImageStaysOnTopWhileTheTargetPaints)
+{
+  RecordingWindow source, target;
+  showParent(source, 50, 50);
+  showParent(target, 600, 50, WindowCreationParameters::eAcceptFiles);
+  Picture white;
+  ASSERT_TRUE(white.allocate(400, 300));
+  white.fill(0xFFFFFFFF);
+  int paintsDuringDrag = 0;
+  bool invalidated = false;
+  target.handler = [&](uint32_t type, void* data) {
+    if (type == E::WindowPaint) {
+      ++paintsDuringDrag;
+      static_cast<tPaintData*>(data)->context->present(white);
+      return true;
+    }
+    if (type != E::DragOver)
+      return false;
+    static_cast<tDragRecord*>(data)->effect = DragEffect::Copy;
+    if (!std::exchange(invalidated, true))
+      target.invalidateAll();
+    return true;
+  };
+
+  uint32_t underImage = 0, besideImage = 0;
+  xdotool("mousemove 100 100 mousedown 1");
+  std::thread user([&] {
+    for (int i = 0; i < 500 && !pointerGrabbed(); ++i)
+      std::this_thread::sleep_for(10ms);
+    xdotool("mousemove 700 150");
+    std::this_thread::sleep_for(50ms);
+    xdotool("mousemove 705 155");
+    // Read the screen once the target has painted around the image.
+    Display* display = XOpenDisplay(nullptr);
+    const auto pixel = [&](int x, int y) {
+      XImage* image = XGetImage(display, DefaultRootWindow(display), x, y, 1, 1, AllPlanes, ZPixmap);
+      const uint32_t value = image ? uint32_t(XGetPixel(image, 0, 0)) & 0xFFFFFF : 0;
+      if (image)
+        XDestroyImage(image);
+      return value;
+    };
+    for (int i = 0; i < 200 && besideImage != 0xFFFFFF; ++i) {
+      std::this_thread::sleep_for(10ms);
+      besideImage = pixel(725, 175);
+    }
+    underImage = pixel(705, 155);
+    XCloseDisplay(display);
+    xdotool("mouseup 1");
+  });
+  Picture image;
+  ASSERT_TRUE(image.allocate(16, 16));
+  image.fill(0xFF2060C0);
+  const tDragImage dragImage{&image, 8, 8};
+  const uint32_t result = startDrag(fileList(), DragEffect::Copy, &dragImage);
+  user.join();
+
+  EXPECT_EQ(result, DragEffect::Copy);
+  EXPECT_GE(paintsDuringDrag, 1);
+  EXPECT_EQ(besideImage, 0xFFFFFFu);
+  EXPECT_EQ(underImage, 0x2060C0u);
 }
 
 } // namespace
