@@ -16,6 +16,7 @@
 
 namespace Kelo::Facet {
 
+class IDragDropDelegate;
 class WindowBase;
 
 namespace DETAIL {
@@ -66,6 +67,8 @@ public:
   bool quitRequested() const { return m_quitRequested; }
 
   EventTimerManager& eventTimers() { return m_eventTimers; }
+  // Starts drags and reads drag data for widgets; made with the application.
+  IDragDropDelegate& dragDropDelegate() { return *m_dragDropDelegate; }
 
   const std::vector<Screen>& screens() const { return m_screens; }
   const Rect& screensUnion() const { return m_screensUnion; }
@@ -92,6 +95,7 @@ private:
   WindowBase* m_mainWindow = nullptr;
   std::atomic<bool> m_quitRequested{false};
   EventTimerManager m_eventTimers;
+  std::unique_ptr<IDragDropDelegate> m_dragDropDelegate;
   std::unique_ptr<ApplicationDispatcher> m_dispatcher;
   std::vector<Screen> m_screens;
   Rect m_screensUnion{0, 0, 1, 1};
