@@ -1,12 +1,18 @@
 #include "trellis/DragDropEventTarget.h"
 
 #include "facet/dragdrop/DragRecord.h"
+#include "facet/dragdrop/DropTarget.h"
 #include "facet/loop/EventTypes.h"
 
 #include <algorithm>
 #include <utility>
 
 namespace Kelo::Trellis {
+
+DragDropEventTarget::~DragDropEventTarget()
+{
+  Facet::forgetDropTarget(this);
+}
 
 void DragDropEventTarget::addDropHandler(std::shared_ptr<IDropHandler> handler)
 {

@@ -8,7 +8,38 @@
 #include "facet/window/WindowBase.h"
 #include "facet/window/WindowImpl.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace Kelo::Facet::DETAIL {
+namespace {
+
+// The drop targets of live windows; drags run on the user-interface thread only.
+std::vector<DropTarget*>& liveDropTargets()
+{
+  static std::vector<DropTarget*> targets;
+  return targets;
+}
+
+} // namespace
+
+DropTarget::DropTarget(WindowBase& window) : m_window(window)
+{
+  liveDropTargets().push_back(this);
+}
+
+DropTarget::~DropTarget()
+{
+  std::erase(liveDropTargets(), this);
+}
+
+void DropTarget::forget(const EventTarget* target)
+{
+  if (m_current == target) {
+    m_current = nullptr;
+    m_effect = 0;
+  }
+}
 
 bool DropTarget::refused(DragData& data) const
 {
@@ -79,3 +110,13 @@ uint32_t DropTarget::drop(DragData& data, Point point, uint32_t modifiers, uint3
 }
 
 } // namespace Kelo::Facet::DETAIL
+
+namespace Kelo::Facet {
+
+void forgetDropTarget(const EventTarget* target)
+{
+  for (DETAIL::DropTarget* dropTarget : DETAIL::liveDropTargets())
+    dropTarget->forget(target);
+}
+
+} // namespace Kelo::Facet

@@ -8,6 +8,7 @@
 #include "facet/dragdrop/DragData.h"
 #include "facet/dragdrop/DragObservers.h"
 #include "facet/dragdrop/DragRecord.h"
+#include "facet/dragdrop/DropTarget.h"
 
 using namespace Kelo::Facet;
 using namespace WindowTests;
@@ -157,6 +158,28 @@ TEST_F(DragDropTest, ChosenTargetTakesTheDropAndAPreviousOneIsLeft)
   EXPECT_EQ(first.seen, (std::vector<uint32_t>{E::DragLeave}));
   EXPECT_EQ(native->injectDrop(data, 2, 2, 0, DragEffect::Move), DragEffect::Move);
   EXPECT_EQ(second.seen, (std::vector<uint32_t>{E::Drop, E::DragLeave}));
+}
+
+TEST_F(DragDropTest, TargetDestroyedDuringTheDragIsForgotten)
+{
+  RecordingWindow window;
+  createDropWindow(window);
+  auto target = std::make_unique<Target>();
+  window.handler = [&](uint32_t type, void* data) {
+    if (type != E::DragOver)
+      return false;
+    auto* record = static_cast<tDragRecord*>(data);
+    record->chosenTarget = target.get();
+    record->effect = DragEffect::Copy;
+    return true;
+  };
+  DirectDragData data = fileListData({"/tmp/x"});
+  auto* native = headless(window);
+  ASSERT_EQ(native->injectDragOver(data, 1, 1, 0, DragEffect::Copy), DragEffect::Copy);
+  // A widget's drag target forgets itself when destroyed; a plain target is forgotten here.
+  forgetDropTarget(target.get());
+  target.reset();
+  EXPECT_EQ(native->injectDrop(data, 1, 1, 0, DragEffect::Copy), 0u) << "no target is left to take the drop";
 }
 
 TEST_F(DragDropTest, HighestBitHandsTheDropToTheFirstCandidateWithTheAnsweredEffect)
