@@ -5,6 +5,7 @@
 
 #include "facet/Platform.h"
 #include "facet/headless/HeadlessClipboard.h"
+#include "facet/headless/HeadlessFileDialogs.h"
 #include "facet/headless/HeadlessKeyboard.h"
 
 #include <string>
@@ -70,6 +71,8 @@ public:
     cancelled = false;
     return m_dragHandler ? m_dragHandler(std::move(data), allowedEffects, cancelled) : 0;
   }
+  IFileDialogPlatform* fileDialogs() override { return &m_fileDialogs; }
+  HeadlessFileDialogs& headlessFileDialogs() { return m_fileDialogs; }
   // Switches the layout and reports the change, as a display would.
   void switchLayout(const std::string& name);
   // Changes the resolution and reports it to every window.
@@ -84,6 +87,7 @@ public:
 private:
   HeadlessKeyboard m_keyboard;
   HeadlessClipboard m_clipboard;
+  HeadlessFileDialogs m_fileDialogs;
   std::vector<HeadlessWindow*> m_windows;
   uintptr_t m_nextHandle = 1;
   std::function<void()> m_idle;
