@@ -160,9 +160,9 @@ tPortalStartPlace portalStartPlace(const tFileDialogQuery& query)
   std::string path = query.initialPath;
   if (path.empty())
     return place;
+  if (path.size() > 1 && path.back() == '/')
+    path.pop_back();
   if (query.mode == eFolderDialog) {
-    if (path.size() > 1 && path.back() == '/')
-      path.pop_back();
     if (isDirectory(path))
       place.currentFolder = path;
     return place;
