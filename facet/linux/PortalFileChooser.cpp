@@ -7,6 +7,7 @@
 
 #include <unistd.h>
 
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -80,6 +81,12 @@ int onCloseReply(sd_bus_message* /*reply*/, void* userdata, sd_bus_error* /*erro
   return 0;
 }
 
+// A slot keeps the connection alive and its callback armed; both end with the slot.
+struct tSlotRelease {
+  void operator()(sd_bus_slot* slot) const { sd_bus_slot_unref(slot); }
+};
+using SlotPointer = std::unique_ptr<sd_bus_slot, tSlotRelease>;
+
 std::string responseMatch(const std::string& path)
 {
   return "type='signal',interface='" + std::string(kRequestInterface) + "',member='Response',path='" + path + "'";
@@ -104,26 +111,30 @@ bool PortalFileChooser::run(const tFileDialogQuery& query, tFileDialogAnswer& an
   tRequestState state;
   state.handlePath = portalRequestPath(bus.uniqueName(), token);
 
-  // Listen before calling: the portal may answer before its reply reaches us.
-  sd_bus_slot* responseSlot = nullptr;
-  sd_bus_slot* ownerSlot = nullptr;
+  // Listen before calling: the portal may answer before its reply reaches us. The slots go
+  // before the state their callbacks fill in.
   const std::string ownerMatch = "type='signal',sender='org.freedesktop.DBus',interface='org.freedesktop.DBus',"
                                  "member='NameOwnerChanged',arg0='" +
                                  std::string(kPortalService) + "'";
-  if (sd_bus_add_match_async(bus.get(), &responseSlot, responseMatch(state.handlePath).c_str(), onResponse, nullptr,
-                             &state) < 0 ||
-      sd_bus_add_match_async(bus.get(), &ownerSlot, ownerMatch.c_str(), onNameOwnerChanged, nullptr, &state) < 0)
+  sd_bus_slot* slot = nullptr;
+  if (sd_bus_add_match_async(bus.get(), &slot, responseMatch(state.handlePath).c_str(), onResponse, nullptr, &state) <
+      0)
     return false;
+  SlotPointer responseSlot(slot);
+  if (sd_bus_add_match_async(bus.get(), &slot, ownerMatch.c_str(), onNameOwnerChanged, nullptr, &state) < 0)
+    return false;
+  const SlotPointer ownerSlot(slot);
 
   sd_bus_message* call = nullptr;
   const char* method = query.mode == eSaveFileDialog ? "SaveFile" : "OpenFile";
   const std::string parent = m_parentWindowName && query.ownerHandle ? m_parentWindowName(query.ownerHandle) : "";
-  sd_bus_slot* callSlot = nullptr;
+  slot = nullptr;
   const bool sent = sd_bus_message_new_method_call(bus.get(), &call, kPortalService, kPortalPath, kFileChooserInterface,
                                                    method) >= 0 &&
                     appendFileChooserArguments(call, query, parent, token) >= 0 &&
-                    sd_bus_call_async(bus.get(), &callSlot, call, onReply, &state,
+                    sd_bus_call_async(bus.get(), &slot, call, onReply, &state,
                                       uint64_t(std::chrono::microseconds(m_limits.reply).count())) >= 0;
+  const SlotPointer callSlot(slot);
   sd_bus_message_unref(call);
 
   bool finished = false;
@@ -133,11 +144,12 @@ bool PortalFileChooser::run(const tFileDialogQuery& query, tFileDialogAnswer& an
         bus.runUntil([&] { return state.replied || state.finished(); }, Clock::now() + m_limits.reply, m_hooks);
     if (replied && !state.failed) {
       if (state.response == std::nullopt && state.handlePath != portalRequestPath(bus.uniqueName(), token)) {
-        sd_bus_slot_unref(responseSlot);
-        responseSlot = nullptr;
-        if (sd_bus_add_match_async(bus.get(), &responseSlot, responseMatch(state.handlePath).c_str(), onResponse,
-                                   nullptr, &state) < 0)
+        responseSlot.reset();
+        slot = nullptr;
+        if (sd_bus_add_match_async(bus.get(), &slot, responseMatch(state.handlePath).c_str(), onResponse, nullptr,
+                                   &state) < 0)
           state.failed = true;
+        responseSlot.reset(slot);
       }
       finished = bus.runUntil([&] { return state.finished(); }, Clock::now() + m_limits.dialog, m_hooks);
     }
@@ -146,15 +158,13 @@ bool PortalFileChooser::run(const tFileDialogQuery& query, tFileDialogAnswer& an
   if (sent && state.replied && !finished && !state.vanished) {
     // Nobody will take an answer any more: take the dialog away rather than leave it orphaned.
     bool closed = false;
-    sd_bus_slot* closeSlot = nullptr;
-    if (sd_bus_call_method_async(bus.get(), &closeSlot, state.portal.c_str(), state.handlePath.c_str(),
-                                 kRequestInterface, "Close", onCloseReply, &closed, "") >= 0)
+    slot = nullptr;
+    if (sd_bus_call_method_async(bus.get(), &slot, state.portal.c_str(), state.handlePath.c_str(), kRequestInterface,
+                                 "Close", onCloseReply, &closed, "") >= 0) {
+      const SlotPointer closeSlot(slot);
       bus.runUntil([&] { return closed; }, Clock::now() + m_limits.connect, m_hooks);
-    sd_bus_slot_unref(closeSlot);
+    }
   }
-  sd_bus_slot_unref(callSlot);
-  sd_bus_slot_unref(responseSlot);
-  sd_bus_slot_unref(ownerSlot);
 
   if (!finished || !state.response || state.response->code != 0 || state.response->uris.empty())
     return false;
