@@ -112,14 +112,17 @@ TEST_F(PortalFileChooserTest, EachDialogSendsItsOptionsAndAnswersWithTheChosenPa
       {"no path", 0, "", "respond 0", false, "", -1, {}},
   };
   std::ofstream(folder() + "/old.wav") << "RIFF";
+  // One portal answers the cases in order, each call with the next line of its script.
+  std::string script;
+  for (const tDialogCase& c : cases)
+    script += expand(c.script, folder()) + "\n";
+  ASSERT_TRUE(m_portal.startPortal(script)) << m_portal.error();
+  // A lost answer fails the case after a minute instead of holding it for the hour.
+  PortalFileChooser chooser([](uintptr_t owner) { return "x11:" + std::to_string(owner); }, {}, m_portal.busAddress(),
+                            {.dialog = std::chrono::minutes(1)});
   for (const tDialogCase& c : cases) {
     SCOPED_TRACE(c.name);
-    ScriptedPortal portal;
-    ASSERT_TRUE(portal.startBus()) << portal.error();
-    ASSERT_TRUE(portal.startPortal(expand(c.script, folder()))) << portal.error();
-    // A lost answer fails the case after a minute instead of holding it for the hour.
-    PortalFileChooser chooser([](uintptr_t owner) { return "x11:" + std::to_string(owner); }, {}, portal.busAddress(),
-                              {.dialog = std::chrono::minutes(1)});
+    const size_t logged = m_portal.log().size();
     tFileDialogQuery query;
     query.mode = c.mode;
     query.title = "Open a take";
@@ -136,7 +139,7 @@ TEST_F(PortalFileChooserTest, EachDialogSendsItsOptionsAndAnswersWithTheChosenPa
     std::string expected;
     for (const std::string& line : c.logged)
       expected += expand(line, folder()) + "\n";
-    EXPECT_EQ(portal.log(), expected);
+    EXPECT_EQ(m_portal.log().substr(logged), expected);
   }
 }
 
