@@ -5,6 +5,7 @@
 
 #include "facet/Platform.h"
 #include "facet/headless/HeadlessClipboard.h"
+#include "facet/headless/HeadlessFileDialogs.h"
 #include "facet/headless/HeadlessKeyboard.h"
 
 #include <map>
@@ -71,6 +72,8 @@ public:
     cancelled = false;
     return m_dragHandler ? m_dragHandler(std::move(data), allowedEffects, cancelled) : 0;
   }
+  IFileDialogPlatform* fileDialogs() override { return &m_fileDialogs; }
+  HeadlessFileDialogs& headlessFileDialogs() { return m_fileDialogs; }
   // Switches the layout and reports the change, as a display would.
   void switchLayout(const std::string& name);
   // Changes the resolution and reports it to every window.
@@ -97,6 +100,7 @@ public:
 private:
   HeadlessKeyboard m_keyboard;
   HeadlessClipboard m_clipboard;
+  HeadlessFileDialogs m_fileDialogs;
   std::vector<HeadlessWindow*> m_windows;
   std::map<uintptr_t, tForeignWindow> m_foreignWindows;
   uintptr_t m_nextHandle = 1;

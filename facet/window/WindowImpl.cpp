@@ -21,6 +21,7 @@ namespace {
 // A window being created: nested creations are refused.
 bool creationUnderway = false;
 WindowImpl* modal = nullptr;
+bool platformDialog = false;
 // Windows of this program that are active now.
 int activeWindows = 0;
 // Every platform object alive, so that Exit can end their native windows before the display.
@@ -45,6 +46,16 @@ WindowImpl* modalWindow()
 void setModalWindow(WindowImpl* window)
 {
   modal = window;
+}
+
+bool platformDialogOpen()
+{
+  return platformDialog;
+}
+
+void setPlatformDialogOpen(bool open)
+{
+  platformDialog = open;
 }
 
 namespace {
@@ -299,6 +310,9 @@ void WindowImpl::destroy()
 
 void WindowImpl::windowCloseRequested()
 {
+  // The dialog's wait runs inside an event of some window; closing one now would pull it away.
+  if (platformDialogOpen())
+    return;
   BusyScope busy(this);
   tCloseRequestData close;
   sendEvent(EventType::WindowCloseRequest, &close, false);

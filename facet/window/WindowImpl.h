@@ -196,6 +196,9 @@ bool isLiveWindowOtherThan(const void* pointer, const WindowBase* window);
 // The window that runs modally (a message box), or null.
 WindowImpl* modalWindow();
 void setModalWindow(WindowImpl* window);
+// A dialog of the desktop (a file dialog) is open: every window ignores input and close requests.
+bool platformDialogOpen();
+void setPlatformDialogOpen(bool open);
 
 // The class names of the five kinds, formed at Init.
 const std::string& windowClassName(int kind);

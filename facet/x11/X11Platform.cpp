@@ -14,6 +14,7 @@
 #include <poll.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -82,6 +83,13 @@ bool X11Platform::open()
     m_xinputOpcode = -1;
   m_clipboard = std::make_unique<X11Selection>(m_display);
   m_dragSelection = std::make_unique<X11Selection>(m_display, "XdndSelection");
+  m_fileDialogs = std::make_unique<PortalFileChooser>(
+      [](uintptr_t owner) {
+        char name[32];
+        std::snprintf(name, sizeof name, "x11:%lx", static_cast<unsigned long>(owner));
+        return std::string(name);
+      },
+      tBusWaitHooks{[this] { processEvents(); }, ConnectionNumber(m_display)});
   return true;
 }
 

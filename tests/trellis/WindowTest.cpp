@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <functional>
 #include <thread>
+#include <vector>
 
 namespace Kelo::Trellis {
 namespace {
@@ -283,6 +284,34 @@ TEST_F(WindowTest, WindowOperationsOfThePaneReachTheWindow)
   EXPECT_EQ(text.text(), "Grüße – 1.8.7");
 }
 
+TEST_F(WindowTest, ThePanesFileDialogBelongsToItsWindowAndCallsBackOnlyWithAChoice)
+{
+  TestWindow window;
+  createShown(window);
+  std::vector<Facet::DETAIL::tFileDialogQuery> queries;
+  bool choose = true;
+  Facet::DETAIL::HeadlessPlatform::current()->headlessFileDialogs().setHandler(
+      [&](const Facet::DETAIL::tFileDialogQuery& query, Facet::DETAIL::tFileDialogAnswer& answer) {
+        queries.push_back(query);
+        answer.path = "/home/user/firmware.log";
+        return choose;
+      });
+  std::vector<std::string> chosen;
+  Pane& pane = window;
+  pane.showFileDialog(1, "Save the log", "/home/user/old.log",
+                      [&](const std::string& path) { chosen.push_back(path); });
+  choose = false;
+  pane.showFileDialog(2, "Pick a folder", "/home/user/", [&](const std::string& path) { chosen.push_back(path); });
+
+  ASSERT_EQ(queries.size(), 2u);
+  EXPECT_EQ(queries[0].mode, 1);
+  EXPECT_EQ(queries[0].title, "Save the log");
+  EXPECT_EQ(queries[0].initialPath, "/home/user/old.log");
+  EXPECT_EQ(queries[0].ownerHandle, window.nativeHandle());
+  EXPECT_EQ(queries[1].mode, 2);
+  EXPECT_EQ(chosen, std::vector<std::string>{"/home/user/firmware.log"});
+}
+
 TEST_F(WindowTest, ReleasingTheFocusHandsItToTheWindowButLosingItDoesNotTakeItBack)
 {
   TestWindow window;
@@ -300,6 +329,9 @@ TEST(WindowingPaneTest, WithoutAWindowTheWindowOperationsDoNothing)
   pane.setCursor(Facet::eCursorHand);
   pane.setPointerPosition({1, 2});
   pane.releaseFocus();
+  bool called = false;
+  pane.showFileDialog(0, "Open", "", [&](const std::string&) { called = true; });
+  EXPECT_FALSE(called);
   EXPECT_EQ(pane.paneToScreen({3, 4}), (Facet::Point{3, 4}));
   EXPECT_EQ(pane.getWindow(), nullptr);
 }
