@@ -6,6 +6,7 @@
 #include "facet/loop/EventTypes.h"
 #include "facet/menu/HMenu.h"
 #include "facet/menu/MenuPreparation.h"
+#include "facet/menu/MenuText.h"
 #include "facet/text/Font.h"
 #include "facet/window/MessageBoxDialog.h"
 #include "facet/window/WindowImpl.h"
@@ -31,18 +32,6 @@ bool selectable(const HMenu& menu, int position)
   const HMenu::tItem* item = menu.item(position);
   return item && !item->separator && item->enabled;
 }
-
-// The text without the access-key marks ("&&" stays one "&").
-std::string shownText(const std::string& text)
-{
-  std::string shown;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '&' && i + 1 < text.size())
-      ++i;
-    shown.push_back(text[i]);
-  }
-  return shown;
-}
 } // namespace
 
 MenuPopup::MenuPopup(WindowBase& owner, HMenu& menu) : m_owner(owner), m_menu(menu), m_font(dialogFont())
@@ -51,7 +40,7 @@ MenuPopup::MenuPopup(WindowBase& owner, HMenu& menu) : m_owner(owner), m_menu(me
   for (int i = 0; i < m_menu.itemCount(); ++i) {
     const HMenu::tItem* item = m_menu.item(i);
     height += item->separator ? kSeparatorHeight : kItemHeight;
-    width = std::max(width, kTextIndent + m_font->measureLine(shownText(item->text)) + kArrowSpace);
+    width = std::max(width, kTextIndent + m_font->measureLine(shownMenuText(item->text)) + kArrowSpace);
   }
   m_client = {width, height};
 }
@@ -59,6 +48,53 @@ MenuPopup::MenuPopup(WindowBase& owner, HMenu& menu) : m_owner(owner), m_menu(me
 MenuPopup::~MenuPopup()
 {
   destroy();
+}
+
+void MenuPopup::attachToBar(IMenuBarLink* bar, int title, bool barMenu, bool byKeyboard)
+{
+  m_bar = bar;
+  m_barTitle = title;
+  m_barMenu = barMenu;
+  m_highlightFirst = byKeyboard;
+}
+
+void MenuPopup::askBar(eBarRequest request, int title)
+{
+  if (m_closed)
+    return;
+  m_barRequest = request;
+  m_requestedTitle = title;
+  close(0);
+}
+
+int MenuPopup::otherTitleAt(int32_t x, int32_t y) const
+{
+  if (!m_bar)
+    return -1;
+  const int title = m_bar->titleAtScreen(clientPointToScreen({x, y}));
+  return title != m_barTitle ? title : -1;
+}
+
+void MenuPopup::chooseByMnemonic(int32_t keyValue)
+{
+  int first = -1, count = 0, after = -1;
+  for (int i = 0; i < m_menu.itemCount(); ++i) {
+    const HMenu::tItem* item = m_menu.item(i);
+    if (!selectable(m_menu, i) || menuMnemonic(item->text).character != uint32_t(keyValue))
+      continue;
+    ++count;
+    if (first < 0)
+      first = i;
+    if (after < 0 && i > m_highlighted)
+      after = i;
+  }
+  if (count == 1) {
+    m_highlighted = first;
+    activate(first);
+  } else if (count > 1) {
+    m_highlighted = after >= 0 ? after : first;
+    invalidateAll();
+  }
 }
 
 int MenuPopup::nextSelectable(const HMenu& menu, int from, int step)
@@ -115,9 +151,15 @@ void MenuPopup::activate(int position)
   if (impl() && impl()->native())
     impl()->native()->grabPointer(false);
   MenuPopup child(m_owner, *item->subMenu);
+  child.attachToBar(m_bar, m_barTitle, false, true);
   const uint32_t chosen = child.run({int32_t(float(corner.x) / scale), int32_t(float(corner.y) / scale)});
   if (chosen != 0) {
     close(chosen);
+    return;
+  }
+  // The bar's neighbour or another title was asked for from the sub-menu: this menu goes too.
+  if (child.barRequest() == eBarNext || child.barRequest() == eBarTitle) {
+    askBar(child.barRequest(), child.requestedTitle());
     return;
   }
   if (impl() && impl()->native()) {
@@ -137,7 +179,7 @@ uint32_t MenuPopup::run(Point screen)
   parameters.setTitle("Menu");
   if (!create(parameters, eFramelessWindow))
     return 0;
-  m_highlighted = nextSelectable(m_menu, -1, 1);
+  m_highlighted = m_highlightFirst ? nextSelectable(m_menu, -1, 1) : -1;
   WindowImpl* previousModal = modalWindow();
   setModalWindow(impl());
   setVisible(true);
@@ -171,7 +213,9 @@ bool MenuPopup::onEvent(uint32_t type, void* data, void* /*source*/)
   case EventType::KeyDown: {
     const int32_t key = int32_t(static_cast<tKeyDownData*>(data)->keyCode) & (Key::ValueMask & ~Key::Keypad);
     if (key == Key::Down || key == Key::Up) {
-      const int next = nextSelectable(m_menu, m_highlighted, key == Key::Down ? 1 : -1);
+      // With nothing highlighted, Up starts from the last item and Down from the first.
+      const int from = m_highlighted >= 0 ? m_highlighted : key == Key::Down ? -1 : 0;
+      const int next = nextSelectable(m_menu, from, key == Key::Down ? 1 : -1);
       if (next >= 0)
         m_highlighted = next;
       invalidateAll();
@@ -180,8 +224,20 @@ bool MenuPopup::onEvent(uint32_t type, void* data, void* /*source*/)
     } else if (key == Key::Right) {
       if (m_menu.isSubMenu(m_highlighted))
         activate(m_highlighted);
-    } else if (key == Key::Escape || key == Key::Left) {
-      close(0);
+      else if (m_bar)
+        askBar(eBarNext);
+    } else if (key == Key::Left) {
+      if (m_bar && m_barMenu)
+        askBar(eBarPrevious);
+      else
+        close(0);
+    } else if (key == Key::Escape) {
+      if (m_bar && m_barMenu)
+        askBar(eBarEscape);
+      else
+        close(0);
+    } else {
+      chooseByMnemonic(key);
     }
     return true;
   }
@@ -192,6 +248,10 @@ bool MenuPopup::onEvent(uint32_t type, void* data, void* /*source*/)
     if (hit >= 0 && selectable(m_menu, hit) && hit != m_highlighted) {
       m_highlighted = hit;
       invalidateAll();
+    } else if (hit < 0) {
+      // Moving across the bar's titles while a menu is open switches to that title's menu.
+      if (const int title = otherTitleAt(position->x, position->y); title >= 0)
+        askBar(eBarTitle, title);
     }
     return true;
   }
@@ -199,8 +259,12 @@ bool MenuPopup::onEvent(uint32_t type, void* data, void* /*source*/)
     const auto* button = static_cast<tMouseButtonData*>(data);
     const bool inside = button->x >= 0 && button->y >= 0 && button->x < m_client.width && button->y < m_client.height;
     if (!inside) {
-      if (button->action != 2)
-        close(0);
+      if (button->action != 2) {
+        if (const int title = otherTitleAt(button->x, button->y); title >= 0)
+          askBar(eBarTitle, title);
+        else
+          close(0);
+      }
     } else if (button->action == 2) {
       activate(itemAt(button->x, button->y));
     }
@@ -237,7 +301,7 @@ void MenuPopup::paint(DeviceContext* context)
       colour = kHighlightText;
     }
     const Rect text{r.left + kTextIndent, r.top, r.right - kArrowSpace, r.bottom};
-    m_font->drawText(m_canvas, text, shownText(item->text), colour, Font::eAlignLeft, 0);
+    m_font->drawText(m_canvas, text, shownMenuText(item->text), colour, Font::eAlignLeft, 0);
     if (item->subMenu)
       m_font->drawText(m_canvas, Rect{r.right - kArrowSpace, r.top, r.right, r.bottom}, "\xE2\x96\xB8", colour, 0, 0);
   }
