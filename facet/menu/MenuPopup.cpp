@@ -2,6 +2,7 @@
 
 #include "facet/Platform.h"
 #include "facet/draw/DeviceContext.h"
+#include "facet/loop/AppModule.h"
 #include "facet/loop/Application.h"
 #include "facet/loop/EventTypes.h"
 #include "facet/menu/HMenu.h"
@@ -12,6 +13,7 @@
 #include "facet/window/WindowImpl.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace Kelo::Facet {
 
@@ -168,6 +170,25 @@ void MenuPopup::activate(int position)
   }
 }
 
+void MenuPopup::place(Point screen)
+{
+  // A menu hangs exactly where it was opened, moved only as far as it takes to keep it on the
+  // screen it opens on; the reach rule of top-level windows would shift it away from its title.
+  if (!impl() || !impl()->native())
+    return;
+  const float scale = coordinateScale();
+  Point corner{int32_t(std::lround(float(screen.x) * scale)), int32_t(std::lround(float(screen.y) * scale))};
+  const int32_t width = int32_t(std::lround(float(m_client.width) * scale));
+  const int32_t height = int32_t(std::lround(float(m_client.height) * scale));
+  if (Application* application = currentApplication()) {
+    if (const Screen on = application->screenAt(corner.x, corner.y); on.valid) {
+      corner.x = std::max(on.monitor.left, std::min(corner.x, on.monitor.right - width));
+      corner.y = std::max(on.monitor.top, std::min(corner.y, on.monitor.bottom - height));
+    }
+  }
+  impl()->native()->move(corner.x, corner.y, true);
+}
+
 uint32_t MenuPopup::run(Point screen)
 {
   prepareMenu(m_owner, m_menu);
@@ -179,6 +200,7 @@ uint32_t MenuPopup::run(Point screen)
   parameters.setTitle("Menu");
   if (!create(parameters, eFramelessWindow))
     return 0;
+  place(screen);
   m_highlighted = m_highlightFirst ? nextSelectable(m_menu, -1, 1) : -1;
   WindowImpl* previousModal = modalWindow();
   setModalWindow(impl());

@@ -69,6 +69,7 @@ public:
   int highlighted() const { return m_highlighted; }
 
 private:
+  void place(Point screen);
   void activate(int position);
   void close(uint32_t command);
   void askBar(eBarRequest request, int title = -1);
