@@ -52,6 +52,7 @@ void MenuBarFrame::relayout(bool keepClient)
     m_window.windowResized(inner.width(), inner.height() - height, m_inner->isMaximised() ? 1 : 0);
   }
   m_inner->invalidate({0, 0, inner.width(), std::max(inner.height(), clientHeight + height)});
+  paintStrip();
 }
 
 void MenuBarFrame::applySizeLimits()
