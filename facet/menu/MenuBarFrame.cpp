@@ -160,6 +160,9 @@ void MenuBarFrame::runMenus(int title, bool byKeyboard)
   m_menuOpen = false;
   m_navigation.menuEnded(end);
   paintStrip();
+  // The menu had the keyboard; the window takes it back, as it would have kept it all along
+  // with menus that never take the focus.
+  m_inner->focus();
   if (command != 0) {
     tCommandData data{command};
     m_window.sendEvent(EventType::Command, &data, true);

@@ -336,6 +336,8 @@ uint32_t showPopupMenu(WindowBase& owner, HMenu& menu, Point screen)
 {
   DETAIL::MenuPopup popup(owner, menu);
   const uint32_t command = popup.run(screen);
+  // The menu had the keyboard; the owner takes it back.
+  owner.focus();
   if (command != 0 && owner.impl()) {
     tCommandData data{command};
     owner.impl()->sendEvent(EventType::Command, &data, true);

@@ -202,6 +202,8 @@ TEST_F(X11MenuBarTest, AClickOnATitleAndThenOnAnItemChooses)
 TEST_F(X11MenuBarTest, EscapeClosesTheMenuThenLeavesTheBar)
 {
   actAsUser([] {
+    // The pointer away from the window: the keys reach it only through the focus.
+    xdotool("mousemove 1270 1010");
     xdotool("key F10 Down");
     waitForMenus(1);
     xdotool("key Escape");
