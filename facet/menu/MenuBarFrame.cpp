@@ -29,7 +29,9 @@ void MenuBarFrame::relayout(bool keepClient)
   if (!m_inner)
     return;
   const Rect inner = m_inner->frame(true);
-  const int32_t clientHeight = inner.height() - m_stripHeight;
+  // A window manager may apply an earlier resize of ours later: count from what was asked for.
+  const int32_t innerHeight = m_pendingHeight > 0 ? m_pendingHeight : inner.height();
+  const int32_t clientHeight = innerHeight - m_stripHeight;
   m_strip.layout(m_bar.get(), m_window.coordinateScale());
   std::vector<MenuBarNavigation::tTitle> titles;
   for (int i = 0; m_bar && i < m_bar->itemCount(); ++i) {
@@ -46,12 +48,13 @@ void MenuBarFrame::relayout(bool keepClient)
   m_stripHeight = height;
   applySizeLimits();
   if (keepClient) {
+    m_pendingHeight = clientHeight + height;
     m_inner->resize(inner.width(), clientHeight + height, true);
   } else {
     // The native window keeps its size (full screen): the client area grows or shrinks instead.
-    m_window.windowResized(inner.width(), inner.height() - height, m_inner->isMaximised() ? 1 : 0);
+    m_window.windowResized(inner.width(), innerHeight - height, m_inner->isMaximised() ? 1 : 0);
   }
-  m_inner->invalidate({0, 0, inner.width(), std::max(inner.height(), clientHeight + height)});
+  m_inner->invalidate({0, 0, inner.width(), std::max(innerHeight, clientHeight + height)});
   paintStrip();
 }
 
@@ -242,6 +245,7 @@ void MenuBarFrame::windowExposed(const Rect& area, bool last)
 
 void MenuBarFrame::windowResized(int32_t width, int32_t height, int state)
 {
+  m_pendingHeight = 0;
   m_window.windowResized(width, height - m_stripHeight, state);
 }
 

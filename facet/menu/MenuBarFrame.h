@@ -128,6 +128,7 @@ private:
   // Cleared when this object goes, so that a menu loop that outlives it touches nothing.
   std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
   int32_t m_stripHeight = 0;
+  int32_t m_pendingHeight = 0; // the native height asked for and not reported yet; 0 for none
   bool m_fullScreen = false;
   bool m_menuOpen = false;
   int m_hot = -1;

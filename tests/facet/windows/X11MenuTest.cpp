@@ -163,6 +163,19 @@ TEST_F(X11MenuBarTest, TheClientKeepsItsSizeBelowTheStrip)
   EXPECT_EQ(m_window.clientPointToScreen({0, 0}).y, native.top + frame().stripHeight());
 }
 
+TEST_F(X11MenuBarTest, FullScreenHidesTheStripAndLeavingBringsItBack)
+{
+  const int32_t strip = frame().stripHeight();
+  m_window.enterFullScreen();
+  EXPECT_EQ(frame().stripHeight(), 0);
+  // Without a window manager the window covers the 1280 x 1024 screen by itself.
+  EXPECT_TRUE(pumpUntil([this] { return m_window.getSize(GeometryFlag::Client) == Size{1280, 1024}; }));
+  m_window.leaveFullScreen();
+  EXPECT_EQ(frame().stripHeight(), strip);
+  EXPECT_TRUE(pumpUntil([this] { return m_window.getSize(GeometryFlag::Client) == Size{627, 335}; }));
+  EXPECT_EQ(frame().inner()->frame(true).height(), 335 + strip);
+}
+
 TEST_F(X11MenuBarTest, KeysOpenTheBarsMenuPassOverTheGreyedItemAndChoose)
 {
   // F10 selects File and Down opens it on Open; Down passes over the greyed Save to Quit.
