@@ -39,11 +39,11 @@ uint32_t DropTarget::dragOver(DragData& data, Point point, uint32_t modifiers, u
   if (!accepted)
     return 0;
   EventTarget* target = record.chosenTarget ? record.chosenTarget : &m_window;
-  uint32_t effect = record.effect & ~DragEffect::FirstCandidate;
-  if ((record.effect & DragEffect::FirstCandidate) != 0 && !record.candidates.empty()) {
+  // The highest bit hands the drag to the first candidate with the effect the handler answered:
+  // with no effect of its own that candidate could never receive the drop.
+  const uint32_t effect = record.effect & ~DragEffect::FirstCandidate;
+  if ((record.effect & DragEffect::FirstCandidate) != 0 && !record.candidates.empty())
     target = record.candidates.front();
-    effect = 0;
-  }
   if (m_current && m_current != target)
     leaveCurrent();
   m_current = target;

@@ -17,6 +17,7 @@
 
 namespace Kelo::Facet {
 
+class IDragDropDelegate;
 class WindowBase;
 class HMenuBar;
 
@@ -68,6 +69,8 @@ public:
   bool quitRequested() const { return m_quitRequested; }
 
   EventTimerManager& eventTimers() { return m_eventTimers; }
+  // Starts drags and reads drag data for widgets; made with the application.
+  IDragDropDelegate& dragDropDelegate() { return *m_dragDropDelegate; }
 
   // The menu bar a standalone window receives when it is created; none unless a program sets one.
   const std::shared_ptr<HMenuBar>& menuBar() const { return m_menuBar; }
@@ -104,6 +107,7 @@ private:
   WindowBase* m_mainWindow = nullptr;
   std::atomic<bool> m_quitRequested{false};
   EventTimerManager m_eventTimers;
+  std::unique_ptr<IDragDropDelegate> m_dragDropDelegate;
   std::unique_ptr<ApplicationDispatcher> m_dispatcher;
   std::vector<Screen> m_screens;
   Rect m_screensUnion{0, 0, 1, 1};

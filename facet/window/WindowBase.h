@@ -131,6 +131,10 @@ public:
   void setPointerPosition(Point screen);
   void beginRawMouse();
   void endRawMouse();
+  // While on, a press in a child window of this one is sent as MouseButton at (-1, -1) with that
+  // button, action 1. The frame around a top-level window belongs to the window manager on X11,
+  // so presses there are never seen.
+  void setNonClientMouseEvents(bool on);
   bool isDpiAware() const;
   uint32_t dpi() const;
   uintptr_t nativeHandle() const;

@@ -13,7 +13,9 @@
 #include "facet/window/WindowBase.h"
 
 #include <bitset>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -109,6 +111,19 @@ public:
   uint32_t windowDropped(DragData& data, int32_t x, int32_t y, uint32_t modifiers, uint32_t allowedEffects) override;
   DropTarget* dropTarget() const { return m_dropTarget.get(); }
 
+  // Presses in child windows become MouseButton at (-1, -1) while on (off by default).
+  void setNonClientMouseEvents(bool on) { m_nonClientMouseEvents = on; }
+  void windowChildButtonPressed(int button, uint32_t modifiers) override;
+  // The attached child: a native child window that follows this window's width. False when the
+  // handle names no child of this window. Its presses are watched where the platform can.
+  bool attachChild(uintptr_t child, std::function<bool(int32_t width)> acceptsWidth);
+  void detachChild();
+  uintptr_t attachedChild() const { return m_attachedChild ? m_attachedChild->handle : 0; }
+  // Offers a new client size (physical): when the child takes the width it gets that width and
+  // keeps its height, and the window hears WindowSize with state 0. False when there is no child
+  // or it refuses.
+  bool resizeAttachedChild(int32_t width, int32_t height);
+
   // The longest gap and the farthest distance between two presses that make a double click.
   static constexpr uint32_t kDoubleClickMilliseconds = 500;
   static constexpr int32_t kDoubleClickDistance = 2;
@@ -161,6 +176,12 @@ private:
   bool m_rawMouse = false;
   bool m_active = false;
   std::unique_ptr<DropTarget> m_dropTarget;
+  bool m_nonClientMouseEvents = false;
+  struct tAttachedChild {
+    uintptr_t handle = 0;
+    std::function<bool(int32_t)> acceptsWidth; // empty: every width
+  };
+  std::optional<tAttachedChild> m_attachedChild;
 };
 
 // Premultiplies straight-alpha pixels: each colour channel × alpha ÷ 255 (integer division).

@@ -35,12 +35,31 @@ X11Platform::~X11Platform()
 
 namespace {
 // Requests can fail for reasons outside the program (a window the window manager has not mapped
-// yet cannot take the focus): such errors are ignored instead of ending the process.
-int ignoreError(Display*, XErrorEvent*)
+// yet cannot take the focus): such errors are ignored instead of ending the process. Inside an
+// error trap the first error is kept for the caller.
+bool trapping = false;
+int trappedError = Success;
+int ignoreError(Display*, XErrorEvent* error)
 {
+  if (trapping && trappedError == Success)
+    trappedError = error->error_code;
   return 0;
 }
 } // namespace
+
+void X11Platform::beginErrorTrap()
+{
+  XSync(m_display, False);
+  trapping = true;
+  trappedError = Success;
+}
+
+bool X11Platform::endErrorTrap()
+{
+  XSync(m_display, False);
+  trapping = false;
+  return trappedError == Success;
+}
 
 bool X11Platform::open()
 {
@@ -297,6 +316,8 @@ void X11Platform::handleKey(X11Window& window, XEvent& event, bool filtered)
 
 void X11Platform::dispatch(XEvent& event, bool filtered)
 {
+  if (!filtered)
+    m_childPresses.handle(event);
   X11Window* window = windowOf(event.xany.window);
   if (!window)
     return;

@@ -5,6 +5,7 @@
 // raw pointer motion from XInput 2.
 
 #include "facet/Platform.h"
+#include "facet/x11/X11ChildPresses.h"
 #include "facet/x11/X11Keyboard.h"
 #include "facet/x11/X11Selection.h"
 
@@ -56,6 +57,10 @@ public:
   X11Window* windowOf(Window window) const;
   // Raw motion goes to `window` (null: to none); `caller` turns it off only when it has it.
   bool setRawMotionWindow(X11Window* window, X11Window* caller);
+  X11ChildPresses& childPresses() { return m_childPresses; }
+  // Between the two, X errors are kept instead of ignored: false when a request failed.
+  void beginErrorTrap();
+  bool endErrorTrap();
 
 private:
   std::string windowTitle(Window window);
@@ -79,6 +84,7 @@ private:
   mutable std::map<std::string, Atom> m_atoms;
   std::unordered_map<Window, X11Window*> m_windows;
   X11Window* m_rawMotionWindow = nullptr;
+  X11ChildPresses m_childPresses{*this};
   uint32_t m_dpi = 0;
 };
 

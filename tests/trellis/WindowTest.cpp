@@ -5,6 +5,9 @@
 #include "facet/Platform.h"
 #include "facet/clipboard/Clipboard.h"
 #include "facet/clipboard/TextClipBoardFormat.h"
+#include "facet/dragdrop/DragData.h"
+#include "facet/dragdrop/DragRecord.h"
+#include "facet/dragdrop/IDragDropDelegate.h"
 #include "facet/headless/HeadlessPlatform.h"
 #include "facet/headless/HeadlessWindow.h"
 #include "facet/loop/AppModule.h"
@@ -299,6 +302,66 @@ TEST(WindowingPaneTest, WithoutAWindowTheWindowOperationsDoNothing)
   pane.releaseFocus();
   EXPECT_EQ(pane.paneToScreen({3, 4}), (Facet::Point{3, 4}));
   EXPECT_EQ(pane.getWindow(), nullptr);
+}
+
+// Takes drags that carry an object of its type and keeps what the drop brings, all read through
+// the widget's delegate.
+class ObjectDropHandler : public IDropHandler {
+public:
+  bool acceptsDrag(void* dragData) override
+  {
+    auto* record = static_cast<Facet::tDragRecord*>(dragData);
+    localPoint = {record->x, record->y};
+    if (!Widget::dragDropDelegate().hasInternalObject(*record->data, "kelo.test.widget"))
+      return false;
+    record->effect = Facet::DragEffect::Move;
+    return true;
+  }
+  void drop(void* dragData) override
+  {
+    auto* record = static_cast<Facet::tDragRecord*>(dragData);
+    Widget::dragDropDelegate().getInternalObject(*record->data, "kelo.test.widget", dropped);
+  }
+  void dragLeft() override {}
+
+  Facet::Point localPoint;
+  Facet::tInternalDragObject dropped;
+};
+
+TEST_F(WindowTest, AWidgetReadsADragStartedThroughTheDelegateOnDrop)
+{
+  TestWindow window;
+  m_root = std::make_shared<Patch>(0xFF202020);
+  m_child = std::make_shared<Patch>(0xFFE04040);
+  m_root->addChild(m_child);
+  m_child->setExplicitPosition(true);
+  m_child->setPosition(10, 5);
+  m_child->setSize(20, 10);
+  auto handler = std::make_shared<ObjectDropHandler>();
+  m_child->addDropHandler(handler);
+  window.setRootWidget(m_root);
+  Facet::WindowCreationParameters p = parameters(60, 40);
+  p.options |= Facet::WindowCreationParameters::eAcceptFiles;
+  ASSERT_TRUE(window.createStandalone(p));
+  window.setVisible(true);
+  tick(window);
+  // The user drops the drag on the child, at (12, 8) in the window.
+  Facet::DETAIL::HeadlessPlatform::current()->setDragHandler(
+      [&](std::shared_ptr<const Facet::DETAIL::DirectDataObject> data, uint32_t allowed, bool&) {
+        Facet::DirectDragData drag(std::move(data));
+        headless(window).injectDragOver(drag, 12, 8, 0, allowed);
+        return headless(window).injectDrop(drag, 12, 8, 0, allowed);
+      });
+
+  static const int object = 5;
+  EXPECT_EQ(Widget::dragDropDelegate().startInternalDrag("kelo.test.widget", {&object, sizeof object},
+                                                         Facet::DragEffect::Move | Facet::DragEffect::Copy, nullptr,
+                                                         {}),
+            Facet::DragEffect::Move);
+  Facet::DETAIL::HeadlessPlatform::current()->setDragHandler({});
+  EXPECT_EQ(handler->localPoint, (Facet::Point{2, 3}));
+  EXPECT_EQ(handler->dropped.pointer, &object);
+  EXPECT_EQ(handler->dropped.length, sizeof object);
 }
 
 } // namespace
