@@ -441,6 +441,11 @@ uint32_t MenuBarFrame::windowDragOver(DragData& data, int32_t x, int32_t y, uint
   return m_window.windowDragOver(data, x, y - m_stripHeight, modifiers, allowedEffects);
 }
 
+void MenuBarFrame::windowChildButtonPressed(int button, uint32_t modifiers)
+{
+  m_window.windowChildButtonPressed(button, modifiers);
+}
+
 void MenuBarFrame::windowDragLeft()
 {
   if (active() && !m_dragInClient)

@@ -84,6 +84,12 @@ public:
   void warpPointer(int32_t x, int32_t y) override { m_inner->warpPointer(x, y); }
   bool setRawMotion(bool on) override { return m_inner->setRawMotion(on); }
   uint32_t dpi() const override { return m_inner->dpi(); }
+  bool watchChildButtons(uintptr_t child, bool watch) override { return m_inner->watchChildButtons(child, watch); }
+  Size childSize(uintptr_t child) const override { return m_inner->childSize(child); }
+  bool resizeChild(uintptr_t child, int32_t width, int32_t height) override
+  {
+    return m_inner->resizeChild(child, width, height);
+  }
 
   // IWindowEvents
   void windowExposed(const Rect& area, bool last) override;
@@ -104,6 +110,7 @@ public:
   void windowDpiChanged(uint32_t dpi) override;
   uint32_t windowDragOver(DragData& data, int32_t x, int32_t y, uint32_t modifiers, uint32_t allowedEffects) override;
   void windowDragLeft() override;
+  void windowChildButtonPressed(int button, uint32_t modifiers) override;
   uint32_t windowDropped(DragData& data, int32_t x, int32_t y, uint32_t modifiers, uint32_t allowedEffects) override;
 
 private:

@@ -192,6 +192,9 @@ bool WindowImpl::create(WindowBase& facade, const WindowCreationParameters& para
     impl->m_fixedHeight = native.clientRect.height();
   }
 
+  // A child sits in its parent's client area, below the parent's menu bar strip.
+  if (MenuBarFrame* parentFrame = parentImpl ? parentImpl->menuBarFrame() : nullptr)
+    native.clientRect = native.clientRect.translated(0, parentFrame->stripHeight());
   // A top-level window's native window leaves room for a menu bar above its client area.
   std::unique_ptr<MenuBarFrame> menuBarFrame;
   if (!parentNative && (kind == eNormalWindow || kind == eFramelessWindow))

@@ -139,6 +139,8 @@ private:
   void deleteIfDone();
   void nativeGone();
   int32_t toLogical(int32_t physical) const;
+  // The height of the parent's menu bar strip, which a child's position does not count.
+  int32_t parentStripHeight() const;
 
   WindowBase* m_facade;
   bool m_ownsFacade = false;

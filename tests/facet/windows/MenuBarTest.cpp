@@ -417,6 +417,23 @@ TEST_F(MenuBarTest, OnlyTopLevelWindowsTakeABar)
   EXPECT_FALSE(notCreated.setMenuBar(m_bar.bar));
 }
 
+TEST_F(MenuBarTest, ChildWindowsCountFromTheClientAreaBelowTheStrip)
+{
+  ASSERT_TRUE(m_window.setMenuBar(m_bar.bar));
+  RecordingWindow child;
+  WindowCreationParameters parameters;
+  parameters.flags = WindowCreationParameters::eSizeGiven | WindowCreationParameters::ePositionGiven |
+                     WindowCreationParameters::eParentGiven;
+  parameters.rect = Rect::fromSize(10, 20, 100, 50);
+  parameters.parent = &m_window;
+  ASSERT_TRUE(child.create(parameters, DETAIL::eChildWindow));
+  EXPECT_EQ(headless(child)->frame(true).top, 20 + strip());
+  EXPECT_EQ(child.getPosition(GeometryFlag::Client), (Point{10, 20}));
+  child.setPosition({5, 6}, GeometryFlag::Client);
+  EXPECT_EQ(headless(child)->frame(true).top, 6 + strip());
+  EXPECT_EQ(child.getPosition(GeometryFlag::Client), (Point{5, 6}));
+}
+
 TEST_F(MenuBarTest, TheApplicationsBarGoesToTheWindowCreatedNext)
 {
   application().setMenuBar(m_bar.bar);
