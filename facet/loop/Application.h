@@ -7,6 +7,7 @@
 #include "facet/loop/EventTarget.h"
 #include "facet/loop/EventTimerManager.h"
 #include "facet/loop/IApplication.h"
+#include "facet/menu/AcceleratorManagerImplMap.h"
 #include "facet/window/Screen.h"
 
 #include <atomic>
@@ -18,6 +19,7 @@ namespace Kelo::Facet {
 
 class IDragDropDelegate;
 class WindowBase;
+class HMenuBar;
 
 namespace DETAIL {
 class InstanceChannel;
@@ -70,6 +72,12 @@ public:
   // Starts drags and reads drag data for widgets; made with the application.
   IDragDropDelegate& dragDropDelegate() { return *m_dragDropDelegate; }
 
+  // The menu bar a standalone window receives when it is created; none unless a program sets one.
+  const std::shared_ptr<HMenuBar>& menuBar() const { return m_menuBar; }
+  void setMenuBar(std::shared_ptr<HMenuBar> menuBar) { m_menuBar = std::move(menuBar); }
+  // The accelerator table, empty until a program fills it.
+  AcceleratorManagerImplMap& accelerators() { return *m_accelerators; }
+
   const std::vector<Screen>& screens() const { return m_screens; }
   const Rect& screensUnion() const { return m_screensUnion; }
   // The screen holding the point, or an entry whose valid flag is false.
@@ -91,7 +99,11 @@ private:
   void serveInstanceHandOver(int peerFd);
 
   AppModule* m_module = nullptr;
+  // Declared in this order so that destruction runs: the dispatcher (reset first), the event
+  // timers, the accelerator table, the menu bar, the name.
   std::string m_name;
+  std::shared_ptr<HMenuBar> m_menuBar;
+  std::unique_ptr<AcceleratorManagerImplMap> m_accelerators = std::make_unique<AcceleratorManagerImplMap>();
   WindowBase* m_mainWindow = nullptr;
   std::atomic<bool> m_quitRequested{false};
   EventTimerManager m_eventTimers;

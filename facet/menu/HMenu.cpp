@@ -57,6 +57,14 @@ const HMenu::tItem* HMenu::findItem(uint32_t id) const
   return const_cast<HMenu*>(this)->findItemToChange(id);
 }
 
+bool HMenu::enableItemAt(int position, bool enable)
+{
+  if (position < 0 || position >= itemCount())
+    return false;
+  m_items[size_t(position)].enabled = enable;
+  return true;
+}
+
 bool HMenu::enableItem(uint32_t id, bool enable)
 {
   tItem* found = findItemToChange(id);

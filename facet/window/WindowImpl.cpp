@@ -1,6 +1,7 @@
 #include "facet/window/WindowImpl.h"
 
 #include "facet/dragdrop/DropTarget.h"
+#include "facet/menu/MenuBarFrame.h"
 
 #include "facet/Platform.h"
 #include "facet/loop/AppModule.h"
@@ -202,11 +203,26 @@ bool WindowImpl::create(WindowBase& facade, const WindowCreationParameters& para
     impl->m_fixedHeight = native.clientRect.height();
   }
 
+  // A child sits in its parent's client area, below the parent's menu bar strip.
+  if (MenuBarFrame* parentFrame = parentImpl ? parentImpl->menuBarFrame() : nullptr)
+    native.clientRect = native.clientRect.translated(0, parentFrame->stripHeight());
+  // A top-level window's native window leaves room for a menu bar above its client area.
+  std::unique_ptr<MenuBarFrame> menuBarFrame;
+  if (!parentNative && (kind == eNormalWindow || kind == eFramelessWindow))
+    menuBarFrame = std::make_unique<MenuBarFrame>(*impl);
   creationUnderway = true;
-  impl->m_native = platform->createWindow(native, *impl);
+  std::unique_ptr<INativeWindow> platformWindow =
+      platform->createWindow(native, menuBarFrame ? static_cast<IWindowEvents&>(*menuBarFrame) : *impl);
   creationUnderway = false;
-  if (!impl->m_native)
+  if (!platformWindow)
     return false;
+  if (menuBarFrame) {
+    menuBarFrame->adopt(std::move(platformWindow));
+    impl->m_menuBarFrame = menuBarFrame.get();
+    impl->m_native = std::move(menuBarFrame);
+  } else {
+    impl->m_native = std::move(platformWindow);
+  }
   impl->m_context = std::make_unique<DeviceContextImpl>(impl->m_native.get());
   WindowImpl* created = impl.release();
   facade.m_impl = created;

@@ -22,6 +22,7 @@
 namespace Kelo::Facet::DETAIL {
 
 class DropTarget;
+class MenuBarFrame;
 
 class WindowImpl : public IWindowEvents {
 public:
@@ -34,6 +35,9 @@ public:
 
   WindowBase* facade() const { return m_facade; }
   INativeWindow* native() const { return m_native.get(); }
+  // The native window's room for a menu bar: top-level windows only, null once the native
+  // window is gone.
+  MenuBarFrame* menuBarFrame() const { return m_native ? m_menuBarFrame : nullptr; }
   DeviceContextImpl* context() const { return m_context.get(); }
 
   // Sends to the facade; when it does not handle it and `bubble` is set, to the application.
@@ -135,11 +139,14 @@ private:
   void deleteIfDone();
   void nativeGone();
   int32_t toLogical(int32_t physical) const;
+  // The height of the parent's menu bar strip, which a child's position does not count.
+  int32_t parentStripHeight() const;
 
   WindowBase* m_facade;
   bool m_ownsFacade = false;
   int32_t m_busy = 0;
   std::unique_ptr<INativeWindow> m_native;
+  MenuBarFrame* m_menuBarFrame = nullptr; // m_native itself when set
   bool m_pendingDelete = false;
   bool m_captured = false;
   bool m_modified = false;
