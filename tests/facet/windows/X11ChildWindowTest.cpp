@@ -4,6 +4,7 @@
 // started through the application's delegate and dropped on another of its windows, and the drag
 // image left on screen while the window under it paints. Skipped on other platforms.
 #include "WindowTestSupport.h"
+#include "X11TestSupport.h"
 
 #include "facet/clipboard/DirectDataObject.h"
 #include "facet/clipboard/FileListClipBoardFormat.h"
@@ -29,33 +30,6 @@ using namespace std::chrono_literals;
 namespace {
 
 namespace E = EventType;
-
-void xdotool(const std::string& arguments)
-{
-  ASSERT_EQ(std::system(("xdotool " + arguments + " >/dev/null 2>&1").c_str()), 0) << arguments;
-}
-
-std::shared_ptr<DETAIL::DirectDataObject> fileList()
-{
-  auto data = std::make_shared<DETAIL::DirectDataObject>();
-  FileListClipBoardFormat list;
-  list.setPaths({"/tmp/a"});
-  EXPECT_TRUE(data->setData(list));
-  return data;
-}
-
-bool pointerGrabbed()
-{
-  Display* display = XOpenDisplay(nullptr);
-  if (!display)
-    return false;
-  const int result = XGrabPointer(display, DefaultRootWindow(display), False, ButtonPressMask, GrabModeAsync,
-                                  GrabModeAsync, None, None, CurrentTime);
-  if (result == GrabSuccess)
-    XUngrabPointer(display, CurrentTime);
-  XCloseDisplay(display);
-  return result == AlreadyGrabbed;
-}
 
 // Another program's window inside ours, made on a connection of its own; it selects presses
 // itself when asked, so that only it may have them.
@@ -298,7 +272,7 @@ TEST_F(X11ChildWindowTest, DragImageStaysOnTopWhileTheTargetPaints)
   ASSERT_TRUE(image.allocate(16, 16));
   image.fill(0xFF2060C0);
   const tDragImage dragImage{&image, 8, 8};
-  const uint32_t result = startDrag(fileList(), DragEffect::Copy, &dragImage);
+  const uint32_t result = startDrag(fileList({"/tmp/a"}), DragEffect::Copy, &dragImage);
   user.join();
 
   EXPECT_EQ(result, DragEffect::Copy);

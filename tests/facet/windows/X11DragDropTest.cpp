@@ -3,6 +3,7 @@
 // the drop option, and drags of this program ended by Escape or by a release where nothing
 // accepts. Skipped on other platforms.
 #include "WindowTestSupport.h"
+#include "X11TestSupport.h"
 
 #include "facet/Platform.h"
 #include "facet/clipboard/DirectDataObject.h"
@@ -26,34 +27,6 @@ using namespace std::chrono_literals;
 namespace {
 
 namespace E = EventType;
-
-void xdotool(const std::string& arguments)
-{
-  ASSERT_EQ(std::system(("xdotool " + arguments + " >/dev/null 2>&1").c_str()), 0) << arguments;
-}
-
-// Whether some client holds the pointer grab, asked on a connection of its own.
-bool pointerGrabbed()
-{
-  Display* display = XOpenDisplay(nullptr);
-  if (!display)
-    return false;
-  const int result = XGrabPointer(display, DefaultRootWindow(display), False, ButtonPressMask, GrabModeAsync,
-                                  GrabModeAsync, None, None, CurrentTime);
-  if (result == GrabSuccess)
-    XUngrabPointer(display, CurrentTime);
-  XCloseDisplay(display);
-  return result == AlreadyGrabbed;
-}
-
-std::shared_ptr<DETAIL::DirectDataObject> fileList(const std::vector<std::string>& paths)
-{
-  auto data = std::make_shared<DETAIL::DirectDataObject>();
-  FileListClipBoardFormat list;
-  list.setPaths(paths);
-  EXPECT_TRUE(data->setData(list));
-  return data;
-}
 
 class X11DragDropTest : public X11WindowTest {
 protected:

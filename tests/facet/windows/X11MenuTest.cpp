@@ -2,6 +2,7 @@
 // bar, driven by xdotool keys and clicks from another thread while this one handles events.
 // Skipped on other platforms.
 #include "WindowTestSupport.h"
+#include "X11TestSupport.h"
 
 #include "facet/Platform.h"
 #include "facet/menu/HMenu.h"
@@ -41,11 +42,6 @@ void waitForMenus(int menus)
 {
   for (int attempt = 0; attempt < 200 && viewableMenus() != menus; ++attempt)
     std::this_thread::sleep_for(25ms);
-}
-
-void xdotool(const std::string& arguments)
-{
-  std::system(("xdotool " + arguments + " >/dev/null 2>&1").c_str());
 }
 
 void typeWhenMenusShow(int menus, const char* keys)
