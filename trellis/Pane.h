@@ -68,8 +68,9 @@ public:
   virtual void setClipboardText(const std::string& /*text*/) {}
   virtual void setWindowSetting(int32_t /*value*/) {}
   virtual void clearWindowSetting() {}
+  // The callback is a sink: a windowing pane keeps it until the dialog answers.
   virtual void showFileDialog(int /*mode*/, const std::string& /*title*/, const std::string& /*initial*/,
-                              FileDialogCallback /*callback*/)
+                              FileDialogCallback /*callback*/) // NOLINT(performance-unnecessary-value-param)
   {
   }
   virtual void addOverlay(const Widget::Ptr& widget);
