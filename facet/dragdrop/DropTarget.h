@@ -26,8 +26,6 @@ public:
   // The drag was dropped: the effect the target took, 0 when none took it.
   uint32_t drop(DragData& data, Point point, uint32_t modifiers, uint32_t allowedEffects);
 
-  EventTarget* currentTarget() const { return m_current; }
-
 private:
   // A drag of an internal object that stands for another window of this process is not offered.
   bool refused(DragData& data) const;

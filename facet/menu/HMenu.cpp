@@ -52,11 +52,6 @@ HMenu::tItem* HMenu::findItemToChange(uint32_t id)
   return nullptr;
 }
 
-const HMenu::tItem* HMenu::findItem(uint32_t id) const
-{
-  return const_cast<HMenu*>(this)->findItemToChange(id);
-}
-
 bool HMenu::enableItem(uint32_t id, bool enable)
 {
   tItem* found = findItemToChange(id);

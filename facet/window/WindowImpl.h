@@ -103,7 +103,6 @@ public:
   uint32_t windowDragOver(DragData& data, int32_t x, int32_t y, uint32_t modifiers, uint32_t allowedEffects) override;
   void windowDragLeft() override;
   uint32_t windowDropped(DragData& data, int32_t x, int32_t y, uint32_t modifiers, uint32_t allowedEffects) override;
-  DropTarget* dropTarget() const { return m_dropTarget.get(); }
 
   // The longest gap and the farthest distance between two presses that make a double click.
   static constexpr uint32_t kDoubleClickMilliseconds = 500;
