@@ -91,7 +91,6 @@ public:
   // Detaches the old root, installs the new one sized to the pane and runs an update.
   void setRootWidget(const Widget::Ptr& root, InternedName id = InternedName());
   Widget* getRootWidget() const { return m_root.get(); }
-  const std::vector<Widget::Ptr>& getOverlays() const { return m_overlays; }
   // Stores the size; the root follows it.
   void setSize(int32_t width, int32_t height);
   Facet::Size getSize() const { return m_size; }
