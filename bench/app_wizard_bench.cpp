@@ -46,6 +46,22 @@ std::shared_ptr<UpdateWizardMainWidget> makeWizard()
   return wizard;
 }
 
+// The window's pane and canvas at `scale`, showing `wizard` after its first update and paint.
+struct tWizardFrame {
+  Trellis::Pane pane;
+  Trellis::BackgroundDrawingCanvas canvas;
+
+  tWizardFrame(float scale, const std::shared_ptr<UpdateWizardMainWidget>& wizard)
+  {
+    pane.setSize(kWidth, kHeight);
+    canvas.setScale(scale);
+    canvas.setSize({kWidth, kHeight});
+    pane.setRootWidget(wizard, Trellis::InternedName("FirmwareUpdaterMainWidget"));
+    pane.update();
+    pane.paint(canvas, Facet::Region());
+  }
+};
+
 // A fresh library each time, so that the sheet is compiled and every picture decoded again.
 void BM_FirstPaint(benchmark::State& state)
 {
@@ -54,15 +70,8 @@ void BM_FirstPaint(benchmark::State& state)
     Trellis::Init();
     Trellis::setStyleSheet("FirmwareUpdaterStyles.txt");
     {
-      Trellis::Pane pane;
-      pane.setSize(kWidth, kHeight);
-      Trellis::BackgroundDrawingCanvas canvas;
-      canvas.setScale(scale);
-      canvas.setSize({kWidth, kHeight});
-      pane.setRootWidget(makeWizard(), Trellis::InternedName("FirmwareUpdaterMainWidget"));
-      pane.update();
-      pane.paint(canvas, Facet::Region());
-      benchmark::DoNotOptimize(canvas.getPixels());
+      tWizardFrame frame(scale, makeWizard());
+      benchmark::DoNotOptimize(frame.canvas.getPixels());
       // Tearing down the tree and the library is not part of the frame.
       state.PauseTiming();
     }
@@ -80,17 +89,10 @@ void BM_WarmPaint(benchmark::State& state)
   Trellis::Init();
   Trellis::setStyleSheet("FirmwareUpdaterStyles.txt");
   for (auto _ : state) {
-    Trellis::Pane pane;
-    pane.setSize(kWidth, kHeight);
-    Trellis::BackgroundDrawingCanvas canvas;
-    canvas.setScale(scale);
-    canvas.setSize({kWidth, kHeight});
-    pane.setRootWidget(makeWizard(), Trellis::InternedName("FirmwareUpdaterMainWidget"));
-    pane.update();
-    pane.paint(canvas, Facet::Region());
-    benchmark::DoNotOptimize(canvas.getPixels());
+    tWizardFrame frame(scale, makeWizard());
+    benchmark::DoNotOptimize(frame.canvas.getPixels());
     state.PauseTiming();
-    pane.setRootWidget(nullptr);
+    frame.pane.setRootWidget(nullptr);
     state.ResumeTiming();
   }
   Trellis::Exit();
@@ -105,22 +107,17 @@ void BM_WheelStep(benchmark::State& state)
   Trellis::Init();
   Trellis::setStyleSheet("FirmwareUpdaterStyles.txt");
   {
-    Trellis::Pane pane;
-    pane.setSize(kWidth, kHeight);
-    Trellis::BackgroundDrawingCanvas canvas;
-    canvas.setScale(scale);
-    canvas.setSize({kWidth, kHeight});
     auto wizard = makeWizard();
-    pane.setRootWidget(wizard, Trellis::InternedName("FirmwareUpdaterMainWidget"));
+    tWizardFrame frame(scale, wizard);
     wizard->onAction(); // UpdateAvailable → Updating
-    pane.update();
-    pane.paint(canvas, Facet::Region());
+    frame.pane.update();
+    frame.pane.paint(frame.canvas, Facet::Region());
     int64_t area = 0;
     for (auto _ : state) {
       wizard->onTimer();
       wizard->onTimer();
-      const Facet::Region dirty = pane.update();
-      pane.paint(canvas, dirty);
+      const Facet::Region dirty = frame.pane.update();
+      frame.pane.paint(frame.canvas, dirty);
       area = int64_t(dirty.bounds().width()) * dirty.bounds().height();
     }
     state.counters["dirty_px"] = double(area);

@@ -3,9 +3,7 @@
 // Style changes must never show in a frame, so the whole tree should resolve well under a
 // millisecond.
 
-#include "trellis/IStyleElement.h"
-#include "trellis/IStyleResources.h"
-#include "trellis/LazyPicture.h"
+#include "tests/trellis/StyleTestSupport.h"
 #include "trellis/StylePaintTable.h"
 #include "trellis/StyleParser2.h"
 #include "trellis/StyleSheet.h"
@@ -21,70 +19,31 @@ namespace {
 
 using namespace Kelo::Trellis;
 
-// No files: picture references never load and fonts are absent, so only matching is measured.
-class BenchResources : public IStyleResources {
-public:
-  std::shared_ptr<Kelo::Orbis::Stream> getResourceStream(const std::string&, eResourceKind, bool) override
-  {
-    return nullptr;
-  }
-  std::shared_ptr<Kelo::Facet::Font> findFont(const Kelo::Facet::FontDescription&) override { return nullptr; }
-  std::shared_ptr<LazyPicture> createPictureReference(const std::string&,
-                                                      const Kelo::Facet::PictureProperties&) override
-  {
-    return std::make_shared<LazyPicture>();
-  }
-};
-
-class BenchElement : public IStyleElement {
-public:
-  BenchElement(std::string type, std::string id, std::string styleClass, const BenchElement* parent)
-      : m_type(type), m_id(id), m_class(styleClass), m_parent(parent)
-  {
-  }
-  InternedName styleTypeName() const override { return m_type; }
-  InternedName styleId() const override { return m_id; }
-  InternedName styleClass() const override { return m_class; }
-  const std::string* styleAttribute(InternedName name) const override
-  {
-    auto found = m_attributes.find(name);
-    return found == m_attributes.end() ? nullptr : &found->second;
-  }
-  tStates styleStates() const override { return m_states; }
-  const IStyleElement* styleParent() const override { return m_parent; }
-
-  std::map<InternedName, std::string> m_attributes;
-  tStates m_states;
-
-private:
-  InternedName m_type, m_id, m_class;
-  const BenchElement* m_parent;
-};
+using Test::TestElement;
 
 // A wizard-like tree of 60 elements: a root, six panels of bars, each with rows of labels and
 // buttons, three to five levels deep.
 struct tBenchTree {
-  std::vector<std::unique_ptr<BenchElement>> elements;
+  std::vector<std::unique_ptr<TestElement>> elements;
 
   tBenchTree()
   {
-    auto add = [this](const char* type, const std::string& id, const std::string& styleClass,
-                      const BenchElement* parent) {
-      elements.push_back(std::make_unique<BenchElement>(type, id, styleClass, parent));
+    auto add = [this](const char* type, const std::string& id, const std::string& styleClass, TestElement* parent) {
+      elements.push_back(std::make_unique<TestElement>(type, id, styleClass, parent));
       return elements.back().get();
     };
-    const BenchElement* root = add("UpdateWizardMainWidget", "MainWidget", "MainWidget", nullptr);
+    TestElement* root = add("UpdateWizardMainWidget", "MainWidget", "MainWidget", nullptr);
     for (int panel = 0; panel < 6; ++panel) {
       const std::string p = std::to_string(panel);
-      const BenchElement* bar = add("Bar", "Panel" + p, panel % 2 ? "Panel" : "", root);
+      TestElement* bar = add("Bar", "Panel" + p, panel % 2 ? "Panel" : "", root);
       for (int row = 0; row < 2 && elements.size() < 60; ++row) {
         const std::string r = p + "_" + std::to_string(row);
-        const BenchElement* rowBar = add("Bar", "Row" + r, "Row", bar);
-        BenchElement* label = add("Label", "Caption" + r, "Caption" + std::to_string(row), rowBar);
-        label->m_attributes[InternedName("state")] = row ? "success" : "neutral";
+        TestElement* rowBar = add("Bar", "Row" + r, "Row", bar);
+        TestElement* label = add("Label", "Caption" + r, "Caption" + std::to_string(row), rowBar);
+        label->attributes[InternedName("state")] = row ? "success" : "neutral";
         add("Label", "Value" + r, "Value", rowBar);
-        BenchElement* button = add("Button", "Action" + r, "", rowBar);
-        button->m_states.set(tStateSelector::eEnabled);
+        TestElement* button = add("Button", "Action" + r, "", rowBar);
+        button->states.set(tStateSelector::eEnabled);
       }
     }
     while (elements.size() < 60)
@@ -120,7 +79,7 @@ std::string benchSheet()
 }
 
 struct tBenchSheet {
-  BenchResources resources;
+  Test::NoFileStyleResources resources;
   StyleSheet sheet{&resources};
   tBenchTree tree;
 
@@ -140,7 +99,7 @@ tBenchSheet& fixture()
 }
 
 // The deepest button: its candidates come from rules with ids, states and two relations.
-const BenchElement& deepButton()
+const TestElement& deepButton()
 {
   return *fixture().tree.elements[5];
 }

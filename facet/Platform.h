@@ -7,6 +7,7 @@
 
 #include "facet/clipboard/ClipboardPlatform.h"
 #include "facet/dragdrop/DragImage.h"
+#include "facet/filedialog/FileDialogPlatform.h"
 #include "facet/window/NativeWindow.h"
 #include "facet/window/Screen.h"
 
@@ -67,6 +68,8 @@ public:
   virtual int pointerSpeed() { return 10; }
   // The display's clipboard; null before open() and on platforms without one.
   virtual IClipboardPlatform* clipboard() { return nullptr; }
+  // The desktop's file dialogs; null where there are none (showFileDialog then answers false).
+  virtual IFileDialogPlatform* fileDialogs() { return nullptr; }
   // Runs a drag of the data from this program until the pointer button is released (or no
   // button is held) or Escape is pressed, handling display events meanwhile. Answers the effect
   // the target took (0 none); `cancelled` is set for Escape.

@@ -1,11 +1,18 @@
 #include "trellis/DragDropEventTarget.h"
 
+#include "facet/dragdrop/DragRecord.h"
+#include "facet/dragdrop/DropTarget.h"
 #include "facet/loop/EventTypes.h"
 
 #include <algorithm>
 #include <utility>
 
 namespace Kelo::Trellis {
+
+DragDropEventTarget::~DragDropEventTarget()
+{
+  Facet::forgetDropTarget(this);
+}
 
 void DragDropEventTarget::addDropHandler(std::shared_ptr<IDropHandler> handler)
 {
@@ -28,6 +35,9 @@ bool DragDropEventTarget::onEvent(uint32_t type, void* data, void* /*source*/)
     for (const auto& handler : m_dropHandlers) {
       if (handler->acceptsDrag(data)) {
         m_dragHandler = handler;
+        // The window sends the drop and the leave to the target the answer names: this one.
+        if (auto* record = static_cast<Facet::tDragRecord*>(data); record && !record->chosenTarget)
+          record->chosenTarget = this;
         return true;
       }
     }

@@ -20,6 +20,9 @@ public:
 
 class DragDropEventTarget : public Facet::EventTarget {
 public:
+  // A widget destroyed in the middle of a drag is forgotten by the window it was over.
+  ~DragDropEventTarget() override;
+
   void addDropHandler(std::shared_ptr<IDropHandler> handler);
   void removeDropHandler(const IDropHandler* handler);
 

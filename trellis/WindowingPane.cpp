@@ -2,6 +2,7 @@
 
 #include "facet/clipboard/Clipboard.h"
 #include "facet/clipboard/TextClipBoardFormat.h"
+#include "facet/filedialog/FileDialog.h"
 #include "facet/loop/EventTypes.h"
 #include "facet/window/WindowBase.h"
 
@@ -54,6 +55,19 @@ void WindowingPane::setClipboardText(const std::string& text)
   Facet::TextClipBoardFormat format;
   format.setText(text);
   Facet::setClipboard({&format});
+}
+
+void WindowingPane::showFileDialog(int mode, const std::string& title, const std::string& initial,
+                                   FileDialogCallback callback)
+{
+  Facet::WindowBase* window = getWindow();
+  if (!window)
+    return;
+  Facet::tFileDialogRequest request;
+  request.title = title;
+  request.initialPath = initial;
+  if (Facet::showFileDialog(request, mode, window) && callback)
+    callback(request.path);
 }
 
 void WindowingPane::beginRawMouse()

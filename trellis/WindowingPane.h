@@ -1,7 +1,7 @@
 #pragma once
 // The pane of a Facet window: cursor, pointer, coordinate mapping, raw mouse and focus go to the
 // window that getWindow answers, and do nothing while there is none. Clipboard text goes through
-// Facet's text format; file dialogs answer "none" until Facet offers them.
+// Facet's text format; file dialogs are Facet's, owned by the pane's window.
 
 #include "trellis/Pane.h"
 
@@ -24,6 +24,10 @@ public:
   // Empty when the clipboard holds no text (or the pane has no window).
   std::string getClipboardText() const override;
   void setClipboardText(const std::string& text) override;
+  // Mode 0 open, 1 save, 2 folder, offering Orbis's file types; the callback runs only when the
+  // user chose a path, and not at all without a window.
+  void showFileDialog(int mode, const std::string& title, const std::string& initial,
+                      FileDialogCallback callback) override;
   void setWindowSetting(int32_t value) override { m_windowSetting = value; }
   void clearWindowSetting() override { m_windowSetting = 0; }
   void setLibrarySetting(int32_t value) override;

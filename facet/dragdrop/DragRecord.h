@@ -16,7 +16,8 @@ constexpr uint32_t NoEffect = 0;
 constexpr uint32_t Copy = 1;
 constexpr uint32_t Move = 2;
 constexpr uint32_t Link = 4;
-// In a DragOver answer: the first listed candidate target accepts.
+// In a DragOver answer: the first listed candidate target accepts, with the effect in the other
+// bits.
 constexpr uint32_t FirstCandidate = 0x80000000;
 // Results of a drag started here that no target took.
 constexpr uint32_t Cancelled = 64;    // Escape

@@ -11,6 +11,8 @@ class DragTypeRegistry {
 public:
   static constexpr uint64_t kBase = 0x4B454C4F00000000; // "KELO" in the high half
   static uint64_t numberOf(std::string_view name);
+  // The number the name already has, 0 when it has none (the name is not numbered by asking).
+  static uint64_t lookup(std::string_view name);
 };
 
 } // namespace Kelo::Facet

@@ -8,7 +8,38 @@
 #include "facet/window/WindowBase.h"
 #include "facet/window/WindowImpl.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace Kelo::Facet::DETAIL {
+namespace {
+
+// The drop targets of live windows; drags run on the user-interface thread only.
+std::vector<DropTarget*>& liveDropTargets()
+{
+  static std::vector<DropTarget*> targets;
+  return targets;
+}
+
+} // namespace
+
+DropTarget::DropTarget(WindowBase& window) : m_window(window)
+{
+  liveDropTargets().push_back(this);
+}
+
+DropTarget::~DropTarget()
+{
+  std::erase(liveDropTargets(), this);
+}
+
+void DropTarget::forget(const EventTarget* target)
+{
+  if (m_current == target) {
+    m_current = nullptr;
+    m_effect = 0;
+  }
+}
 
 bool DropTarget::refused(DragData& data) const
 {
@@ -39,11 +70,11 @@ uint32_t DropTarget::dragOver(DragData& data, Point point, uint32_t modifiers, u
   if (!accepted)
     return 0;
   EventTarget* target = record.chosenTarget ? record.chosenTarget : &m_window;
-  uint32_t effect = record.effect & ~DragEffect::FirstCandidate;
-  if ((record.effect & DragEffect::FirstCandidate) != 0 && !record.candidates.empty()) {
+  // The highest bit hands the drag to the first candidate with the effect the handler answered:
+  // with no effect of its own that candidate could never receive the drop.
+  const uint32_t effect = record.effect & ~DragEffect::FirstCandidate;
+  if ((record.effect & DragEffect::FirstCandidate) != 0 && !record.candidates.empty())
     target = record.candidates.front();
-    effect = 0;
-  }
   if (m_current && m_current != target)
     leaveCurrent();
   m_current = target;
@@ -79,3 +110,13 @@ uint32_t DropTarget::drop(DragData& data, Point point, uint32_t modifiers, uint3
 }
 
 } // namespace Kelo::Facet::DETAIL
+
+namespace Kelo::Facet {
+
+void forgetDropTarget(const EventTarget* target)
+{
+  for (DETAIL::DropTarget* dropTarget : DETAIL::liveDropTargets())
+    dropTarget->forget(target);
+}
+
+} // namespace Kelo::Facet

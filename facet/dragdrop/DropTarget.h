@@ -17,7 +17,10 @@ namespace Kelo::Facet::DETAIL {
 
 class DropTarget {
 public:
-  explicit DropTarget(WindowBase& window) : m_window(window) {}
+  explicit DropTarget(WindowBase& window);
+  ~DropTarget();
+  DropTarget(const DropTarget&) = delete;
+  DropTarget& operator=(const DropTarget&) = delete;
 
   // The drag entered or moved (logical client point): the current effect, 0 when not accepted.
   uint32_t dragOver(DragData& data, Point point, uint32_t modifiers, uint32_t allowedEffects);
@@ -25,6 +28,9 @@ public:
   void dragLeave();
   // The drag was dropped: the effect the target took, 0 when none took it.
   uint32_t drop(DragData& data, Point point, uint32_t modifiers, uint32_t allowedEffects);
+
+  // Drops `target` when it is the current one (it is being destroyed).
+  void forget(const EventTarget* target);
 
 private:
   // A drag of an internal object that stands for another window of this process is not offered.
@@ -37,3 +43,11 @@ private:
 };
 
 } // namespace Kelo::Facet::DETAIL
+
+namespace Kelo::Facet {
+
+// A target being destroyed: every drag in progress over a window of this process forgets it, so
+// neither the drop nor the leave reaches freed memory. User-interface thread only.
+void forgetDropTarget(const EventTarget* target);
+
+} // namespace Kelo::Facet

@@ -5,8 +5,10 @@
 
 #include "facet/Platform.h"
 #include "facet/headless/HeadlessClipboard.h"
+#include "facet/headless/HeadlessFileDialogs.h"
 #include "facet/headless/HeadlessKeyboard.h"
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -70,6 +72,8 @@ public:
     cancelled = false;
     return m_dragHandler ? m_dragHandler(std::move(data), allowedEffects, cancelled) : 0;
   }
+  IFileDialogPlatform* fileDialogs() override { return &m_fileDialogs; }
+  HeadlessFileDialogs& headlessFileDialogs() { return m_fileDialogs; }
   // Switches the layout and reports the change, as a display would.
   void switchLayout(const std::string& name);
   // Changes the resolution and reports it to every window.
@@ -78,13 +82,27 @@ public:
   HeadlessWindow* window(uintptr_t handle) const;
   const std::vector<HeadlessWindow*>& windows() const { return m_windows; }
 
+  // Windows of another program placed inside one of ours, as tests script them: a size, and
+  // whether their owner keeps their presses to itself (then they cannot be watched).
+  struct tForeignWindow {
+    uintptr_t parent = 0;
+    Size size;
+    bool keepsButtons = false;
+  };
+  uintptr_t addForeignWindow(uintptr_t parent, Size size, bool keepsButtons = false);
+  tForeignWindow* foreignWindow(uintptr_t handle);
+  // A press in a foreign window, reported to its parent while the parent watches it.
+  void injectForeignButton(uintptr_t handle, int button);
+
   void windowCreated(HeadlessWindow* window) { m_windows.push_back(window); }
   void windowDestroyed(HeadlessWindow* window);
 
 private:
   HeadlessKeyboard m_keyboard;
   HeadlessClipboard m_clipboard;
+  HeadlessFileDialogs m_fileDialogs;
   std::vector<HeadlessWindow*> m_windows;
+  std::map<uintptr_t, tForeignWindow> m_foreignWindows;
   uintptr_t m_nextHandle = 1;
   std::function<void()> m_idle;
   DragHandler m_dragHandler;

@@ -38,6 +38,12 @@ HeadlessWindow::HeadlessWindow(HeadlessPlatform& platform, const tNativeWindowPa
   if (m_screen.allocate(uint32_t(std::max(width, 0)), uint32_t(std::max(height, 0)), true))
     m_screen.fill(parameters.hasBackground ? 0xFF000000 | parameters.background : 0);
   m_platform.windowCreated(this);
+  // The window it sits in hears of its presses.
+  if (m_parent) {
+    m_parentHandle = m_parent->handle();
+    if (HeadlessWindow* parent = m_platform.window(m_parentHandle))
+      parent->m_watchedChildren.insert(m_handle);
+  }
 }
 
 HeadlessWindow::~HeadlessWindow()
@@ -192,6 +198,8 @@ void HeadlessWindow::injectKey(uint32_t keyCode, bool pressed, bool repeat)
 
 void HeadlessWindow::injectButton(int32_t x, int32_t y, int button, bool pressed, uint32_t time)
 {
+  const uintptr_t handle = m_handle;
+  HeadlessPlatform& platform = m_platform;
   tPointerButton event;
   event.x = x;
   event.y = y;
@@ -199,6 +207,13 @@ void HeadlessWindow::injectButton(int32_t x, int32_t y, int button, bool pressed
   event.pressed = pressed;
   event.time = time;
   event.modifiers = m_platform.keyboard().modifiers();
+  if (pressed && m_parentHandle != 0) {
+    if (HeadlessWindow* parent = m_platform.window(m_parentHandle))
+      parent->childButtonPressed(m_handle, button);
+    // The parent's handling may have ended this window.
+    if (platform.window(handle) != this)
+      return;
+  }
   m_events.windowButton(event);
 }
 

@@ -7,6 +7,7 @@
 #include "facet/window/WindowGeometry.h"
 
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,12 @@ public:
     return true;
   }
   uint32_t dpi() const override;
+  bool watchChildButtons(uintptr_t child, bool watch) override;
+  Size childSize(uintptr_t child) const override;
+  bool resizeChild(uintptr_t child, int32_t width, int32_t height) override;
+
+  // A press in a child this window watches, as the child's platform reports it.
+  void childButtonPressed(uintptr_t child, int button);
 
   // What tests read.
   const Picture& screen() const { return m_screen; }
@@ -110,6 +117,8 @@ private:
   bool m_fixedSize;
   bool m_layered;
   INativeWindow* m_parent;
+  uintptr_t m_parentHandle = 0;
+  std::set<uintptr_t> m_watchedChildren;
   Rect m_client;
   bool m_visible = false;
   bool m_everShown = false;

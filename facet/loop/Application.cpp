@@ -1,6 +1,7 @@
 #include "facet/loop/Application.h"
 
 #include "facet/Platform.h"
+#include "facet/dragdrop/WindowingDragDropDelegate.h"
 #include "facet/linux/EventTimerLoopBridge.h"
 #include "facet/linux/InstanceChannel.h"
 #include "facet/loop/EventTypes.h"
@@ -48,7 +49,9 @@ bool existsOnDisk(const std::string& path)
 }
 } // namespace
 
-Application::Application() : m_dispatcher(std::make_unique<ApplicationDispatcher>(*this))
+Application::Application()
+    : m_dragDropDelegate(std::make_unique<WindowingDragDropDelegate>()),
+      m_dispatcher(std::make_unique<ApplicationDispatcher>(*this))
 {
   m_eventTimers.setBridge(std::make_unique<DETAIL::EventTimerLoopBridge>(m_eventTimers));
 }

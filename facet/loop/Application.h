@@ -7,6 +7,7 @@
 #include "facet/loop/EventTarget.h"
 #include "facet/loop/EventTimerManager.h"
 #include "facet/loop/IApplication.h"
+#include "facet/menu/AcceleratorManagerImplMap.h"
 #include "facet/window/Screen.h"
 
 #include <atomic>
@@ -16,7 +17,9 @@
 
 namespace Kelo::Facet {
 
+class IDragDropDelegate;
 class WindowBase;
+class HMenuBar;
 
 namespace DETAIL {
 class InstanceChannel;
@@ -66,6 +69,14 @@ public:
   bool quitRequested() const { return m_quitRequested; }
 
   EventTimerManager& eventTimers() { return m_eventTimers; }
+  // Starts drags and reads drag data for widgets; made with the application.
+  IDragDropDelegate& dragDropDelegate() { return *m_dragDropDelegate; }
+
+  // The menu bar a standalone window receives when it is created; none unless a program sets one.
+  const std::shared_ptr<HMenuBar>& menuBar() const { return m_menuBar; }
+  void setMenuBar(std::shared_ptr<HMenuBar> menuBar) { m_menuBar = std::move(menuBar); }
+  // The accelerator table, empty until a program fills it.
+  AcceleratorManagerImplMap& accelerators() { return *m_accelerators; }
 
   const std::vector<Screen>& screens() const { return m_screens; }
   const Rect& screensUnion() const { return m_screensUnion; }
@@ -88,10 +99,15 @@ private:
   void serveInstanceHandOver(int peerFd);
 
   AppModule* m_module = nullptr;
+  // Declared in this order so that destruction runs: the dispatcher (reset first), the event
+  // timers, the accelerator table, the menu bar, the name.
   std::string m_name;
+  std::shared_ptr<HMenuBar> m_menuBar;
+  std::unique_ptr<AcceleratorManagerImplMap> m_accelerators = std::make_unique<AcceleratorManagerImplMap>();
   WindowBase* m_mainWindow = nullptr;
   std::atomic<bool> m_quitRequested{false};
   EventTimerManager m_eventTimers;
+  std::unique_ptr<IDragDropDelegate> m_dragDropDelegate;
   std::unique_ptr<ApplicationDispatcher> m_dispatcher;
   std::vector<Screen> m_screens;
   Rect m_screensUnion{0, 0, 1, 1};

@@ -52,6 +52,14 @@ HMenu::tItem* HMenu::findItemToChange(uint32_t id)
   return nullptr;
 }
 
+bool HMenu::enableItemAt(int position, bool enable)
+{
+  if (position < 0 || position >= itemCount())
+    return false;
+  m_items[size_t(position)].enabled = enable;
+  return true;
+}
+
 bool HMenu::enableItem(uint32_t id, bool enable)
 {
   tItem* found = findItemToChange(id);

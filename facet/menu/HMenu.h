@@ -36,6 +36,9 @@ public:
   // Enables or greys the item with the command id: in this menu when it is there, otherwise in
   // the first sub-menu (depth first) that holds it. False when no menu holds it.
   bool enableItem(uint32_t id, bool enable);
+  // Enables or greys the item at the position, such as a sub-menu's title, which has no command
+  // id. False for a position outside the menu.
+  bool enableItemAt(int position, bool enable);
 
 private:
   tItem* findItemToChange(uint32_t id);

@@ -2,15 +2,18 @@
 
 #include "facet/Platform.h"
 #include "facet/draw/DeviceContext.h"
+#include "facet/loop/AppModule.h"
 #include "facet/loop/Application.h"
 #include "facet/loop/EventTypes.h"
 #include "facet/menu/HMenu.h"
 #include "facet/menu/MenuPreparation.h"
+#include "facet/menu/MenuText.h"
 #include "facet/text/Font.h"
 #include "facet/window/MessageBoxDialog.h"
 #include "facet/window/WindowImpl.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace Kelo::Facet {
 
@@ -31,18 +34,6 @@ bool selectable(const HMenu& menu, int position)
   const HMenu::tItem* item = menu.item(position);
   return item && !item->separator && item->enabled;
 }
-
-// The text without the access-key marks ("&&" stays one "&").
-std::string shownText(const std::string& text)
-{
-  std::string shown;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '&' && i + 1 < text.size())
-      ++i;
-    shown.push_back(text[i]);
-  }
-  return shown;
-}
 } // namespace
 
 MenuPopup::MenuPopup(WindowBase& owner, HMenu& menu) : m_owner(owner), m_menu(menu), m_font(dialogFont())
@@ -51,7 +42,7 @@ MenuPopup::MenuPopup(WindowBase& owner, HMenu& menu) : m_owner(owner), m_menu(me
   for (int i = 0; i < m_menu.itemCount(); ++i) {
     const HMenu::tItem* item = m_menu.item(i);
     height += item->separator ? kSeparatorHeight : kItemHeight;
-    width = std::max(width, kTextIndent + m_font->measureLine(shownText(item->text)) + kArrowSpace);
+    width = std::max(width, kTextIndent + m_font->measureLine(shownMenuText(item->text)) + kArrowSpace);
   }
   m_client = {width, height};
 }
@@ -59,6 +50,53 @@ MenuPopup::MenuPopup(WindowBase& owner, HMenu& menu) : m_owner(owner), m_menu(me
 MenuPopup::~MenuPopup()
 {
   destroy();
+}
+
+void MenuPopup::attachToBar(IMenuBarLink* bar, int title, bool barMenu, bool byKeyboard)
+{
+  m_bar = bar;
+  m_barTitle = title;
+  m_barMenu = barMenu;
+  m_highlightFirst = byKeyboard;
+}
+
+void MenuPopup::askBar(eBarRequest request, int title)
+{
+  if (m_closed)
+    return;
+  m_barRequest = request;
+  m_requestedTitle = title;
+  close(0);
+}
+
+int MenuPopup::otherTitleAt(int32_t x, int32_t y) const
+{
+  if (!m_bar)
+    return -1;
+  const int title = m_bar->titleAtScreen(clientPointToScreen({x, y}));
+  return title != m_barTitle ? title : -1;
+}
+
+void MenuPopup::chooseByMnemonic(int32_t keyValue)
+{
+  int first = -1, count = 0, after = -1;
+  for (int i = 0; i < m_menu.itemCount(); ++i) {
+    const HMenu::tItem* item = m_menu.item(i);
+    if (!selectable(m_menu, i) || menuMnemonic(item->text).character != uint32_t(keyValue))
+      continue;
+    ++count;
+    if (first < 0)
+      first = i;
+    if (after < 0 && i > m_highlighted)
+      after = i;
+  }
+  if (count == 1) {
+    m_highlighted = first;
+    activate(first);
+  } else if (count > 1) {
+    m_highlighted = after >= 0 ? after : first;
+    invalidateAll();
+  }
 }
 
 int MenuPopup::nextSelectable(const HMenu& menu, int from, int step)
@@ -115,15 +153,40 @@ void MenuPopup::activate(int position)
   if (impl() && impl()->native())
     impl()->native()->grabPointer(false);
   MenuPopup child(m_owner, *item->subMenu);
+  child.attachToBar(m_bar, m_barTitle, false, true);
   const uint32_t chosen = child.run({int32_t(float(corner.x) / scale), int32_t(float(corner.y) / scale)});
   if (chosen != 0) {
     close(chosen);
+    return;
+  }
+  // The bar's neighbour or another title was asked for from the sub-menu: this menu goes too.
+  if (child.barRequest() == eBarNext || child.barRequest() == eBarTitle) {
+    askBar(child.barRequest(), child.requestedTitle());
     return;
   }
   if (impl() && impl()->native()) {
     impl()->native()->grabPointer(true);
     focus();
   }
+}
+
+void MenuPopup::place(Point screen)
+{
+  // A menu hangs exactly where it was opened, moved only as far as it takes to keep it on the
+  // screen it opens on; the reach rule of top-level windows would shift it away from its title.
+  if (!impl() || !impl()->native())
+    return;
+  const float scale = coordinateScale();
+  Point corner{int32_t(std::lround(float(screen.x) * scale)), int32_t(std::lround(float(screen.y) * scale))};
+  const int32_t width = int32_t(std::lround(float(m_client.width) * scale));
+  const int32_t height = int32_t(std::lround(float(m_client.height) * scale));
+  if (Application* application = currentApplication()) {
+    if (const Screen on = application->screenAt(corner.x, corner.y); on.valid) {
+      corner.x = std::max(on.monitor.left, std::min(corner.x, on.monitor.right - width));
+      corner.y = std::max(on.monitor.top, std::min(corner.y, on.monitor.bottom - height));
+    }
+  }
+  impl()->native()->move(corner.x, corner.y, true);
 }
 
 uint32_t MenuPopup::run(Point screen)
@@ -137,7 +200,8 @@ uint32_t MenuPopup::run(Point screen)
   parameters.setTitle("Menu");
   if (!create(parameters, eFramelessWindow))
     return 0;
-  m_highlighted = nextSelectable(m_menu, -1, 1);
+  place(screen);
+  m_highlighted = m_highlightFirst ? nextSelectable(m_menu, -1, 1) : -1;
   WindowImpl* previousModal = modalWindow();
   setModalWindow(impl());
   setVisible(true);
@@ -171,7 +235,9 @@ bool MenuPopup::onEvent(uint32_t type, void* data, void* /*source*/)
   case EventType::KeyDown: {
     const int32_t key = int32_t(static_cast<tKeyDownData*>(data)->keyCode) & (Key::ValueMask & ~Key::Keypad);
     if (key == Key::Down || key == Key::Up) {
-      const int next = nextSelectable(m_menu, m_highlighted, key == Key::Down ? 1 : -1);
+      // With nothing highlighted, Up starts from the last item and Down from the first.
+      const int from = m_highlighted >= 0 ? m_highlighted : key == Key::Down ? -1 : 0;
+      const int next = nextSelectable(m_menu, from, key == Key::Down ? 1 : -1);
       if (next >= 0)
         m_highlighted = next;
       invalidateAll();
@@ -180,8 +246,20 @@ bool MenuPopup::onEvent(uint32_t type, void* data, void* /*source*/)
     } else if (key == Key::Right) {
       if (m_menu.isSubMenu(m_highlighted))
         activate(m_highlighted);
-    } else if (key == Key::Escape || key == Key::Left) {
-      close(0);
+      else if (m_bar)
+        askBar(eBarNext);
+    } else if (key == Key::Left) {
+      if (m_bar && m_barMenu)
+        askBar(eBarPrevious);
+      else
+        close(0);
+    } else if (key == Key::Escape) {
+      if (m_bar && m_barMenu)
+        askBar(eBarEscape);
+      else
+        close(0);
+    } else {
+      chooseByMnemonic(key);
     }
     return true;
   }
@@ -192,6 +270,10 @@ bool MenuPopup::onEvent(uint32_t type, void* data, void* /*source*/)
     if (hit >= 0 && selectable(m_menu, hit) && hit != m_highlighted) {
       m_highlighted = hit;
       invalidateAll();
+    } else if (hit < 0) {
+      // Moving across the bar's titles while a menu is open switches to that title's menu.
+      if (const int title = otherTitleAt(position->x, position->y); title >= 0)
+        askBar(eBarTitle, title);
     }
     return true;
   }
@@ -199,8 +281,12 @@ bool MenuPopup::onEvent(uint32_t type, void* data, void* /*source*/)
     const auto* button = static_cast<tMouseButtonData*>(data);
     const bool inside = button->x >= 0 && button->y >= 0 && button->x < m_client.width && button->y < m_client.height;
     if (!inside) {
-      if (button->action != 2)
-        close(0);
+      if (button->action != 2) {
+        if (const int title = otherTitleAt(button->x, button->y); title >= 0)
+          askBar(eBarTitle, title);
+        else
+          close(0);
+      }
     } else if (button->action == 2) {
       activate(itemAt(button->x, button->y));
     }
@@ -237,7 +323,7 @@ void MenuPopup::paint(DeviceContext* context)
       colour = kHighlightText;
     }
     const Rect text{r.left + kTextIndent, r.top, r.right - kArrowSpace, r.bottom};
-    m_font->drawText(m_canvas, text, shownText(item->text), colour, Font::eAlignLeft, 0);
+    m_font->drawText(m_canvas, text, shownMenuText(item->text), colour, Font::eAlignLeft, 0);
     if (item->subMenu)
       m_font->drawText(m_canvas, Rect{r.right - kArrowSpace, r.top, r.right, r.bottom}, "\xE2\x96\xB8", colour, 0, 0);
   }
@@ -250,6 +336,8 @@ uint32_t showPopupMenu(WindowBase& owner, HMenu& menu, Point screen)
 {
   DETAIL::MenuPopup popup(owner, menu);
   const uint32_t command = popup.run(screen);
+  // The menu had the keyboard; the owner takes it back.
+  owner.focus();
   if (command != 0 && owner.impl()) {
     tCommandData data{command};
     owner.impl()->sendEvent(EventType::Command, &data, true);

@@ -6,6 +6,7 @@
 // client area's top-left corner, screen coordinates at the desktop's.
 
 #include "facet/geometry/Rect.h"
+#include "facet/window/WindowGeometry.h"
 
 #include <cstdint>
 #include <string>
@@ -108,6 +109,10 @@ public:
   {
     return 0;
   }
+  // A pointer button (1 left, 2 right, 4 middle) was pressed in a native child window of this one:
+  // a child this program created, or one watched through INativeWindow::watchChildButtons. The
+  // child reports the press itself as well when it is one of this program's windows.
+  virtual void windowChildButtonPressed(int /*button*/, uint32_t /*modifiers*/) {}
 };
 
 // A native window. Destroying the object destroys the native window without reporting anything.
@@ -164,6 +169,17 @@ public:
   // Raw relative motion reported through windowRawMotion while on.
   virtual bool setRawMotion(bool on) = 0;
   virtual uint32_t dpi() const = 0;
+
+  // Native child windows by handle: this program's own (INativeWindow::handle) or another
+  // program's placed inside this window.
+  // Presses in the child are reported through windowChildButtonPressed while watched. Children
+  // this program creates are watched from the start to the end, whatever is asked here. False
+  // when the child's presses cannot be watched (no such child, or its owner keeps them).
+  virtual bool watchChildButtons(uintptr_t child, bool watch) = 0;
+  // The child's size in pixels; 0 by 0 when there is no such child window.
+  virtual Size childSize(uintptr_t child) const = 0;
+  // Resizes the child; false when there is no such child window.
+  virtual bool resizeChild(uintptr_t child, int32_t width, int32_t height) = 0;
 };
 
 } // namespace Kelo::Facet::DETAIL

@@ -33,8 +33,11 @@ bool StandaloneWindow::createStandalone(const WindowCreationParameters& paramete
   if (!create(parameters, frameless ? DETAIL::eFramelessWindow : DETAIL::eNormalWindow))
     return false;
   liveWindows().insert(this);
-  if (Application* application = currentApplication())
+  if (Application* application = currentApplication()) {
     application->setMainWindow(this);
+    if (application->menuBar())
+      setMenuBar(application->menuBar());
+  }
   return true;
 }
 

@@ -343,6 +343,12 @@ void WindowBase::endRawMouse()
     m_impl->endRawMouse();
 }
 
+void WindowBase::setNonClientMouseEvents(bool on)
+{
+  if (m_impl)
+    m_impl->setNonClientMouseEvents(on);
+}
+
 bool WindowBase::isDpiAware() const
 {
   return m_impl && m_impl->dpiAware();

@@ -18,6 +18,7 @@
 
 namespace Kelo::Facet {
 
+class HMenuBar;
 class Picture;
 class Region;
 
@@ -82,6 +83,10 @@ public:
   void setModified(bool modified);
   // The executable's icon resource with this number.
   void setIcon(uint32_t resourceId);
+  // Top-level windows: shows the menu bar (null: none) as a strip above the client area, whose
+  // size stays; the previous bar is let go. False for other windows and before creation.
+  bool setMenuBar(std::shared_ptr<HMenuBar> menuBar);
+  std::shared_ptr<HMenuBar> menuBar() const;
   void raise();
   void destroy();
   void maximise();
@@ -126,6 +131,10 @@ public:
   void setPointerPosition(Point screen);
   void beginRawMouse();
   void endRawMouse();
+  // While on, a press in a child window of this one is sent as MouseButton at (-1, -1) with that
+  // button, action 1. The frame around a top-level window belongs to the window manager on X11,
+  // so presses there are never seen.
+  void setNonClientMouseEvents(bool on);
   bool isDpiAware() const;
   uint32_t dpi() const;
   uintptr_t nativeHandle() const;

@@ -1,6 +1,7 @@
 #include "facet/window/WindowImpl.h"
 
 #include "facet/dragdrop/DropTarget.h"
+#include "facet/menu/MenuBarFrame.h"
 
 #include "facet/Platform.h"
 #include "facet/loop/AppModule.h"
@@ -21,6 +22,7 @@ namespace {
 // A window being created: nested creations are refused.
 bool creationUnderway = false;
 WindowImpl* modal = nullptr;
+bool platformDialog = false;
 // Windows of this program that are active now.
 int activeWindows = 0;
 // Every platform object alive, so that Exit can end their native windows before the display.
@@ -45,6 +47,16 @@ WindowImpl* modalWindow()
 void setModalWindow(WindowImpl* window)
 {
   modal = window;
+}
+
+bool platformDialogOpen()
+{
+  return platformDialog;
+}
+
+void setPlatformDialogOpen(bool open)
+{
+  platformDialog = open;
 }
 
 namespace {
@@ -191,11 +203,26 @@ bool WindowImpl::create(WindowBase& facade, const WindowCreationParameters& para
     impl->m_fixedHeight = native.clientRect.height();
   }
 
+  // A child sits in its parent's client area, below the parent's menu bar strip.
+  if (MenuBarFrame* parentFrame = parentImpl ? parentImpl->menuBarFrame() : nullptr)
+    native.clientRect = native.clientRect.translated(0, parentFrame->stripHeight());
+  // A top-level window's native window leaves room for a menu bar above its client area.
+  std::unique_ptr<MenuBarFrame> menuBarFrame;
+  if (!parentNative && (kind == eNormalWindow || kind == eFramelessWindow))
+    menuBarFrame = std::make_unique<MenuBarFrame>(*impl);
   creationUnderway = true;
-  impl->m_native = platform->createWindow(native, *impl);
+  std::unique_ptr<INativeWindow> platformWindow =
+      platform->createWindow(native, menuBarFrame ? static_cast<IWindowEvents&>(*menuBarFrame) : *impl);
   creationUnderway = false;
-  if (!impl->m_native)
+  if (!platformWindow)
     return false;
+  if (menuBarFrame) {
+    menuBarFrame->adopt(std::move(platformWindow));
+    impl->m_menuBarFrame = menuBarFrame.get();
+    impl->m_native = std::move(menuBarFrame);
+  } else {
+    impl->m_native = std::move(platformWindow);
+  }
   impl->m_context = std::make_unique<DeviceContextImpl>(impl->m_native.get());
   WindowImpl* created = impl.release();
   facade.m_impl = created;
@@ -299,6 +326,9 @@ void WindowImpl::destroy()
 
 void WindowImpl::windowCloseRequested()
 {
+  // The dialog's wait runs inside an event of some window; closing one now would pull it away.
+  if (platformDialogOpen())
+    return;
   BusyScope busy(this);
   tCloseRequestData close;
   sendEvent(EventType::WindowCloseRequest, &close, false);
@@ -431,8 +461,11 @@ bool WindowImpl::isZoomed() const
          client.height() == scaled(zoom.height, coordinateScale());
 }
 
-void WindowImpl::windowResized(int32_t, int32_t, int state)
+void WindowImpl::windowResized(int32_t width, int32_t height, int state)
 {
+  // The attached child is offered the new size first; when it takes it, that is the report.
+  if (state != 2 && resizeAttachedChild(width, height))
+    return;
   tSizeData size{state};
   sendEvent(EventType::WindowSize, &size, false);
 }

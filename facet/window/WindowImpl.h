@@ -13,13 +13,16 @@
 #include "facet/window/WindowBase.h"
 
 #include <bitset>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace Kelo::Facet::DETAIL {
 
 class DropTarget;
+class MenuBarFrame;
 
 class WindowImpl : public IWindowEvents {
 public:
@@ -32,6 +35,9 @@ public:
 
   WindowBase* facade() const { return m_facade; }
   INativeWindow* native() const { return m_native.get(); }
+  // The native window's room for a menu bar: top-level windows only, null once the native
+  // window is gone.
+  MenuBarFrame* menuBarFrame() const { return m_native ? m_menuBarFrame : nullptr; }
   DeviceContextImpl* context() const { return m_context.get(); }
 
   // Sends to the facade; when it does not handle it and `bubble` is set, to the application.
@@ -104,6 +110,19 @@ public:
   void windowDragLeft() override;
   uint32_t windowDropped(DragData& data, int32_t x, int32_t y, uint32_t modifiers, uint32_t allowedEffects) override;
 
+  // Presses in child windows become MouseButton at (-1, -1) while on (off by default).
+  void setNonClientMouseEvents(bool on) { m_nonClientMouseEvents = on; }
+  void windowChildButtonPressed(int button, uint32_t modifiers) override;
+  // The attached child: a native child window that follows this window's width. False when the
+  // handle names no child of this window. Its presses are watched where the platform can.
+  bool attachChild(uintptr_t child, std::function<bool(int32_t width)> acceptsWidth);
+  void detachChild();
+  uintptr_t attachedChild() const { return m_attachedChild ? m_attachedChild->handle : 0; }
+  // Offers a new client size (physical): when the child takes the width it gets that width and
+  // keeps its height, and the window hears WindowSize with state 0. False when there is no child
+  // or it refuses.
+  bool resizeAttachedChild(int32_t width, int32_t height);
+
   // The longest gap and the farthest distance between two presses that make a double click.
   static constexpr uint32_t kDoubleClickMilliseconds = 500;
   static constexpr int32_t kDoubleClickDistance = 2;
@@ -119,11 +138,14 @@ private:
   void deleteIfDone();
   void nativeGone();
   int32_t toLogical(int32_t physical) const;
+  // The height of the parent's menu bar strip, which a child's position does not count.
+  int32_t parentStripHeight() const;
 
   WindowBase* m_facade;
   bool m_ownsFacade = false;
   int32_t m_busy = 0;
   std::unique_ptr<INativeWindow> m_native;
+  MenuBarFrame* m_menuBarFrame = nullptr; // m_native itself when set
   bool m_pendingDelete = false;
   bool m_captured = false;
   bool m_modified = false;
@@ -155,6 +177,12 @@ private:
   bool m_rawMouse = false;
   bool m_active = false;
   std::unique_ptr<DropTarget> m_dropTarget;
+  bool m_nonClientMouseEvents = false;
+  struct tAttachedChild {
+    uintptr_t handle = 0;
+    std::function<bool(int32_t)> acceptsWidth; // empty: every width
+  };
+  std::optional<tAttachedChild> m_attachedChild;
 };
 
 // Premultiplies straight-alpha pixels: each colour channel × alpha ÷ 255 (integer division).
@@ -174,6 +202,9 @@ bool isLiveWindowOtherThan(const void* pointer, const WindowBase* window);
 // The window that runs modally (a message box), or null.
 WindowImpl* modalWindow();
 void setModalWindow(WindowImpl* window);
+// A dialog of the desktop (a file dialog) is open: every window ignores input and close requests.
+bool platformDialogOpen();
+void setPlatformDialogOpen(bool open);
 
 // The class names of the five kinds, formed at Init.
 const std::string& windowClassName(int kind);

@@ -2,6 +2,7 @@
 #include "facet/loop/AppModule.h"
 #include "facet/loop/Application.h"
 #include "facet/loop/EventTypes.h"
+#include "facet/menu/MenuBarFrame.h"
 #include "facet/window/WindowImpl.h"
 #include "facet/window/WindowReachability.h"
 
@@ -34,7 +35,16 @@ Rect WindowImpl::frame(uint32_t flags) const
 {
   if (!m_native)
     return {};
-  return m_native->frame((flags & 0xFF) != 0);
+  const Rect frame = m_native->frame((flags & 0xFF) != 0);
+  return m_hasNativeParent ? frame.translated(0, -parentStripHeight()) : frame;
+}
+
+int32_t WindowImpl::parentStripHeight() const
+{
+  // A child's position counts from its parent's client area, below the parent's menu bar strip.
+  const WindowBase* parent = m_facade ? m_facade->m_parentWindow : nullptr;
+  const MenuBarFrame* frame = parent && parent->impl() ? parent->impl()->menuBarFrame() : nullptr;
+  return frame ? frame->stripHeight() : 0;
 }
 
 void WindowImpl::movePhysical(Point point, bool client)
@@ -42,7 +52,7 @@ void WindowImpl::movePhysical(Point point, bool client)
   if (!m_native)
     return;
   if (m_hasNativeParent) {
-    m_native->move(point.x, point.y, client);
+    m_native->move(point.x, point.y + parentStripHeight(), client);
     return;
   }
   const Rect extents = m_native->frameExtents();

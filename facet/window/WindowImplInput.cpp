@@ -24,7 +24,7 @@ bool isAltKey(uint32_t symbol)
 
 bool WindowImpl::inputBlocked() const
 {
-  return modalWindow() != nullptr && modalWindow() != this;
+  return platformDialogOpen() || (modalWindow() != nullptr && modalWindow() != this);
 }
 
 void WindowImpl::checkModifiers(uint32_t modifiers)

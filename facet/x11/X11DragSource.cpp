@@ -262,15 +262,27 @@ uint32_t X11DragSource::run(std::shared_ptr<const DirectDataObject> data, uint32
     }
     XEvent event;
     XNextEvent(m_display, &event);
+    // While the grab holds, pointer events come for the root window. Those for a window of ours
+    // were queued before the drag began (the moves to the press that starts it, without the
+    // button held) and must not end it.
+    const bool grabbed = event.xany.window == m_root;
     switch (event.type) {
     case MotionNotify:
+      if (!grabbed) {
+        m_otherEvents(event);
+        break;
+      }
       // Only the latest of a burst of moves matters.
-      while (XCheckTypedEvent(m_display, MotionNotify, &event)) {
+      while (XCheckTypedWindowEvent(m_display, m_root, MotionNotify, &event)) {
       }
       moved(event.xmotion.x_root, event.xmotion.y_root, event.xmotion.time);
       released = (event.xmotion.state & kButtonMasks) == 0;
       break;
     case ButtonRelease:
+      if (!grabbed) {
+        m_otherEvents(event);
+        break;
+      }
       moved(event.xbutton.x_root, event.xbutton.y_root, event.xbutton.time);
       released = true;
       break;

@@ -14,6 +14,7 @@
 #include <poll.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -35,12 +36,31 @@ X11Platform::~X11Platform()
 
 namespace {
 // Requests can fail for reasons outside the program (a window the window manager has not mapped
-// yet cannot take the focus): such errors are ignored instead of ending the process.
-int ignoreError(Display*, XErrorEvent*)
+// yet cannot take the focus): such errors are ignored instead of ending the process. Inside an
+// error trap the first error is kept for the caller.
+bool trapping = false;
+int trappedError = Success;
+int ignoreError(Display*, XErrorEvent* error)
 {
+  if (trapping && trappedError == Success)
+    trappedError = error->error_code;
   return 0;
 }
 } // namespace
+
+void X11Platform::beginErrorTrap()
+{
+  XSync(m_display, False);
+  trapping = true;
+  trappedError = Success;
+}
+
+bool X11Platform::endErrorTrap()
+{
+  XSync(m_display, False);
+  trapping = false;
+  return trappedError == Success;
+}
 
 bool X11Platform::open()
 {
@@ -63,6 +83,13 @@ bool X11Platform::open()
     m_xinputOpcode = -1;
   m_clipboard = std::make_unique<X11Selection>(m_display);
   m_dragSelection = std::make_unique<X11Selection>(m_display, "XdndSelection");
+  m_fileDialogs = std::make_unique<PortalFileChooser>(
+      [](uintptr_t owner) {
+        char name[32];
+        std::snprintf(name, sizeof name, "x11:%lx", static_cast<unsigned long>(owner));
+        return std::string(name);
+      },
+      tBusWaitHooks{[this] { processEvents(); }, ConnectionNumber(m_display)});
   return true;
 }
 
@@ -297,6 +324,8 @@ void X11Platform::handleKey(X11Window& window, XEvent& event, bool filtered)
 
 void X11Platform::dispatch(XEvent& event, bool filtered)
 {
+  if (!filtered)
+    m_childPresses.handle(event);
   X11Window* window = windowOf(event.xany.window);
   if (!window)
     return;

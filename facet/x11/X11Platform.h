@@ -5,6 +5,8 @@
 // raw pointer motion from XInput 2.
 
 #include "facet/Platform.h"
+#include "facet/linux/PortalFileChooser.h"
+#include "facet/x11/X11ChildPresses.h"
 #include "facet/x11/X11Keyboard.h"
 #include "facet/x11/X11Selection.h"
 
@@ -37,6 +39,8 @@ public:
   std::array<uint32_t, 256> keyboardLayout() override { return m_keyboard.levelZero(); }
   uint32_t dpi() override;
   IClipboardPlatform* clipboard() override { return m_clipboard.get(); }
+  // The desktop portal's, with the owner named as "x11:<window in hexadecimal>".
+  IFileDialogPlatform* fileDialogs() override { return m_fileDialogs.get(); }
   uint32_t runDrag(std::shared_ptr<const DirectDataObject> data, uint32_t allowedEffects, const tDragImage* image,
                    bool& cancelled) override;
   // The selection a drag's data travels on.
@@ -56,6 +60,10 @@ public:
   X11Window* windowOf(Window window) const;
   // Raw motion goes to `window` (null: to none); `caller` turns it off only when it has it.
   bool setRawMotionWindow(X11Window* window, X11Window* caller);
+  X11ChildPresses& childPresses() { return m_childPresses; }
+  // Between the two, X errors are kept instead of ignored: false when a request failed.
+  void beginErrorTrap();
+  bool endErrorTrap();
 
 private:
   std::string windowTitle(Window window);
@@ -75,10 +83,12 @@ private:
   X11Keyboard m_keyboard;
   std::unique_ptr<X11Selection> m_clipboard;
   std::unique_ptr<X11Selection> m_dragSelection;
+  std::unique_ptr<PortalFileChooser> m_fileDialogs;
   mutable std::array<Cursor, 17> m_cursors{};
   mutable std::map<std::string, Atom> m_atoms;
   std::unordered_map<Window, X11Window*> m_windows;
   X11Window* m_rawMotionWindow = nullptr;
+  X11ChildPresses m_childPresses{*this};
   uint32_t m_dpi = 0;
 };
 

@@ -72,6 +72,9 @@ X11Window::X11Window(X11Platform& platform, const tNativeWindowParameters& param
     return;
   m_platform.registerWindow(this);
   m_present = std::make_unique<X11Present>(m_display, m_window, visual, depth);
+  // The window it sits in hears of its presses.
+  if (parameters.parent)
+    m_platform.childPresses().watch(m_window, parent);
 
   if (m_topLevel) {
     // WM_CLASS: the kind's stable class name, so window managers and launchers can tell the kinds
@@ -120,6 +123,7 @@ X11Window::~X11Window()
   if (!m_window)
     return;
   m_platform.unregisterWindow(this);
+  m_platform.childPresses().unwatch(m_window);
   m_dropTarget.reset();
   if (m_inputContext)
     XDestroyIC(m_inputContext);

@@ -61,6 +61,12 @@ public:
   void warpPointer(int32_t x, int32_t y) override;
   bool setRawMotion(bool on) override;
   uint32_t dpi() const override;
+  bool watchChildButtons(uintptr_t child, bool watch) override;
+  Size childSize(uintptr_t child) const override;
+  bool resizeChild(uintptr_t child, int32_t width, int32_t height) override;
+
+  // Facet's number of an X pointer button (1 left, 2 right, 4 middle), 0 for the others.
+  static int facetButtonOf(unsigned int button);
 
 private:
   void setMotifHints(bool fixed, bool frameless);
@@ -68,6 +74,7 @@ private:
   bool hasState(const char* state) const;
   void setSizeHints();
   void handleButton(const XButtonEvent& event);
+  bool isChild(Window child) const;
 
   X11Platform& m_platform;
   IWindowEvents& m_events;

@@ -9,6 +9,16 @@
 
 namespace Kelo::Facet::DETAIL {
 
+int X11Window::facetButtonOf(unsigned int button)
+{
+  switch (button) {
+  case Button1: return 1;
+  case Button2: return 4;
+  case Button3: return 2;
+  default: return 0;
+  }
+}
+
 void X11Window::handleButton(const XButtonEvent& event)
 {
   const uint32_t modifiers = X11Keyboard::modifiersOf(event.state);
@@ -22,12 +32,9 @@ void X11Window::handleButton(const XButtonEvent& event)
     return;
   }
   tPointerButton button;
-  switch (event.button) {
-  case Button1: button.button = 1; break;
-  case Button2: button.button = 4; break;
-  case Button3: button.button = 2; break;
-  default: return;
-  }
+  button.button = facetButtonOf(event.button);
+  if (button.button == 0)
+    return;
   button.x = event.x;
   button.y = event.y;
   button.pressed = event.type == ButtonPress;

@@ -1,9 +1,6 @@
 // The logic's hooks for the command-line tool: the unit chosen by serial number, download
 // progress, and a stop at the next block boundary. In virtual time, against simulated units.
-#include "app/Payload.h"
-#include "app/VTRUpdaterUpgradeLogic.h"
-#include "tests/support/SimFixture.h"
-#include "tests/support/TestImages.h"
+#include "LogicFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -18,23 +15,8 @@ namespace {
 using namespace std::chrono_literals;
 using Driver::Dfu::eRequest;
 
-class UpgradeLogicHooks : public TestSupport::VirtualTimeSimFixture {
+class UpgradeLogicHooks : public LogicFixture {
 protected:
-  // An image of `blocks` KiB whose release file says 1.8.7, as the payload source of a new logic.
-  void makeLogic(unsigned blocks)
-  {
-    m_image = TestSupport::makeExt4Image(m_folder.path(), "1.8.7", blocks);
-    ASSERT_FALSE(m_image.empty());
-    m_logic = std::make_unique<VTRUpdaterUpgradeLogic>();
-    m_logic->setPayloadSource([this]() -> std::optional<tPayload> {
-      return tPayload{m_image.data(), uint32_t(m_image.size())};
-    });
-  }
-  void TearDown() override
-  {
-    m_logic.reset();
-    VirtualTimeSimFixture::TearDown();
-  }
   // Waits for the worker to end; false when it has not ended after many tries.
   bool awaitWorkerEnd()
   {
@@ -43,9 +25,6 @@ protected:
         return true;
     return false;
   }
-
-  std::vector<uint8_t> m_image;
-  std::unique_ptr<VTRUpdaterUpgradeLogic> m_logic;
 };
 
 TEST_F(UpgradeLogicHooks, PreferredSerialNumberChoosesAmongSeveralUnits)

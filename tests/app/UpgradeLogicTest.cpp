@@ -1,11 +1,9 @@
 // The upgrade logic against simulated controllers through the real driver code, in virtual time.
-#include "app/Payload.h"
+#include "LogicFixture.h"
 #include "app/RevisionText.h"
 #include "app/UpdaterAppInfo.h"
 #include "app/VTRUpdaterUpgradeLogic.h"
 #include "driver/VendorIds.h"
-#include "tests/support/SimFixture.h"
-#include "tests/support/TestImages.h"
 
 #include <gtest/gtest.h>
 
@@ -19,22 +17,12 @@ namespace {
 using namespace std::chrono_literals;
 using Driver::Dfu::eRequest;
 
-class UpgradeLogic : public TestSupport::VirtualTimeSimFixture {
+class UpgradeLogic : public LogicFixture {
 protected:
   void SetUp() override
   {
-    VirtualTimeSimFixture::SetUp();
-    m_image = TestSupport::makeExt4Image(m_folder.path(), "1.8.7");
-    ASSERT_FALSE(m_image.empty());
-    m_logic = std::make_unique<VTRUpdaterUpgradeLogic>();
-    m_logic->setPayloadSource([this]() -> std::optional<tPayload> {
-      return tPayload{m_image.data(), uint32_t(m_image.size())};
-    });
-  }
-  void TearDown() override
-  {
-    m_logic.reset();
-    VirtualTimeSimFixture::TearDown();
+    LogicFixture::SetUp();
+    makeLogic();
   }
 
   // Runs the worker to its end; the result it wrote.
@@ -49,9 +37,6 @@ protected:
     EXPECT_FALSE(m_logic->isUpdateRunning());
     return result.load();
   }
-
-  std::vector<uint8_t> m_image;
-  std::unique_ptr<VTRUpdaterUpgradeLogic> m_logic;
 };
 
 TEST(RevisionText, Table)

@@ -1,6 +1,7 @@
 // Window input injected into a pane, and the widget events it must produce. The tree: a root
 // (200 x 100) with two probes, a at (10, 10)–(60, 30) and b at (100, 10)–(160, 30).
 #include "WidgetTestSupport.h"
+#include "facet/dragdrop/DragRecord.h"
 
 #include <gtest/gtest.h>
 
@@ -292,10 +293,16 @@ TEST(DragDropRouting, DragOverDropAndLeave)
   EventLog drops;
   tree.b->addDropHandler(std::make_shared<RecordingDropHandler>(&drops));
   namespace E = Kelo::Facet::EventType;
-  Kelo::Facet::Point overB{120, 15};
-  Kelo::Facet::Point overA{20, 15};
+  Kelo::Facet::tDragRecord overB, overA;
+  overB.x = 120;
+  overB.y = 15;
+  overA.x = 20;
+  overA.y = 15;
   EXPECT_TRUE(tree.pane.onEvent(E::DragOver, &overB, nullptr));
+  // The widget that took the drag names itself as the target of the drop and the leave.
+  EXPECT_EQ(overB.chosenTarget, tree.b.get());
   EXPECT_FALSE(tree.pane.onEvent(E::DragOver, &overA, nullptr)) << "a has no handler";
+  EXPECT_EQ(overA.chosenTarget, nullptr);
   EXPECT_TRUE(tree.pane.onEvent(E::DragOver, &overB, nullptr));
   EXPECT_TRUE(tree.pane.onEvent(E::Drop, &overB, nullptr));
   EXPECT_EQ(drops.text(), "accept left accept drop");

@@ -3,6 +3,8 @@
 // looked-up values.
 
 #include "trellis/IStyleElement.h"
+#include "trellis/IStyleResources.h"
+#include "trellis/LazyPicture.h"
 #include "trellis/PropertyValue.h"
 #include "trellis/StyleSheet.h"
 
@@ -10,12 +12,31 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace Kelo::Trellis::Test {
 
+// No files: fonts are absent and pictures are references that never load, so only parsing and
+// matching run.
+class NoFileStyleResources : public IStyleResources {
+public:
+  std::shared_ptr<Orbis::Stream> getResourceStream(const std::string&, eResourceKind, bool) override { return nullptr; }
+  std::shared_ptr<Facet::Font> findFont(const Facet::FontDescription&) override { return nullptr; }
+  std::shared_ptr<LazyPicture> createPictureReference(const std::string&, const Facet::PictureProperties&) override
+  {
+    return std::make_shared<LazyPicture>();
+  }
+};
+
 class TestElement : public IStyleElement {
 public:
+  TestElement() = default;
+  TestElement(std::string_view type, std::string_view id, std::string_view styleClass, TestElement* parent)
+      : type(type), id(id), styleClassName(styleClass), parent(parent)
+  {
+  }
+
   InternedName type;
   InternedName id;
   InternedName styleClassName;

@@ -5,6 +5,9 @@
 #include "facet/Platform.h"
 #include "facet/clipboard/Clipboard.h"
 #include "facet/clipboard/TextClipBoardFormat.h"
+#include "facet/dragdrop/DragData.h"
+#include "facet/dragdrop/DragRecord.h"
+#include "facet/dragdrop/IDragDropDelegate.h"
 #include "facet/headless/HeadlessPlatform.h"
 #include "facet/headless/HeadlessWindow.h"
 #include "facet/loop/AppModule.h"
@@ -17,6 +20,7 @@
 #include <cstdlib>
 #include <functional>
 #include <thread>
+#include <vector>
 
 namespace Kelo::Trellis {
 namespace {
@@ -280,6 +284,34 @@ TEST_F(WindowTest, WindowOperationsOfThePaneReachTheWindow)
   EXPECT_EQ(text.text(), "Grüße – 1.8.7");
 }
 
+TEST_F(WindowTest, ThePanesFileDialogBelongsToItsWindowAndCallsBackOnlyWithAChoice)
+{
+  TestWindow window;
+  createShown(window);
+  std::vector<Facet::DETAIL::tFileDialogQuery> queries;
+  bool choose = true;
+  Facet::DETAIL::HeadlessPlatform::current()->headlessFileDialogs().setHandler(
+      [&](const Facet::DETAIL::tFileDialogQuery& query, Facet::DETAIL::tFileDialogAnswer& answer) {
+        queries.push_back(query);
+        answer.path = "/home/user/firmware.log";
+        return choose;
+      });
+  std::vector<std::string> chosen;
+  Pane& pane = window;
+  pane.showFileDialog(1, "Save the log", "/home/user/old.log",
+                      [&](const std::string& path) { chosen.push_back(path); });
+  choose = false;
+  pane.showFileDialog(2, "Pick a folder", "/home/user/", [&](const std::string& path) { chosen.push_back(path); });
+
+  ASSERT_EQ(queries.size(), 2u);
+  EXPECT_EQ(queries[0].mode, 1);
+  EXPECT_EQ(queries[0].title, "Save the log");
+  EXPECT_EQ(queries[0].initialPath, "/home/user/old.log");
+  EXPECT_EQ(queries[0].ownerHandle, window.nativeHandle());
+  EXPECT_EQ(queries[1].mode, 2);
+  EXPECT_EQ(chosen, std::vector<std::string>{"/home/user/firmware.log"});
+}
+
 TEST_F(WindowTest, ReleasingTheFocusHandsItToTheWindowButLosingItDoesNotTakeItBack)
 {
   TestWindow window;
@@ -297,8 +329,71 @@ TEST(WindowingPaneTest, WithoutAWindowTheWindowOperationsDoNothing)
   pane.setCursor(Facet::eCursorHand);
   pane.setPointerPosition({1, 2});
   pane.releaseFocus();
+  bool called = false;
+  pane.showFileDialog(0, "Open", "", [&](const std::string&) { called = true; });
+  EXPECT_FALSE(called);
   EXPECT_EQ(pane.paneToScreen({3, 4}), (Facet::Point{3, 4}));
   EXPECT_EQ(pane.getWindow(), nullptr);
+}
+
+// Takes drags that carry an object of its type and keeps what the drop brings, all read through
+// the widget's delegate.
+class ObjectDropHandler : public IDropHandler {
+public:
+  bool acceptsDrag(void* dragData) override
+  {
+    auto* record = static_cast<Facet::tDragRecord*>(dragData);
+    localPoint = {record->x, record->y};
+    if (!Widget::dragDropDelegate().hasInternalObject(*record->data, "kelo.test.widget"))
+      return false;
+    record->effect = Facet::DragEffect::Move;
+    return true;
+  }
+  void drop(void* dragData) override
+  {
+    auto* record = static_cast<Facet::tDragRecord*>(dragData);
+    Widget::dragDropDelegate().getInternalObject(*record->data, "kelo.test.widget", dropped);
+  }
+  void dragLeft() override {}
+
+  Facet::Point localPoint;
+  Facet::tInternalDragObject dropped;
+};
+
+TEST_F(WindowTest, AWidgetReadsADragStartedThroughTheDelegateOnDrop)
+{
+  TestWindow window;
+  m_root = std::make_shared<Patch>(0xFF202020);
+  m_child = std::make_shared<Patch>(0xFFE04040);
+  m_root->addChild(m_child);
+  m_child->setExplicitPosition(true);
+  m_child->setPosition(10, 5);
+  m_child->setSize(20, 10);
+  auto handler = std::make_shared<ObjectDropHandler>();
+  m_child->addDropHandler(handler);
+  window.setRootWidget(m_root);
+  Facet::WindowCreationParameters p = parameters(60, 40);
+  p.options |= Facet::WindowCreationParameters::eAcceptFiles;
+  ASSERT_TRUE(window.createStandalone(p));
+  window.setVisible(true);
+  tick(window);
+  // The user drops the drag on the child, at (12, 8) in the window.
+  Facet::DETAIL::HeadlessPlatform::current()->setDragHandler(
+      [&](std::shared_ptr<const Facet::DETAIL::DirectDataObject> data, uint32_t allowed, bool&) {
+        Facet::DirectDragData drag(std::move(data));
+        headless(window).injectDragOver(drag, 12, 8, 0, allowed);
+        return headless(window).injectDrop(drag, 12, 8, 0, allowed);
+      });
+
+  static const int object = 5;
+  EXPECT_EQ(Widget::dragDropDelegate().startInternalDrag("kelo.test.widget", {&object, sizeof object},
+                                                         Facet::DragEffect::Move | Facet::DragEffect::Copy, nullptr,
+                                                         {}),
+            Facet::DragEffect::Move);
+  Facet::DETAIL::HeadlessPlatform::current()->setDragHandler({});
+  EXPECT_EQ(handler->localPoint, (Facet::Point{2, 3}));
+  EXPECT_EQ(handler->dropped.pointer, &object);
+  EXPECT_EQ(handler->dropped.length, sizeof object);
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "facet/dragdrop/DragData.h"
 #include "facet/dragdrop/DragObservers.h"
 #include "facet/dragdrop/DragRecord.h"
+#include "facet/dragdrop/DropTarget.h"
 
 using namespace Kelo::Facet;
 using namespace WindowTests;
@@ -157,12 +158,79 @@ TEST_F(DragDropTest, ChosenTargetTakesTheDropAndAPreviousOneIsLeft)
   EXPECT_EQ(first.seen, (std::vector<uint32_t>{E::DragLeave}));
   EXPECT_EQ(native->injectDrop(data, 2, 2, 0, DragEffect::Move), DragEffect::Move);
   EXPECT_EQ(second.seen, (std::vector<uint32_t>{E::Drop, E::DragLeave}));
+}
 
-  // The highest bit hands the drag to the first candidate, with no effect of its own.
-  answer = DragEffect::FirstCandidate | DragEffect::Copy;
-  EXPECT_EQ(native->injectDragOver(data, 3, 3, 0, DragEffect::Copy), 0u);
-  native->injectDragLeave();
-  EXPECT_EQ(candidate.seen, (std::vector<uint32_t>{E::DragLeave}));
+TEST_F(DragDropTest, TargetDestroyedDuringTheDragIsForgotten)
+{
+  RecordingWindow window;
+  createDropWindow(window);
+  auto target = std::make_unique<Target>();
+  window.handler = [&](uint32_t type, void* data) {
+    if (type != E::DragOver)
+      return false;
+    auto* record = static_cast<tDragRecord*>(data);
+    record->chosenTarget = target.get();
+    record->effect = DragEffect::Copy;
+    return true;
+  };
+  DirectDragData data = fileListData({"/tmp/x"});
+  auto* native = headless(window);
+  ASSERT_EQ(native->injectDragOver(data, 1, 1, 0, DragEffect::Copy), DragEffect::Copy);
+  // A widget's drag target forgets itself when destroyed; a plain target is forgotten here.
+  forgetDropTarget(target.get());
+  target.reset();
+  EXPECT_EQ(native->injectDrop(data, 1, 1, 0, DragEffect::Copy), 0u) << "no target is left to take the drop";
+}
+
+TEST_F(DragDropTest, HighestBitHandsTheDropToTheFirstCandidateWithTheAnsweredEffect)
+{
+  struct tCase {
+    const char* name;
+    uint32_t answer;
+    bool listCandidates;
+    uint32_t effect;                     // answered to the source, over and at the drop
+    std::vector<uint32_t> candidateSees; // the first candidate
+    std::vector<uint32_t> windowSees;    // drag events other than DragOver
+  };
+  const tCase cases[] = {
+      {"bit and copy",
+       DragEffect::FirstCandidate | DragEffect::Copy,
+       true,
+       DragEffect::Copy,
+       {E::Drop, E::DragLeave},
+       {}},
+      {"bit alone", DragEffect::FirstCandidate, true, 0, {E::DragLeave}, {}},
+      {"bit without candidates",
+       DragEffect::FirstCandidate | DragEffect::Move,
+       false,
+       DragEffect::Move,
+       {},
+       {E::Drop, E::DragLeave}},
+      {"no bit", DragEffect::Copy, true, DragEffect::Copy, {}, {E::Drop, E::DragLeave}},
+  };
+  for (const tCase& c : cases) {
+    RecordingWindow window;
+    createDropWindow(window);
+    Target candidate, other;
+    window.handler = [&](uint32_t type, void* data) {
+      if (type != E::DragOver)
+        return type == E::Drop || type == E::DragLeave;
+      auto* record = static_cast<tDragRecord*>(data);
+      if (c.listCandidates)
+        record->candidates = {&candidate, &other};
+      record->effect = c.answer;
+      return true;
+    };
+    DirectDragData data = fileListData({"/tmp/x"});
+    auto* native = headless(window);
+    EXPECT_EQ(native->injectDragOver(data, 3, 3, 0, DragEffect::Copy | DragEffect::Move), c.effect) << c.name;
+    EXPECT_EQ(native->injectDrop(data, 3, 3, 0, DragEffect::Copy | DragEffect::Move), c.effect) << c.name;
+    EXPECT_EQ(candidate.seen, c.candidateSees) << c.name;
+    EXPECT_TRUE(other.seen.empty()) << c.name;
+    std::vector<uint32_t> windowSees = window.types();
+    std::erase(windowSees, E::DragOver);
+    EXPECT_EQ(windowSees, c.windowSees) << c.name;
+  }
 }
 
 TEST_F(DragDropTest, InternalObjectStandingForAnotherWindowIsNotOffered)

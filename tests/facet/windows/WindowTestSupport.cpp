@@ -46,6 +46,7 @@ bool RecordingWindow::onEvent(uint32_t type, void* data, void* source)
   case EventType::DeadKey: record.text = static_cast<tTextData*>(data)->text; break;
   case EventType::ModifiersChanged: record.modifiers = static_cast<tModifiersData*>(data)->modifiers; break;
   case EventType::WindowPaint: record.dirty = static_cast<tPaintData*>(data)->dirty; break;
+  case EventType::WindowSize: record.sizeState = static_cast<tSizeData*>(data)->state; break;
   case EventType::DragOver:
   case EventType::Drop:
     record.drag = *static_cast<tDragRecord*>(data);

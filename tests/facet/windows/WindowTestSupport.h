@@ -39,6 +39,7 @@ struct tRecord {
   std::string text;
   uint32_t modifiers = 0;
   Kelo::Facet::Rect dirty;
+  int32_t sizeState = -1;          // WindowSize
   Kelo::Facet::tDragRecord drag{}; // DragOver and Drop, without the data
 };
 

@@ -5,9 +5,7 @@
 // cache entries are discarded. Built as a libFuzzer target with KELO_FUZZ and as a corpus
 // replay program otherwise.
 
-#include "trellis/IStyleElement.h"
-#include "trellis/IStyleResources.h"
-#include "trellis/LazyPicture.h"
+#include "tests/trellis/StyleTestSupport.h"
 #include "trellis/SelectorMatcher.h"
 #include "trellis/StylePaintTable.h"
 #include "trellis/StyleParser2.h"
@@ -24,50 +22,6 @@
 namespace {
 
 using namespace Kelo::Trellis;
-
-// No files: fonts are absent and pictures are references that never load.
-class FuzzResources : public IStyleResources {
-public:
-  std::shared_ptr<Kelo::Orbis::Stream> getResourceStream(const std::string&, eResourceKind, bool) override
-  {
-    return nullptr;
-  }
-  std::shared_ptr<Kelo::Facet::Font> findFont(const Kelo::Facet::FontDescription&) override { return nullptr; }
-  std::shared_ptr<LazyPicture> createPictureReference(const std::string&,
-                                                      const Kelo::Facet::PictureProperties&) override
-  {
-    return std::make_shared<LazyPicture>();
-  }
-};
-
-class FuzzElement : public IStyleElement {
-public:
-  FuzzElement(const char* type, const char* id, const char* styleClass, FuzzElement* parent)
-      : m_type(type), m_id(id), m_class(styleClass), m_parent(parent)
-  {
-  }
-  ~FuzzElement() override { StyleSheet::forgetElementInAllSheets(this); }
-
-  InternedName styleTypeName() const override { return m_type; }
-  InternedName styleId() const override { return m_id; }
-  InternedName styleClass() const override { return m_class; }
-  const std::string* styleAttribute(InternedName name) const override
-  {
-    auto found = m_attributes.find(name);
-    return found == m_attributes.end() ? nullptr : &found->second;
-  }
-  std::optional<bool> styleIsHorizontal() const override { return m_horizontal; }
-  tStates styleStates() const override { return m_states; }
-  const IStyleElement* styleParent() const override { return m_parent; }
-
-  std::map<InternedName, std::string> m_attributes;
-  std::optional<bool> m_horizontal;
-  tStates m_states;
-
-private:
-  InternedName m_type, m_id, m_class;
-  FuzzElement* m_parent;
-};
 
 const char* const kTypes[] = {"Bar", "Label", "Button", "tree", "tree<Bar>", "*"};
 const char* const kClasses[] = {"", ".Design", ".Root", ".c"};
@@ -151,28 +105,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     return 0;
   const std::string text = (data[0] & 1) ? generatedSheet(data + 1, size - 1)
                                          : std::string(reinterpret_cast<const char*>(data + 1), size - 1);
-  FuzzResources resources;
+  Test::NoFileStyleResources resources;
   StyleSheet sheet(&resources);
   StyleParser2 parser(&sheet, &resources);
   if (!parser.parseBuffer(text.data(), text.size(), "fuzz.css"))
     return 0;
   sheet.compile(parser);
 
-  FuzzElement root("tree<Bar>", "main", "Root", nullptr);
-  FuzzElement bar("Bar", "a", "Design", &root);
-  FuzzElement inner("Bar", "", "", &bar);
-  FuzzElement label("Label", "b", "c", &inner);
-  FuzzElement button("Button", "", "", &label);
-  root.m_horizontal = true;
-  inner.m_horizontal = false;
-  label.m_attributes[InternedName("k")] = "vx";
-  button.m_attributes[InternedName("isHorizontal")] = "yes";
+  Test::TestElement root("tree<Bar>", "main", "Root", nullptr);
+  Test::TestElement bar("Bar", "a", "Design", &root);
+  Test::TestElement inner("Bar", "", "", &bar);
+  Test::TestElement label("Label", "b", "c", &inner);
+  Test::TestElement button("Button", "", "", &label);
+  root.horizontal = true;
+  inner.horizontal = false;
+  label.attributes[InternedName("k")] = "vx";
+  button.attributes[InternedName("isHorizontal")] = "yes";
   const uint8_t stateBits = data[size - 1];
   unsigned salt = 0;
-  for (FuzzElement* element : {&root, &bar, &inner, &label, &button})
-    element->m_states = IStyleElement::tStates(stateBits ^ (37u * ++salt));
+  for (Test::TestElement* element : {&root, &bar, &inner, &label, &button})
+    element->states = IStyleElement::tStates(stateBits ^ (37u * ++salt));
 
-  for (FuzzElement* element : {&button, &label, &inner, &bar, &root}) {
+  for (Test::TestElement* element : {&button, &label, &inner, &bar, &root}) {
     for (const char* name : kProperties) {
       const InternedName property(name);
       const tPropertyValue* value = sheet.lookup(*element, property);
