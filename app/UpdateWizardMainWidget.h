@@ -104,8 +104,6 @@ public:
   int32_t getRebootWaitCount() const { return m_rebootWaitCount; }
 
   // The children the wizard changes after construction.
-  const std::shared_ptr<Trellis::Bar>& titlePanel() const { return m_titlePanel; }
-  const std::shared_ptr<Trellis::Button>& aboutButton() const { return m_aboutButton; }
   const std::shared_ptr<Trellis::Bar>& bodyPanel() const { return m_bodyPanel; }
   const std::shared_ptr<Trellis::Bar>& firmwarePanel() const { return m_firmwarePanel; }
   const std::shared_ptr<Trellis::Bar>& deviceImage() const { return m_deviceImage; }
@@ -116,16 +114,11 @@ public:
   const std::shared_ptr<Trellis::Bar>& infoPanel() const { return m_infoPanel; }
   const std::shared_ptr<Trellis::Label>& infoIcon() const { return m_infoIcon; }
   const std::shared_ptr<Trellis::MultilineLabel>& infoLabel() const { return m_infoLabel; }
-  const std::shared_ptr<Trellis::Bar>& buttonPanel() const { return m_buttonPanel; }
   const std::shared_ptr<Trellis::Button>& actionButton() const { return m_actionButton; }
   const std::shared_ptr<Trellis::Button>& quitButton() const { return m_quitButton; }
   const std::shared_ptr<Trellis::Button>& overlay() const { return m_overlay; }
   const std::shared_ptr<Trellis::Bar>& overlayPanel() const { return m_overlayPanel; }
-  const std::shared_ptr<Trellis::Bar>& aboutInfos() const { return m_aboutInfos; }
   const std::shared_ptr<Trellis::Label>& aboutTitle() const { return m_aboutTitle; }
-  const std::shared_ptr<Trellis::Label>& aboutVersion() const { return m_aboutVersion; }
-  const std::shared_ptr<Trellis::Label>& aboutNotice() const { return m_aboutNotice; }
-  const std::shared_ptr<Trellis::Label>& aboutFirmwareRevision() const { return m_aboutFirmwareRevision; }
   const std::shared_ptr<SpinningProgressWheel>& wheel() const { return m_wheel; }
 
 private:

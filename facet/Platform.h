@@ -73,6 +73,8 @@ public:
   // Runs a drag of the data from this program until the pointer button is released (or no
   // button is held) or Escape is pressed, handling display events meanwhile. Answers the effect
   // the target took (0 none); `cancelled` is set for Escape.
+  // `data` is a sink: a platform holds it while the drag runs.
+  // NOLINTNEXTLINE(performance-unnecessary-value-param)
   virtual uint32_t runDrag(std::shared_ptr<const DirectDataObject> /*data*/, uint32_t /*allowedEffects*/,
                            const tDragImage* /*image*/, bool& cancelled)
   {

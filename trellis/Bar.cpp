@@ -139,7 +139,7 @@ void Bar::arrangeChildren(Widget& widget, int32_t direction, int32_t spacing)
   const int32_t crossHeight = widget.getHeight() - margins.bottom - margins.top - offset.y;
   const int32_t crossWidth = widget.getWidth() - margins.right - offset.x - margins.left;
   // Sizes set here can change the children: walk a copy.
-  const std::vector<Ptr> children = widget.getChildren();
+  const std::vector<Ptr> children = widget.getChildren(); // NOLINT(performance-unnecessary-copy-initialization)
   switch (direction) {
   case kLeftToRight: {
     int32_t position = 0;

@@ -27,19 +27,14 @@ public:
   InternedName getClassName() const override;
   std::optional<bool> styleIsHorizontal() const override { return isHorizontal(); }
 
-  int32_t getDirection() const { return m_direction; }
   void setDirection(int32_t direction);
   bool isHorizontal() const { return m_direction == kLeftToRight || m_direction == kRightToLeft; }
-  int32_t getSpacing() const { return m_spacing; }
   void setSpacing(int32_t spacing);
   // The child (index into the children) that takes the length left over; −1 for none.
-  int32_t getFlexibleChild() const { return m_flexibleChild; }
   void setFlexibleChild(int32_t index);
-  bool isLengthAutomatic() const { return m_lengthAutomatic; }
   void setLengthAutomatic(bool on) { m_lengthAutomatic = on; }
   // From now on the bar's breadth follows its widest (or tallest) child.
   void setBreadthFromChildren();
-  bool hasBreadthFunction() const { return static_cast<bool>(m_breadthFunction); }
 
   // Places the taking-part children along `direction` with `spacing`; any widget can be arranged.
   static void arrangeChildren(Widget& widget, int32_t direction, int32_t spacing);

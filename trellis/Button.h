@@ -46,7 +46,6 @@ public:
   Signal<> released;
 
   void setEnterKeyAction(int32_t action) { m_enterKeyAction = action; }
-  int32_t getEnterKeyAction() const { return m_enterKeyAction; }
   // Ticks the pointer must rest on the button before hoverElapsed; 0 turns hover timing off.
   void setHoverDelay(int32_t ticks) { m_hoverDelay = ticks; }
   void setDoubleClickSignalEnabled(bool on) { m_doubleClickSignalEnabled = on; }

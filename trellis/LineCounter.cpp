@@ -8,12 +8,9 @@ int LineCounter::countBreaks(const char* from, const char* to) const
 {
   int breaks = 0;
   for (const char* p = from; p < to; ++p) {
-    if (*p == '\n') {
+    // The CR of a CR LF pair is not counted: its LF is.
+    if (*p == '\n' || (*p == '\r' && (p + 1 == m_end || p[1] != '\n')))
       ++breaks;
-    } else if (*p == '\r' && (p + 1 == m_end || p[1] != '\n')) {
-      // The CR of a CR LF pair is not counted: its LF is.
-      ++breaks;
-    }
   }
   return breaks;
 }

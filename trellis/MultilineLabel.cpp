@@ -22,10 +22,7 @@ void MultilineLabel::applyStyle()
   const StylePropertyNames& names = stylePropertyNames();
   m_horizontalAlignment = horizontalAlignmentCode(getStyleText(names.horizontalAlignment, "left"));
   m_verticalAlignment = verticalAlignmentCode(getStyleText(names.verticalAlignment, "top"));
-  readLineSpacing();
-  Widget::applyStyle();
-  wrap();
-  requestRepaint();
+  MultilineText::applyStyle();
 }
 
 int32_t MultilineLabel::lineStep() const

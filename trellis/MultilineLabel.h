@@ -19,9 +19,6 @@ public:
   void paint(const PaintContext& context) override;
 
   void setAutoHeight(bool on) { m_autoHeight = on; }
-  bool isAutoHeight() const { return m_autoHeight; }
-  uint32_t getHorizontalAlignment() const { return m_horizontalAlignment; }
-  uint32_t getVerticalAlignment() const { return m_verticalAlignment; }
 
 private:
   // The distance between line tops in logical pixels at the pane's scale.

@@ -35,8 +35,6 @@ public:
   const std::vector<size_t>& getLineStarts() const { return m_lineStarts; }
   size_t lineCount() const { return m_lineStarts.empty() ? 0 : m_lineStarts.size() - 1; }
   std::string_view line(size_t index) const;
-  int32_t getLineSpacing() const { return m_lineSpacing; }
-  WidgetPainter& getPainter() { return m_painter; }
 
 protected:
   int32_t contentWidth() const;

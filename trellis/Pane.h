@@ -68,8 +68,9 @@ public:
   virtual void setClipboardText(const std::string& /*text*/) {}
   virtual void setWindowSetting(int32_t /*value*/) {}
   virtual void clearWindowSetting() {}
+  // The callback is a sink: a windowing pane keeps it until the dialog answers.
   virtual void showFileDialog(int /*mode*/, const std::string& /*title*/, const std::string& /*initial*/,
-                              FileDialogCallback /*callback*/)
+                              FileDialogCallback /*callback*/) // NOLINT(performance-unnecessary-value-param)
   {
   }
   virtual void addOverlay(const Widget::Ptr& widget);
@@ -90,7 +91,6 @@ public:
   // Detaches the old root, installs the new one sized to the pane and runs an update.
   void setRootWidget(const Widget::Ptr& root, InternedName id = InternedName());
   Widget* getRootWidget() const { return m_root.get(); }
-  const std::vector<Widget::Ptr>& getOverlays() const { return m_overlays; }
   // Stores the size; the root follows it.
   void setSize(int32_t width, int32_t height);
   Facet::Size getSize() const { return m_size; }

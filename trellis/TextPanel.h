@@ -60,10 +60,7 @@ public:
   }
 
   void setAutoSize(bool on) { m_autoSize = on; }
-  bool isAutoSize() const { return m_autoSize; }
   void setVerticalText(int32_t vertical) { m_verticalText = vertical; }
-  int32_t getVerticalText() const { return m_verticalText; }
-  WidgetPainter& getPainter() { return m_painter; }
 
 protected:
   // The paint hook of Label and Button.

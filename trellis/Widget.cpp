@@ -72,7 +72,8 @@ void Widget::addChild(const Ptr& child, InternedName id)
 {
   if (!child || child.get() == this)
     return;
-  const Ptr keep = child; // the previous parent may hold the only other reference
+  // The previous parent may hold the only other reference.
+  const Ptr keep = child; // NOLINT(performance-unnecessary-copy-initialization)
   child->m_id = id;
   if (child->m_parent)
     child->m_parent->removeChild(child.get());

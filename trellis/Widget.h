@@ -137,7 +137,6 @@ public:
   void setVisible(bool visible);
   bool isVisible() const { return hasFlags(WidgetFlag::Visible); }
   void setEnabled(bool enabled);
-  bool isEnabled() const { return hasFlags(WidgetFlag::Enabled); }
   bool isEffectivelyEnabled() const { return hasFlags(WidgetFlag::Enabled | WidgetFlag::EffectivelyEnabled); }
   void setSelected(bool selected);
   void setHoverRepaint(bool on);
@@ -145,7 +144,6 @@ public:
   void setAttribute(std::string_view name, std::string text) { setAttribute(InternedName(name), std::move(text)); }
   const std::string* getAttribute(InternedName name) const;
   void setStyleClass(std::string_view name);
-  InternedName getStyleClass() const { return m_styleClass; }
   // Marks the style of this widget and its subtree for re-application.
   void markStyleStale();
 
@@ -172,7 +170,6 @@ public:
   void setChildOffset(int32_t x, int32_t y);
   Facet::Point getChildOffset() const { return m_childOffset; }
   void setZIndex(int32_t z);
-  int32_t getZIndex() const { return m_zIndex; }
   // Absolute origin, rectangle and visible rectangle in pane coordinates (as of the last update).
   Facet::Point getOrigin() const { return m_origin; }
   Facet::Rect getRect() const { return Facet::Rect::fromSize(m_origin.x, m_origin.y, m_size.width, m_size.height); }
@@ -180,7 +177,6 @@ public:
   // The rectangle less the inner margins, in widget coordinates; empty when nothing is left.
   Facet::Rect getContentRect() const;
   void setHitTestShape(HitTestShape shape) { m_hitTestShape = std::move(shape); }
-  const HitTestShape& getHitTestShape() const { return m_hitTestShape; }
   // Children sorted by z-index (insertion order among equals).
   const std::vector<Widget*>& getChildrenInPaintOrder();
 
@@ -196,7 +192,6 @@ public:
   // How many widgets below this one take part in per-frame ticks.
   int32_t getFrameTickDescendants() const { return m_tickCount; }
   // The pending layout flag, taken by the update pass.
-  bool isLayoutPending() const { return m_layoutPending; }
 
   // ---- Typed style getters: the widget's value of a property in its sheet (its pane's, else
   // the global one). A value of another kind counts as absent; the text "no" gives 0, the empty

@@ -45,7 +45,6 @@ public:
   void setFrameIndexHook(FrameIndexHook hook) { m_frameIndexHook = std::move(hook); }
   void setShortener(Facet::TextShortener shortener) { m_shortener = std::move(shortener); }
   void setPaletteColorIndex(int32_t index) { m_paletteColorIndex = index; }
-  int32_t getPaletteColorIndex() const { return m_paletteColorIndex; }
 
 private:
   int32_t frameIndex(int32_t frame) const;

@@ -16,8 +16,6 @@ public:
 
   void setPaintHook(PaintHook hook) { m_paintHook = std::move(hook); }
   void setUpdateHook(UpdateHook hook) { m_updateHook = std::move(hook); }
-  const PaintHook& getPaintHook() const { return m_paintHook; }
-  const UpdateHook& getUpdateHook() const { return m_updateHook; }
 
   void paint(const PaintContext& context) override
   {

@@ -87,11 +87,6 @@ void WindowingPane::setLibrarySetting(int32_t value)
   librarySetting.store(value, std::memory_order_relaxed);
 }
 
-int32_t WindowingPane::getLibrarySetting()
-{
-  return librarySetting.load(std::memory_order_relaxed);
-}
-
 void WindowingPane::focusWindow()
 {
   if (Facet::WindowBase* window = getWindow())

@@ -38,11 +38,6 @@ public:
   // Clears the focus widget and gives the keyboard focus back to the outermost window.
   void releaseFocus() override;
 
-  int32_t getWindowSetting() const { return m_windowSetting; }
-  static int32_t getLibrarySetting();
-  // The last drag-over point, pane coordinates.
-  Facet::Point getDragPoint() const { return m_dragPoint; }
-
 private:
   bool offerDragOver(void* data, void* source);
 

@@ -130,7 +130,7 @@ tTransferResult LibusbDevice::controlTransfer(const Usb::tSetupPacket& setup, ui
         // libusb still owns the transfer and its buffer: leave both allocated rather than free
         // memory the kernel may yet write to.
         lock.unlock();
-        pending.release();
+        static_cast<void>(pending.release());
         {
           std::lock_guard device(m_mutex);
           m_inFlight = nullptr;

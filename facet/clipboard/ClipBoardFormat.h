@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace Kelo::Facet {
@@ -16,7 +17,7 @@ using ClipBoardMedium = std::vector<uint8_t>;
 
 class ClipBoardFormat {
 public:
-  explicit ClipBoardFormat(const ClipBoardFormatHandle& handle) : m_handle(handle) {}
+  explicit ClipBoardFormat(ClipBoardFormatHandle handle) : m_handle(std::move(handle)) {}
   virtual ~ClipBoardFormat() = default;
 
   // Replaces the content with the medium's; false when the block is not of this format.

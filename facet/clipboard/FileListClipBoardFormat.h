@@ -21,7 +21,6 @@ public:
 
   void setPaths(const std::vector<std::string>& utf8Paths);
   std::vector<std::string> paths() const;
-  const std::vector<std::u16string>& widePaths() const { return m_paths; }
 
   bool readFromMedium(const ClipBoardMedium& medium) override;
   bool writeToMedium(ClipBoardMedium& medium) const override;

@@ -29,7 +29,6 @@ public:
   // The drag was dropped: the effect the target took, 0 when none took it.
   uint32_t drop(DragData& data, Point point, uint32_t modifiers, uint32_t allowedEffects);
 
-  EventTarget* currentTarget() const { return m_current; }
   // Drops `target` when it is the current one (it is being destroyed).
   void forget(const EventTarget* target);
 

@@ -52,11 +52,6 @@ HMenu::tItem* HMenu::findItemToChange(uint32_t id)
   return nullptr;
 }
 
-const HMenu::tItem* HMenu::findItem(uint32_t id) const
-{
-  return const_cast<HMenu*>(this)->findItemToChange(id);
-}
-
 bool HMenu::enableItemAt(int position, bool enable)
 {
   if (position < 0 || position >= itemCount())

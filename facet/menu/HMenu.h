@@ -32,8 +32,6 @@ public:
   bool isSeparator(int position) const;
   bool isSubMenu(int position) const;
   const tItem* item(int position) const;
-  // The item with the command id in this menu or, depth first, in its sub-menus; null for none.
-  const tItem* findItem(uint32_t id) const;
 
   // Enables or greys the item with the command id: in this menu when it is there, otherwise in
   // the first sub-menu (depth first) that holds it. False when no menu holds it.

@@ -66,7 +66,6 @@ public:
   // The row of the client point, -1 outside the rows.
   int itemAt(int32_t x, int32_t y) const;
   Rect itemRect(int position) const;
-  int highlighted() const { return m_highlighted; }
 
 private:
   void place(Point screen);

@@ -99,7 +99,7 @@ enum class eOutput { eGrey, eRGB, eCMYK };
 // ink-subtraction formula, so that the picture at least shows its colours.
 void copySamples(const uint8_t* in, uint32_t* out, uint32_t width, eOutput output, bool inverted)
 {
-  for (uint32_t x = 0; x < width; ++x) {
+  for (size_t x = 0; x < width; ++x) {
     uint32_t red, green, blue;
     switch (output) {
     case eOutput::eGrey: red = green = blue = in[x]; break;
@@ -110,7 +110,7 @@ void copySamples(const uint8_t* in, uint32_t* out, uint32_t width, eOutput outpu
       break;
     case eOutput::eCMYK:
     default: {
-      const uint8_t* p = in + 4 * size_t{x};
+      const uint8_t* p = in + 4 * x;
       auto paper = [inverted](uint8_t sample) { return inverted ? uint32_t{sample} : 255u - sample; };
       const uint32_t key = paper(p[3]);
       red = (paper(p[0]) * key + 127) / 255;

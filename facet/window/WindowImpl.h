@@ -109,7 +109,6 @@ public:
   uint32_t windowDragOver(DragData& data, int32_t x, int32_t y, uint32_t modifiers, uint32_t allowedEffects) override;
   void windowDragLeft() override;
   uint32_t windowDropped(DragData& data, int32_t x, int32_t y, uint32_t modifiers, uint32_t allowedEffects) override;
-  DropTarget* dropTarget() const { return m_dropTarget.get(); }
 
   // Presses in child windows become MouseButton at (-1, -1) while on (off by default).
   void setNonClientMouseEvents(bool on) { m_nonClientMouseEvents = on; }

@@ -18,7 +18,6 @@ public:
   ~X11Keyboard();
   // False when the server has no XKB; keys then still work through the core protocol.
   bool open(Display* display);
-  int xkbEventBase() const { return m_xkbEventBase; }
   // True when an XKB event changed the layout or its group.
   bool isLayoutChange(const XEvent& event);
 

@@ -24,7 +24,6 @@ public:
   // and waits until the server has taken the pixels.
   void put(const uint32_t* pixels, uint32_t width, uint32_t height, uint32_t stride, const Rect& source, int32_t x,
            int32_t y);
-  bool usesSharedMemory() const { return m_sharedMemory; }
 
   // Whether presentation may use shared memory on this display.
   static bool sharedMemoryAllowed(Display* display);

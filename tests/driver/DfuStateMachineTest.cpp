@@ -176,8 +176,9 @@ TEST(DfuStateMachine, EveryRequestInEveryStateFollowsTheStandard)
         driven.run(step);
       ASSERT_EQ(driven.machine.state(), state) << Driver::Dfu::stateName(state);
 
-      const auto allowed = std::find_if(kAllowed.begin(), kAllowed.end(), [&](const tAllowed& entry) {
-        return entry.from == state && entry.request == probe.request && entry.wLength == probe.wLength;
+      // A copy of the binding: clang before 16 cannot capture structured bindings.
+      const auto allowed = std::find_if(kAllowed.begin(), kAllowed.end(), [&, from = state](const tAllowed& entry) {
+        return entry.from == from && entry.request == probe.request && entry.wLength == probe.wLength;
       });
       // The block after the prelude's block 0 is block 1.
       const uint16_t wValue = probe.request == eRequest::eDnload && state == eState::eDfuDnloadIdle ? 1 : 0;

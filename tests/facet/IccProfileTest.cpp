@@ -8,7 +8,7 @@ namespace Kelo::Facet::DETAIL {
 namespace {
 
 std::vector<uint8_t> marker(unsigned sequence, unsigned count, const std::string& data,
-                            const std::string& tag = std::string("ICC_PROFILE", 12))
+                            const std::string& tag = std::string("ICC_PROFILE\0", 12))
 {
   std::vector<uint8_t> bytes(tag.begin(), tag.end());
   bytes.push_back(static_cast<uint8_t>(sequence));

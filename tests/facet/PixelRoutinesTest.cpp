@@ -237,10 +237,10 @@ TEST(PixelRoutinesTest, ResizeMatchesReferenceOnRandomData)
 
 TEST(PixelRoutinesTest, LinearResizeOfAUniformPictureIsUniform)
 {
-  const std::vector<uint32_t> source(6 * 4, 0x80402010);
-  std::vector<uint32_t> scaled(13 * 11);
+  const std::vector<uint32_t> source(size_t{6} * 4, 0x80402010);
+  std::vector<uint32_t> scaled(size_t{13} * 11);
   resizeLinear(source.data(), 6, 4, scaled.data(), 13, 11);
-  EXPECT_EQ(scaled, std::vector<uint32_t>(13 * 11, 0x80402010));
+  EXPECT_EQ(scaled, std::vector<uint32_t>(size_t{13} * 11, 0x80402010));
 }
 
 } // namespace

@@ -21,7 +21,7 @@ std::string describeEntry(const tSelectorEntry& entry)
   static const char* const operators[] = {"", "", "=", "^=", "$=", "*=", "!="};
   for (const auto& [name, rules] : attributes) {
     for (const auto& [rule, value] : rules) {
-      text += "[" + name + operators[rule] + value + "]";
+      text += fmt::format("[{}{}{}]", name, operators[rule], value);
     }
   }
   return text;

@@ -6,6 +6,7 @@
 #include "trellis/IResourceManager.h"
 #include "trellis/StyleParser2.h"
 
+#include <fmt/format.h>
 #include <functional>
 #include <map>
 #include <memory>
@@ -55,7 +56,7 @@ inline std::vector<std::string> errorList(const StyleParser2& parser)
   std::vector<std::string> list;
   for (const auto& [path, messages] : parser.errors()) {
     for (const auto& [line, message] : messages) {
-      list.push_back(path + "|" + std::to_string(line) + "|" + message);
+      list.push_back(fmt::format("{}|{}|{}", path, line, message));
     }
   }
   return list;

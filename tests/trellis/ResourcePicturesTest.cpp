@@ -122,9 +122,9 @@ TEST_F(ResourceTest, ReferencesLoadNothingOnceTheContainerIsGone)
 // frame 0, everything opaque in frame 1, and in frame 2 only the top-right corner opaque.
 std::vector<uint32_t> nineSliceFrames()
 {
-  std::vector<uint32_t> pixels(5 * 15, 0xFF808080);
+  std::vector<uint32_t> pixels(size_t{5} * 15, 0xFF808080);
   pixels[2 * 5 + 2] = 0x00000000; // frame 0 centre
-  for (size_t index = 10 * 5; index < 15 * 5; ++index)
+  for (size_t index = size_t{10} * 5; index < size_t{15} * 5; ++index)
     pixels[index] = 0;
   pixels[10 * 5 + 4] = 0x01000000; // frame 2, row 0, column 4: barely visible still counts
   return pixels;

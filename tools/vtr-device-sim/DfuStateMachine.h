@@ -92,7 +92,6 @@ public:
   bool firmwareValid() const { return m_firmwareValid; }
   uint32_t blocksReceived() const { return m_blocks; }
   uint64_t bytesReceived() const { return m_bytes; }
-  const tImageCheck& lastCheck() const { return m_lastCheck; }
   // The check that ended since the last call, once.
   std::optional<tImageCheck> takeFinishedCheck();
   // True while a launched image check has not ended.

@@ -57,6 +57,7 @@ tHostRun runHost(const std::vector<std::string>& arguments, const std::filesyste
   tHostRun run;
   const auto environment = hostEnvironment();
   std::vector<char*> envp;
+  envp.reserve(environment.size() + 1);
   for (const auto& variable : environment)
     envp.push_back(const_cast<char*>(variable.c_str()));
   envp.push_back(nullptr);
@@ -65,6 +66,7 @@ tHostRun runHost(const std::vector<std::string>& arguments, const std::filesyste
   posix_spawn_file_actions_addopen(&actions, 1, outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   posix_spawn_file_actions_adddup2(&actions, 1, 2);
   std::vector<char*> argv;
+  argv.reserve(arguments.size() + 1);
   for (const auto& argument : arguments)
     argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);

@@ -32,6 +32,7 @@ public:
       ::close(out[0]);
       ::close(out[1]);
       std::vector<char*> argv;
+      argv.reserve(arguments.size() + 1);
       for (const auto& argument : arguments)
         argv.push_back(const_cast<char*>(argument.c_str()));
       argv.push_back(nullptr);

@@ -30,7 +30,7 @@ protected:
   // Runs the actions once, when the dialog waits for the user the first time.
   void whenShown(std::function<void(DETAIL::HeadlessWindow&)> actions)
   {
-    DETAIL::HeadlessPlatform::current()->setIdleHandler([this, actions, idleCalls = 0]() mutable {
+    DETAIL::HeadlessPlatform::current()->setIdleHandler([this, actions = std::move(actions), idleCalls = 0]() mutable {
       ++idleCalls;
       if (idleCalls == 1) {
         const Picture& screen = dialog().screen();
