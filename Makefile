@@ -1,6 +1,7 @@
 # Entry points. `make test` and `make demo` work on a fresh Debian 12 machine: they install what
 # is missing first.
-.PHONY: all deps build test package check-all demo bench test-asan test-tsan test-headless fuzz format format-check tidy clean
+.PHONY: all deps build suite test test-ci package check-all demo bench test-asan test-tsan test-headless \
+	test-sanitized test-threads fuzz format format-check tidy clean
 
 PRESET ?= debug
 JOBS ?= $(shell nproc)
@@ -22,9 +23,16 @@ build/%/$(CONFIGURED): | deps
 build: deps build/$(PRESET)/$(CONFIGURED)
 	cmake --build build/$(PRESET) -j $(JOBS)
 
-# The format check runs first: it takes two seconds and a misformatted change fails at once.
-test: format-check build
+# The whole suite of one build folder.
+suite: build
 	ctest --test-dir build/$(PRESET) --output-on-failure -j $(JOBS)
+
+# The format check runs first: it takes two seconds and a misformatted change fails at once. With
+# CI set (CI sets it; `.ci/run` defaults it), the sanitizer runs follow, so CI's one command runs
+# every check that fits its time; on a developer machine `make test` is the debug suite alone.
+test: format-check suite $(if $(CI),test-ci)
+
+test-ci: test-sanitized test-threads
 
 # The Debian package, from the release build: build/release/package/vtr-updater_<version>_amd64.deb.
 package: deps build/release/$(CONFIGURED)
@@ -44,19 +52,37 @@ bench: deps
 	cmake --build build/release -j $(JOBS)
 	scripts/bench build/release
 
+# The whole suite under the address and undefined-behaviour sanitizers, X11 and long tests included.
 test-asan:
-	$(MAKE) test PRESET=asan
+	$(MAKE) suite PRESET=asan
 
+# The whole suite under the thread sanitizer.
 test-tsan:
-	$(MAKE) test PRESET=tsan
+	$(MAKE) suite PRESET=tsan
 
 # X11 and libusb switched off: the headless platform and the sim transport only.
-# Every check (format, sanitizers, headless build, tidy, fuzzing); far longer than `make test`.
+test-headless:
+	$(MAKE) suite PRESET=headless
+
+# The labels the sanitizer runs of CI take: `long` (the full-size image), `vm` and `package` stay
+# with the plain debug suite. Tests of programs a run did not build carry no label.
+SANITIZER_LABELS := ^(unit|sim|render)$$
+export UBSAN_OPTIONS ?= print_stacktrace=1
+
+# CI's address and undefined-behaviour run, in a build without X11 and libusb, so it proves the
+# platform seams at the same time; only the test programs are built.
+test-sanitized: deps build/headless-asan/$(CONFIGURED)
+	cmake --build build/headless-asan --target test_programs -j $(JOBS)
+	ctest --test-dir build/headless-asan --output-on-failure -j $(JOBS) -L '$(SANITIZER_LABELS)'
+
+# CI's thread sanitizer run: only the test programs whose code runs threads.
+test-threads: deps build/tsan/$(CONFIGURED)
+	cmake --build build/tsan --target thread_test_programs -j $(JOBS)
+	ctest --test-dir build/tsan --output-on-failure -j $(JOBS) -L '$(SANITIZER_LABELS)'
+
+# Every check, CI's and the longer ones (full sanitizer suites, tidy, fuzzing).
 check-all:
 	scripts/check-all
-
-test-headless:
-	$(MAKE) test PRESET=headless
 
 # Each fuzz target for FUZZ_SECONDS (default 30).
 fuzz: deps build/fuzz/$(CONFIGURED)
