@@ -32,7 +32,9 @@ suite: build
 # every check that fits its time; on a developer machine `make test` is the debug suite alone.
 test: format-check suite $(if $(CI),test-ci)
 
-test-ci: test-sanitized test-threads
+# The thread sanitizer run (`test-threads`) would take CI past its 45 minutes: it runs in
+# `make check-all`.
+test-ci: test-sanitized
 
 # The Debian package, from the release build: build/release/package/vtr-updater_<version>_amd64.deb.
 package: deps build/release/$(CONFIGURED)
