@@ -14,6 +14,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <thread>
 
 namespace Kelo::Facet::DETAIL {
 
@@ -23,6 +24,8 @@ constexpr unsigned int kButtonMasks = Button1Mask | Button2Mask | Button3Mask | 
 constexpr uint32_t kImageBackground = 0xC0C0C0;
 // Window trees deeper than this are not searched for a target.
 constexpr int kMaximumDepth = 16;
+// How often a pointer held by another client is asked for again, 10 ms apart.
+constexpr int kGrabAttempts = 50;
 } // namespace
 
 X11DragSource::X11DragSource(X11Platform& platform, std::function<void(XEvent&)> otherEvents)
@@ -44,8 +47,16 @@ X11DragSource::~X11DragSource()
 bool X11DragSource::grab()
 {
   const unsigned int mask = ButtonPressMask | ButtonReleaseMask | PointerMotionMask;
-  if (XGrabPointer(m_display, m_root, False, mask, GrabModeAsync, GrabModeAsync, None, None, CurrentTime) !=
-      GrabSuccess)
+  // Another client may hold the pointer for a moment (a probe, a tooltip, a panel): the user's
+  // drag waits a little for it rather than ending before it began.
+  int result = GrabNotViewable;
+  for (int attempt = 0; attempt < kGrabAttempts; ++attempt) {
+    result = XGrabPointer(m_display, m_root, False, mask, GrabModeAsync, GrabModeAsync, None, None, CurrentTime);
+    if (result != AlreadyGrabbed && result != GrabFrozen)
+      break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  if (result != GrabSuccess)
     return false;
   XGrabKeyboard(m_display, m_root, False, GrabModeAsync, GrabModeAsync, CurrentTime);
   return true;

@@ -14,6 +14,8 @@
 #include "facet/picture/Picture.h"
 #include "facet/x11/X11Platform.h"
 
+#include <X11/Xlib.h>
+
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -108,17 +110,33 @@ TEST_F(X11DragDropTest, DragEndsWithEscapeOrAReleaseWhereNothingAccepts)
     bool dropOption; // over a window that takes the drag, or one that never accepts
     const char* end;
     uint32_t result;
+    bool pointerHeldAtStart; // another client holds the pointer for a moment as the drag begins
   };
   const tCase cases[] = {
-      {"escape over an accepting window", true, "key Escape", DragEffect::Cancelled},
-      {"release where nothing accepts", false, "mouseup 1", DragEffect::NotAccepted},
+      {"escape over an accepting window", true, "key Escape", DragEffect::Cancelled, false},
+      {"release where nothing accepts", false, "mouseup 1", DragEffect::NotAccepted, false},
+      {"pointer held elsewhere at the start", true, "key Escape", DragEffect::Cancelled, true},
   };
   for (const tCase& c : cases) {
     RecordingWindow window;
     showTarget(window, c.dropOption);
     xdotool("mousemove 20 20 mousedown 1");
+    Display* holder = nullptr;
+    if (c.pointerHeldAtStart) {
+      holder = XOpenDisplay(nullptr);
+      ASSERT_NE(holder, nullptr);
+      ASSERT_EQ(XGrabPointer(holder, DefaultRootWindow(holder), False, ButtonPressMask, GrabModeAsync, GrabModeAsync,
+                             None, None, CurrentTime),
+                GrabSuccess);
+      XSync(holder, False);
+    }
     // The user's hand: once the drag holds the pointer, move onto the window and end the drag.
     std::thread user([&] {
+      if (holder) {
+        std::this_thread::sleep_for(150ms);
+        XUngrabPointer(holder, CurrentTime);
+        XCloseDisplay(holder);
+      }
       for (int i = 0; i < 500 && !pointerGrabbed(); ++i)
         std::this_thread::sleep_for(10ms);
       xdotool("mousemove 300 280");
