@@ -1,6 +1,7 @@
 #include "trellis/MultilineText.h"
 
 #include "facet/text/Font.h"
+#include "orbis/Utf.h"
 #include "trellis/Pane.h"
 #include "trellis/StylePropertyNames.h"
 
@@ -11,38 +12,14 @@ namespace Kelo::Trellis::DETAIL {
 
 namespace {
 
-// Strict UTF-8: malformed sequences, overlong forms, surrogates and values above 0x10FFFF throw.
+// Strict UTF-8: what the shared decoder reads as U+FFFD without the text spelling U+FFFD
+// (malformed sequences, overlong forms, surrogates, values above U+10FFFF) throws.
 uint32_t decodeStrict(std::string_view text, size_t& position)
 {
-  const auto fail = [] { throw std::runtime_error(MultilineText::kInvalidUtf8Message); };
-  const auto lead = static_cast<uint8_t>(text[position]);
-  if (lead < 0x80) {
-    ++position;
-    return lead;
-  }
-  size_t length;
-  uint32_t value;
-  uint32_t minimum;
-  if ((lead & 0xE0) == 0xC0) {
-    length = 2, value = lead & 0x1Fu, minimum = 0x80;
-  } else if ((lead & 0xF0) == 0xE0) {
-    length = 3, value = lead & 0x0Fu, minimum = 0x800;
-  } else if ((lead & 0xF8) == 0xF0) {
-    length = 4, value = lead & 0x07u, minimum = 0x10000;
-  } else {
-    fail();
-  }
-  if (position + length > text.size())
-    fail();
-  for (size_t i = 1; i < length; ++i) {
-    const auto continuation = static_cast<uint8_t>(text[position + i]);
-    if ((continuation & 0xC0) != 0x80)
-      fail();
-    value = (value << 6) | (continuation & 0x3Fu);
-  }
-  if (value < minimum || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF))
-    fail();
-  position += length;
+  const size_t start = position;
+  const uint32_t value = Orbis::decodeUtf8(text, position);
+  if (value == Orbis::kReplacementCharacter && text.substr(start, 3) != "\xEF\xBF\xBD")
+    throw std::runtime_error(MultilineText::kInvalidUtf8Message);
   return value;
 }
 

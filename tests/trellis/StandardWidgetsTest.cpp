@@ -216,7 +216,7 @@ TEST_F(StandardWidgetsTest, InvalidUtf8RaisesAndKeepsTheLinesFoundBefore)
     }
     EXPECT_EQ(label->getLineStarts(), (std::vector<size_t>{0, 3}));
   }
-  label->setText("caf\xC3\xA9 \xF0\x9F\x98\x80");
+  label->setText("caf\xC3\xA9 \xEF\xBF\xBD \xF0\x9F\x98\x80"); // a spelled-out U+FFFD is text
   EXPECT_EQ(label->lineCount(), 1u);
 }
 
