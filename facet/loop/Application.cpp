@@ -51,7 +51,7 @@ bool existsOnDisk(const std::string& path)
 
 Application::Application()
     : m_dragDropDelegate(std::make_unique<WindowingDragDropDelegate>()),
-      m_dispatcher(std::make_unique<ApplicationDispatcher>(*this))
+      m_dispatcher(std::make_unique<ApplicationDispatcher>())
 {
   m_eventTimers.setBridge(std::make_unique<DETAIL::EventTimerLoopBridge>(m_eventTimers));
 }

@@ -4,8 +4,6 @@
 
 namespace Kelo::Facet {
 
-ApplicationDispatcher::ApplicationDispatcher(Application& application) : m_application(application) {}
-
 ApplicationDispatcher::~ApplicationDispatcher()
 {
   std::lock_guard lock(m_timerMutex);

@@ -14,14 +14,12 @@
 
 namespace Kelo::Facet {
 
-class Application;
-
 class ApplicationDispatcher {
 public:
   using Callable = IApplication::Callable;
   using TimerId = IApplication::TimerId;
 
-  explicit ApplicationDispatcher(Application& application);
+  ApplicationDispatcher() = default;
   ~ApplicationDispatcher();
 
   void post(Callable callable);
@@ -46,7 +44,6 @@ private:
   };
   void armEarliest(); // with m_timerMutex held
 
-  Application& m_application;
   std::mutex m_queueMutex;
   std::vector<Callable> m_pending;
   std::vector<Callable> m_running;
