@@ -41,7 +41,8 @@ TEST_P(RedirDeviceShapeTest, AnnouncesTheUnitsInterfacesAndEndpoints)
   EXPECT_EQ(shape->connect.product_id, expected.productId);
   EXPECT_EQ(shape->connect.device_version_bcd, 0x0180);
   EXPECT_EQ(shape->connect.speed, usb_redir_speed_full);
-  ASSERT_EQ(shape->interfaces.interface_count, expected.interfaceClasses.size());
+  // Copied first: the protocol records are packed, the count sits at an odd offset.
+  ASSERT_EQ(uint32_t{shape->interfaces.interface_count}, expected.interfaceClasses.size());
   for (size_t i = 0; i < expected.interfaceClasses.size(); ++i) {
     EXPECT_EQ(shape->interfaces.interface[i], i);
     EXPECT_EQ(shape->interfaces.interface_class[i], expected.interfaceClasses[i]);
