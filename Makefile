@@ -7,7 +7,9 @@ PRESET ?= debug
 JOBS ?= $(shell nproc)
 # CI builds with warnings as errors; a build folder configured without them is configured again
 # when CI is set, and the other way round (the stamp's name holds the setting).
-WERROR := $(if $(CI),ON,OFF)
+# CI counts as set unless it is empty, 0, false, no or off.
+CI_SET := $(filter-out 0 false False FALSE no No NO off Off OFF,$(CI))
+WERROR := $(if $(CI_SET),ON,OFF)
 CONFIGURED := .configured-werror-$(WERROR)
 
 all: build
@@ -15,7 +17,8 @@ all: build
 deps:
 	@scripts/install-deps
 
-build/%/$(CONFIGURED): | deps
+# The presets file is a prerequisite: a changed preset configures its folders again.
+build/%/$(CONFIGURED): CMakePresets.json | deps
 	cmake --preset $* -DKELO_WERROR=$(WERROR)
 	rm -f build/$*/.configured-werror-*
 	touch $@
@@ -30,11 +33,11 @@ suite: build
 # The format check runs first: it takes two seconds and a misformatted change fails at once. With
 # CI set (CI sets it; `.ci/run` defaults it), the sanitizer runs follow, so CI's one command runs
 # every check that fits its time; on a developer machine `make test` is the debug suite alone.
-test: format-check suite $(if $(CI),test-ci)
+test: format-check suite $(if $(CI_SET),test-ci)
 
-# The thread sanitizer run (`test-threads`) would take CI past its 45 minutes: it runs in
-# `make check-all`.
-test-ci: test-sanitized
+# CI's sanitizer runs. Their builds are unoptimised with line tables only (-O0 -g1): less than
+# half the compile time of -O1 -g, and reports still name file and line.
+test-ci: test-sanitized test-threads
 
 # The Debian package, from the release build: build/release/package/vtr-updater_<version>_amd64.deb.
 package: deps build/release/$(CONFIGURED)
@@ -71,16 +74,22 @@ test-headless:
 SANITIZER_LABELS := ^(unit|sim|render)$$
 export UBSAN_OPTIONS ?= print_stacktrace=1
 
-# CI's address and undefined-behaviour run, in a build without X11 and libusb, so it proves the
-# platform seams at the same time; only the test programs are built.
+# CI's address and undefined-behaviour run: clang (a second compiler over the tree), without X11
+# and libusb (so it proves the platform seams at the same time), only the test programs, among
+# them the fuzz targets, which then run for CI_FUZZ_SECONDS each.
+CI_FUZZ_SECONDS ?= 10
 test-sanitized: deps build/headless-asan/$(CONFIGURED)
 	cmake --build build/headless-asan --target test_programs -j $(JOBS)
 	ctest --test-dir build/headless-asan --output-on-failure -j $(JOBS) -L '$(SANITIZER_LABELS)'
+	FUZZ_SECONDS=$(CI_FUZZ_SECONDS) scripts/fuzz build/headless-asan
 
-# CI's thread sanitizer run: only the test programs whose code runs threads.
-test-threads: deps build/tsan/$(CONFIGURED)
-	cmake --build build/tsan --target thread_test_programs -j $(JOBS)
-	ctest --test-dir build/tsan --output-on-failure -j $(JOBS) -L '$(SANITIZER_LABELS)'
+# CI's thread sanitizer run, headless too: only the test programs whose code runs threads. The
+# thread sanitizer's shadow memory needs fixed address ranges that full address-space
+# randomisation can collide with, so the tests run with randomisation off where that is allowed.
+NO_ASLR := $(shell setarch $$(uname -m) -R true 2>/dev/null && echo setarch $$(uname -m) -R)
+test-threads: deps build/headless-tsan/$(CONFIGURED)
+	cmake --build build/headless-tsan --target thread_test_programs -j $(JOBS)
+	$(NO_ASLR) ctest --test-dir build/headless-tsan --output-on-failure -j $(JOBS) -L '$(SANITIZER_LABELS)'
 
 # Every check, CI's and the longer ones (full sanitizer suites, tidy, fuzzing).
 check-all:
