@@ -100,11 +100,14 @@ fuzz: deps build/fuzz/$(CONFIGURED)
 	cmake --build build/fuzz --target fuzzers -j $(JOBS)
 	scripts/fuzz build/fuzz
 
+# Sources and the kernel bodies included into them.
+FORMATTED := '*.cpp' '*.h' '*.inc'
+
 format:
-	git ls-files '*.cpp' '*.h' | xargs clang-format -i
+	git ls-files $(FORMATTED) | xargs clang-format -i
 
 format-check: deps
-	git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run -Werror
+	git ls-files $(FORMATTED) | xargs clang-format --dry-run -Werror
 
 # clang-tidy over every source of the debug build (its compile commands).
 tidy: deps build/debug/$(CONFIGURED)
