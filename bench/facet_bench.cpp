@@ -183,7 +183,7 @@ void BM_NineSlice_Pixman(benchmark::State& state, tSize size)
   for (int r = 0; r < 3; ++r)
     for (int c = 0; c < 3; ++c) {
       pixman_image_t* sub =
-          pixman_image_create_bits(PIXMAN_a8r8g8b8, 8, 8, source->pixels() + sx[r] * 24 + sx[c], 24 * 4);
+          pixman_image_create_bits(PIXMAN_a8r8g8b8, 8, 8, source->pixels() + ptrdiff_t{sx[r]} * 24 + sx[c], 24 * 4);
       pixman_image_set_repeat(sub, PIXMAN_REPEAT_NORMAL);
       areas.push_back({sub, dx[c], dy[r], dx[c + 1] - dx[c], dy[r + 1] - dy[r]});
     }

@@ -25,35 +25,37 @@ std::string realisticSheet(int rules)
     const std::string type = types[rule % 7];
     const std::string state = states[rule % 6];
     const std::string n = std::to_string(rule);
+    // Appended part by part, without a temporary string for each rule.
+    const auto add = [&sheet](const auto&... parts) { (sheet.append(parts), ...); };
     switch (rule % 4) {
     case 0:
-      sheet += "Bar#page" + n + " " + type + ".role" + n + state +
-               " {\n"
-               "  background-color: rgba(10, 20, 30, 200);\n"
-               "  foreground-color: $text;\n"
-               "  margin: $pad;\n"
-               "  font-size: 14;\n"
-               "}\n";
+      add("Bar#page", n, " ", type, ".role", n, state,
+          " {\n"
+          "  background-color: rgba(10, 20, 30, 200);\n"
+          "  foreground-color: $text;\n"
+          "  margin: $pad;\n"
+          "  font-size: 14;\n"
+          "}\n");
       break;
     case 1:
-      sheet += "tree<Bar>.Design::" + type + state + ", Bar::Label.caption" + n +
-               " {\n"
-               "  image: url(\"skin/button_" +
-               n +
-               "_FU.png\");\n"
-               "  fixed: 6px; animations: 4;\n"
-               "  horizontal-alignment: center; // centred captions\n"
-               "}\n";
+      add("tree<Bar>.Design::", type, state, ", Bar::Label.caption", n,
+          " {\n"
+          "  image: url(\"skin/button_",
+          n,
+          "_FU.png\");\n"
+          "  fixed: 6px; animations: 4;\n"
+          "  horizontal-alignment: center; // centred captions\n"
+          "}\n");
       break;
     case 2:
-      sheet += type + "[state=neutral][getStyle^=warn]" + state +
-               " {\n"
-               "  dye-color: $accent;\n"
-               "  width: 120px; height: 32px;\n"
-               "  picture-includes-margin: true;\n"
-               "}\n";
+      add(type, "[state=neutral][getStyle^=warn]", state,
+          " {\n"
+          "  dye-color: $accent;\n"
+          "  width: 120px; height: 32px;\n"
+          "  picture-includes-margin: true;\n"
+          "}\n");
       break;
-    default: sheet += "* " + type + "#item" + n + state + " { spacing: 2; opacity: 0.75; max-width: 50%; }\n"; break;
+    default: add("* ", type, "#item", n, state, " { spacing: 2; opacity: 0.75; max-width: 50%; }\n"); break;
     }
   }
   return sheet;

@@ -7,6 +7,7 @@
 #include "trellis/StyleSheet.h"
 
 #include <optional>
+#include <utility>
 
 namespace Kelo::Trellis {
 
@@ -171,7 +172,7 @@ uint32_t StylePaintTable::color(eColorRole role, const IStyleElement& element, i
 std::shared_ptr<Facet::Font> StylePaintTable::font(const tStates& states, std::shared_ptr<Facet::Font> fallback) const
 {
   const tPropertyValue* entry = value(eFont, states);
-  return entry != nullptr ? valueOr<std::shared_ptr<Facet::Font>>(entry, nullptr) : fallback;
+  return entry != nullptr ? valueOr<std::shared_ptr<Facet::Font>>(entry, nullptr) : std::move(fallback);
 }
 
 std::shared_ptr<LazyPicture> StylePaintTable::picture(const tStates& states) const

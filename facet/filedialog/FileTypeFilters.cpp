@@ -67,7 +67,7 @@ std::string withTypeExtension(const std::string& path, const Orbis::tFileTypeDes
     return path;
   for (const std::string& extension : fileTypeExtensions(type.patterns))
     if (extension != kEveryName)
-      return path + "." + extension;
+      return std::string(path).append(".").append(extension);
   return path;
 }
 

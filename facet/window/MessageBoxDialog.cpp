@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <thread>
+#include <utility>
 
 namespace Kelo::Facet::DETAIL {
 
@@ -81,7 +82,8 @@ std::thread::id& userInterfaceThread()
 }
 } // namespace
 
-MessageBoxDialog::MessageBoxDialog(const Orbis::tMessageBoxRequest& request) : m_request(request), m_font(dialogFont())
+MessageBoxDialog::MessageBoxDialog(Orbis::tMessageBoxRequest request)
+    : m_request(std::move(request)), m_font(dialogFont())
 {
   if (m_request.buttons.empty())
     m_request.buttons.push_back(Orbis::eOK);

@@ -29,7 +29,7 @@ public:
   static constexpr int32_t kButtonGap = 8;
   static constexpr int32_t kMargin = 14;
 
-  explicit MessageBoxDialog(const Orbis::tMessageBoxRequest& request);
+  explicit MessageBoxDialog(Orbis::tMessageBoxRequest request);
   ~MessageBoxDialog() override;
 
   // Shows the dialog and runs events until it is answered; the answer code. -1 when no window

@@ -14,6 +14,7 @@
 #include <poll.h>
 
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -181,7 +182,7 @@ uint32_t X11Platform::dpi()
     if (database && XrmGetResource(database, "Xft.dpi", "Xft.Dpi", &valueType, &value) && value.addr) {
       const double dpi = std::atof(value.addr);
       if (dpi >= 24 && dpi <= 960)
-        m_dpi = uint32_t(dpi + 0.5);
+        m_dpi = uint32_t(std::lround(dpi));
     }
     if (database)
       XrmDestroyDatabase(database);

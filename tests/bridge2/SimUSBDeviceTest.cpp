@@ -190,6 +190,7 @@ TEST_F(SimUSBDevice, SeveralThreadsIssueRequestsOnOneDevice)
   constexpr int kRequests = 40;
   std::atomic<int> failures{0};
   std::vector<std::thread> threads;
+  threads.reserve(kThreads);
   for (int t = 0; t < kThreads; ++t)
     threads.emplace_back([&] {
       for (int i = 0; i < kRequests; ++i) {

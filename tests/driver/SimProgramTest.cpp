@@ -48,6 +48,7 @@ public:
     }
     arguments.insert(arguments.begin(), KELO_DEVICE_SIM);
     std::vector<char*> argv;
+    argv.reserve(arguments.size() + 1);
     for (auto& argument : arguments)
       argv.push_back(argument.data());
     argv.push_back(nullptr);

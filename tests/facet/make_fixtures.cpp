@@ -264,13 +264,13 @@ bool writeJpeg(const char* name, eJpegKind kind, const std::vector<tMarker>& mar
         // Adobe applications do.
         const uint8_t ink[4] = {0, 255, 255, 0};
         for (int c = 0; c < 4; ++c)
-          row[4 * x + c] = static_cast<uint8_t>(255 - ink[c]);
+          row[4 * size_t{x} + c] = static_cast<uint8_t>(255 - ink[c]);
         break;
       }
       default:
-        row[3 * x] = jpegRed(x, y);
-        row[3 * x + 1] = jpegGreen(x, y);
-        row[3 * x + 2] = kJpegBlue;
+        row[3 * size_t{x}] = jpegRed(x, y);
+        row[3 * size_t{x} + 1] = jpegGreen(x, y);
+        row[3 * size_t{x} + 2] = kJpegBlue;
         break;
       }
     }

@@ -27,7 +27,7 @@ protected:
 
   fs::path writeFile(const char* name, const std::string& content)
   {
-    const fs::path path = m_folder / name;
+    fs::path path = m_folder / name;
     std::ofstream(path, std::ios::binary) << content;
     return path;
   }

@@ -101,7 +101,8 @@ TEST(VolumeListTest, RescansOnTheWorkerAndKeysByMountPoint)
 
 TEST(InitOrbisTest, NullNameThenShutdown)
 {
-  const std::string previous = applicationName();
+  // A copy, restored at the end: initialising changes the name the reference shows.
+  const std::string previous = applicationName(); // NOLINT(performance-unnecessary-copy-initialization)
   ASSERT_TRUE(Init_Orbis(nullptr));
   EXPECT_TRUE(initialised());
   EXPECT_FALSE(shuttingDown());

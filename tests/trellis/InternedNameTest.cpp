@@ -37,6 +37,7 @@ TEST(InternedName, ConcurrentInterningAgrees)
   constexpr int kNames = 500;
   std::vector<std::vector<const std::string*>> seen(kThreads);
   std::vector<std::thread> threads;
+  threads.reserve(kThreads);
   for (int t = 0; t < kThreads; ++t) {
     threads.emplace_back([t, &seen] {
       for (int n = 0; n < kNames; ++n) {

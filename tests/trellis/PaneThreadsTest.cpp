@@ -42,6 +42,7 @@ TEST(PostedCalls, FromOtherThreadsWhileTheInterfaceThreadTicks)
   bool inOrder = true;
   std::atomic<int> finished{0};
   std::vector<std::thread> posters;
+  posters.reserve(kThreads);
   for (int t = 0; t < kThreads; ++t) {
     posters.emplace_back([&, t] {
       for (int i = 0; i < kCallsPerThread; ++i)
@@ -121,6 +122,7 @@ TEST(Signals, EmittedFromSeveralThreads)
   std::atomic<int> count{0};
   signal.connect([&] { ++count; });
   std::vector<std::thread> emitters;
+  emitters.reserve(4);
   for (int t = 0; t < 4; ++t)
     emitters.emplace_back([&] {
       for (int i = 0; i < 200; ++i)

@@ -47,9 +47,10 @@ tGuestRun bootGuest(const std::filesystem::path& folder, const std::vector<tBrid
   const std::filesystem::path image = std::filesystem::path(KELO_GUEST_CACHE) / "image";
   {
     ToolProcess make(folder, KELO_MAKE_GUEST_IMAGE,
-                     {KELO_GUEST_CACHE "/packages", image.string(), KELO_UDEV_RULE, KELO_GUEST_INIT,
-                      "vtr-flash=" KELO_VTR_FLASH, "vtr-devices=" KELO_VTR_DEVICES,
-                      "vtr-usbfs-probe=" KELO_USBFS_PROBE});
+                     {(std::filesystem::path(KELO_GUEST_CACHE) / "packages").string(), image.string(), KELO_UDEV_RULE,
+                      KELO_GUEST_INIT, std::string("vtr-flash=") + KELO_VTR_FLASH,
+                      std::string("vtr-devices=") + KELO_VTR_DEVICES,
+                      std::string("vtr-usbfs-probe=") + KELO_USBFS_PROBE});
     if (make.wait(kImageLimit) != 0) {
       run.failure = "the guest image could not be made: " + make.standardError();
       return run;
@@ -77,8 +78,10 @@ tGuestRun bootGuest(const std::filesystem::path& folder, const std::vector<tBrid
       return run;
     }
     const std::string id = "unit" + std::to_string(i);
-    qemu.insert(qemu.end(), {"-chardev", "socket,id=" + id + ",path=" + socket, "-device",
-                             "usb-redir,chardev=" + id + ",bus=xhci.0"});
+    std::string chardev = "socket,id=", device = "usb-redir,chardev=";
+    chardev.append(id).append(",path=").append(socket);
+    device.append(id).append(",bus=xhci.0");
+    qemu.insert(qemu.end(), {"-chardev", chardev, "-device", device});
   }
 
   const auto started = std::chrono::steady_clock::now();

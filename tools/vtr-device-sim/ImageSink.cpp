@@ -120,11 +120,9 @@ bool FileImageSink::publish(std::string& reason)
       unlink(beside.c_str());
       return false;
     }
-  } else if (errno != ENOENT) {
-    reason = std::strerror(errno);
-    return false;
-  } else if (linkat(AT_FDCWD, source.c_str(), AT_FDCWD, m_path.c_str(), AT_SYMLINK_FOLLOW) != 0) {
-    // Fails rather than replaces when something appeared there meanwhile.
+  } else if (errno != ENOENT || linkat(AT_FDCWD, source.c_str(), AT_FDCWD, m_path.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+    // The name could not be looked at, or linkat failed rather than replaced what appeared there
+    // meanwhile.
     reason = std::strerror(errno);
     return false;
   }

@@ -246,7 +246,7 @@ TEST_F(HeadlessClipboardTest, InternalObjectIsHonouredOnlyWhileThisProcessOffers
 {
   const std::string object = "inside";
   InternalClipBoardFormat format;
-  format.setObject(&object, sizeof object);
+  format.setObject(&object, sizeof(std::string));
   ASSERT_TRUE(setClipboard({&format}));
   InternalClipBoardFormat read;
   ASSERT_TRUE(getClipboard(read));

@@ -24,7 +24,7 @@ protected:
     WindowTest::TearDown();
   }
   // The handler answers the path and filter, and keeps the queries it was asked.
-  void answerWith(std::string path, int chosenFilter, bool chosen = true)
+  void answerWith(const std::string& path, int chosenFilter, bool chosen = true)
   {
     DETAIL::HeadlessPlatform::current()->headlessFileDialogs().setHandler(
         [this, path, chosenFilter, chosen](const DETAIL::tFileDialogQuery& query, DETAIL::tFileDialogAnswer& answer) {

@@ -268,7 +268,7 @@ protected:
       }
     });
   }
-  std::function<void(DETAIL::HeadlessWindow&)> keys(std::vector<uint32_t> codes)
+  std::function<void(DETAIL::HeadlessWindow&)> keys(const std::vector<uint32_t>& codes)
   {
     return [codes](DETAIL::HeadlessWindow& window) {
       for (const uint32_t code : codes) {

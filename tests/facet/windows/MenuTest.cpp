@@ -172,7 +172,7 @@ protected:
       }
     });
   }
-  static std::function<void(DETAIL::HeadlessWindow&)> keys(std::vector<uint32_t> codes)
+  static std::function<void(DETAIL::HeadlessWindow&)> keys(const std::vector<uint32_t>& codes)
   {
     return [codes](DETAIL::HeadlessWindow& window) {
       for (const uint32_t code : codes) {

@@ -196,6 +196,7 @@ TEST_F(X11Test, XdotoolKeysAndClicksArriveAsFacetEvents)
   ASSERT_TRUE(pumpUntil([&] { return window.ofType(EventType::MouseButton).size() >= 4; }));
   const auto buttons = window.ofType(EventType::MouseButton);
   std::vector<int32_t> actions;
+  actions.reserve(buttons.size());
   for (const auto& record : buttons)
     actions.push_back(record.button.action);
   EXPECT_EQ(actions, (std::vector<int32_t>{1, 2, 3, 2}));

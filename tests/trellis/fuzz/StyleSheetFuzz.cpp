@@ -56,7 +56,7 @@ template <size_t N> const char* pick(const char* const (&table)[N], uint8_t byte
 std::string generatedSheet(const uint8_t* data, size_t size)
 {
   std::string sheet = "@define $c rgb(4, 5, 6);\n";
-  for (size_t at = 0; at + 8 <= size && at < 8 * 64; at += 8) {
+  for (size_t at = 0; at + 8 <= size && at < size_t{8} * 64; at += 8) {
     const uint8_t* b = data + at;
     std::string selector;
     if (b[0] & 0x80)
