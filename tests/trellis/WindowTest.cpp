@@ -95,8 +95,8 @@ protected:
     Facet::Exit();
   }
 
-  // A window with a 20 × 10 patch at (10, 5) on a root patch, created and shown.
-  void createShown(TestWindow& window, int32_t width = 60, int32_t height = 40)
+  // A 20 × 10 patch at (10, 5) on a root patch, the root of the window.
+  void setPatches(TestWindow& window)
   {
     m_root = std::make_shared<Patch>(0xFF202020);
     m_child = std::make_shared<Patch>(0xFFE04040);
@@ -105,6 +105,11 @@ protected:
     m_child->setPosition(10, 5);
     m_child->setSize(20, 10);
     window.setRootWidget(m_root);
+  }
+  // The window with its patches, created and shown.
+  void createShown(TestWindow& window, int32_t width = 60, int32_t height = 40)
+  {
+    setPatches(window);
     ASSERT_TRUE(window.createStandalone(parameters(width, height)));
     window.setVisible(true);
     Facet::DETAIL::platform()->processEvents();
@@ -363,15 +368,9 @@ public:
 TEST_F(WindowTest, AWidgetReadsADragStartedThroughTheDelegateOnDrop)
 {
   TestWindow window;
-  m_root = std::make_shared<Patch>(0xFF202020);
-  m_child = std::make_shared<Patch>(0xFFE04040);
-  m_root->addChild(m_child);
-  m_child->setExplicitPosition(true);
-  m_child->setPosition(10, 5);
-  m_child->setSize(20, 10);
+  setPatches(window);
   auto handler = std::make_shared<ObjectDropHandler>();
   m_child->addDropHandler(handler);
-  window.setRootWidget(m_root);
   Facet::WindowCreationParameters p = parameters(60, 40);
   p.options |= Facet::WindowCreationParameters::eAcceptFiles;
   ASSERT_TRUE(window.createStandalone(p));

@@ -25,12 +25,7 @@ protected:
   // A child window at the top of the parent, 400 x 40.
   static void createChild(RecordingWindow& child, RecordingWindow& parent)
   {
-    WindowCreationParameters parameters;
-    parameters.flags = WindowCreationParameters::eSizeGiven | WindowCreationParameters::eClientSize |
-                       WindowCreationParameters::ePositionGiven | WindowCreationParameters::eParentGiven;
-    parameters.rect = {0, 0, 400, 40};
-    parameters.parent = &parent;
-    ASSERT_TRUE(child.create(parameters, DETAIL::eChildWindow));
+    ASSERT_TRUE(child.create(childParameters(parent), DETAIL::eChildWindow));
     child.clear();
   }
   static DETAIL::HeadlessPlatform& platform() { return *DETAIL::HeadlessPlatform::current(); }

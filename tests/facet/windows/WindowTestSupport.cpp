@@ -91,6 +91,16 @@ WindowCreationParameters updaterParameters(const std::string& title)
   return parameters;
 }
 
+WindowCreationParameters childParameters(RecordingWindow& parent)
+{
+  WindowCreationParameters parameters;
+  parameters.flags = WindowCreationParameters::eSizeGiven | WindowCreationParameters::eClientSize |
+                     WindowCreationParameters::ePositionGiven | WindowCreationParameters::eParentGiven;
+  parameters.rect = {0, 0, 400, 40};
+  parameters.parent = &parent;
+  return parameters;
+}
+
 void WindowTest::SetUp()
 {
   ::setenv("KELO_FACET_PLATFORM", "headless", 0);

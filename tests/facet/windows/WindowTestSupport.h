@@ -58,6 +58,8 @@ public:
 
 // The parameters the updater creates its window with.
 Kelo::Facet::WindowCreationParameters updaterParameters(const std::string& title = "VTR Updater");
+// A child window at the top of the parent, 400 x 40.
+Kelo::Facet::WindowCreationParameters childParameters(RecordingWindow& parent);
 
 // Facet and an application on the platform of KELO_FACET_PLATFORM (headless unless set).
 class WindowTest : public testing::Test {

@@ -80,12 +80,7 @@ protected:
   // A Facet child window at the top of the parent, 400 x 40.
   static void showChild(RecordingWindow& child, RecordingWindow& parent)
   {
-    WindowCreationParameters parameters;
-    parameters.flags = WindowCreationParameters::eSizeGiven | WindowCreationParameters::eClientSize |
-                       WindowCreationParameters::ePositionGiven | WindowCreationParameters::eParentGiven;
-    parameters.rect = {0, 0, 400, 40};
-    parameters.parent = &parent;
-    ASSERT_TRUE(child.create(parameters, DETAIL::eChildWindow));
+    ASSERT_TRUE(child.create(childParameters(parent), DETAIL::eChildWindow));
     child.setVisible(true);
     ASSERT_TRUE(pumpUntil([&] { return child.isVisible(); }));
   }
@@ -187,11 +182,7 @@ TEST_F(X11ChildWindowTest, InternalObjectDraggedThroughTheDelegateDropsOnAnother
 
   xdotool("mousemove 100 100 mousedown 1");
   std::thread user([] {
-    for (int i = 0; i < 500 && !pointerGrabbed(); ++i)
-      std::this_thread::sleep_for(10ms);
-    xdotool("mousemove 700 150");
-    std::this_thread::sleep_for(100ms);
-    xdotool("mousemove 705 155");
+    dragPointerTo(700, 150);
     std::this_thread::sleep_for(100ms);
     xdotool("mouseup 1");
   });
@@ -246,11 +237,7 @@ TEST_F(X11ChildWindowTest, DragImageStaysOnTopWhileTheTargetPaints)
   uint32_t underImage = 0, besideImage = 0;
   xdotool("mousemove 100 100 mousedown 1");
   std::thread user([&] {
-    for (int i = 0; i < 500 && !pointerGrabbed(); ++i)
-      std::this_thread::sleep_for(10ms);
-    xdotool("mousemove 700 150");
-    std::this_thread::sleep_for(50ms);
-    xdotool("mousemove 705 155");
+    dragPointerTo(700, 150);
     // Read the screen once the target has painted around the image.
     Display* display = XOpenDisplay(nullptr);
     const auto pixel = [&](int x, int y) {

@@ -137,11 +137,7 @@ TEST_F(X11DragDropTest, DragEndsWithEscapeOrAReleaseWhereNothingAccepts)
         XUngrabPointer(holder, CurrentTime);
         XCloseDisplay(holder);
       }
-      for (int i = 0; i < 500 && !pointerGrabbed(); ++i)
-        std::this_thread::sleep_for(10ms);
-      xdotool("mousemove 300 280");
-      std::this_thread::sleep_for(100ms);
-      xdotool("mousemove 305 285");
+      dragPointerTo(300, 280);
       std::this_thread::sleep_for(100ms);
       xdotool(c.end);
     });

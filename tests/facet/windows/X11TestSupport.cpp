@@ -6,7 +6,9 @@
 
 #include <X11/Xlib.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 
 namespace WindowTests {
 
@@ -26,6 +28,15 @@ bool pointerGrabbed()
     XUngrabPointer(display, CurrentTime);
   XCloseDisplay(display);
   return result == AlreadyGrabbed;
+}
+
+void dragPointerTo(int x, int y)
+{
+  for (int i = 0; i < 500 && !pointerGrabbed(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  xdotool("mousemove " + std::to_string(x) + " " + std::to_string(y));
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  xdotool("mousemove " + std::to_string(x + 5) + " " + std::to_string(y + 5));
 }
 
 std::shared_ptr<Kelo::Facet::DETAIL::DirectDataObject> fileList(const std::vector<std::string>& paths)

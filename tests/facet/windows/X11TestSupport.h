@@ -16,6 +16,10 @@ void xdotool(const std::string& arguments);
 // Whether some client holds the pointer grab, asked on a connection of its own.
 bool pointerGrabbed();
 
+// The hand of a person dragging: waits (up to 5 s) until a drag holds the pointer, then moves it
+// to (x, y) and, after a pause, 5 pixels further, so the window there hears a move over itself.
+void dragPointerTo(int x, int y);
+
 // Drag data holding these paths as a file list.
 std::shared_ptr<Kelo::Facet::DETAIL::DirectDataObject> fileList(const std::vector<std::string>& paths);
 
