@@ -1,6 +1,6 @@
 // The menu bar operations of a window's facade, beside the rest of the menu bar.
 #include "facet/menu/HMenu.h"
-#include "facet/menu/MenuBarFrame.h"
+#include "facet/window/MenuBarFrame.h"
 #include "facet/window/WindowBase.h"
 #include "facet/window/WindowImpl.h"
 

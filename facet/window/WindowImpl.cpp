@@ -1,7 +1,7 @@
 #include "facet/window/WindowImpl.h"
 
 #include "facet/dragdrop/DropTarget.h"
-#include "facet/menu/MenuBarFrame.h"
+#include "facet/window/MenuBarFrame.h"
 
 #include "facet/Platform.h"
 #include "facet/loop/AppModule.h"

@@ -2,7 +2,7 @@
 #include "facet/loop/AppModule.h"
 #include "facet/loop/Application.h"
 #include "facet/loop/EventTypes.h"
-#include "facet/menu/MenuBarFrame.h"
+#include "facet/window/MenuBarFrame.h"
 #include "facet/window/WindowImpl.h"
 #include "facet/window/WindowReachability.h"
 

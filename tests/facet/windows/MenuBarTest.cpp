@@ -7,11 +7,11 @@
 #include "facet/Platform.h"
 #include "facet/menu/AcceleratorManagerImplMap.h"
 #include "facet/menu/HMenu.h"
-#include "facet/menu/MenuBarFrame.h"
 #include "facet/menu/MenuBarNavigation.h"
 #include "facet/menu/MenuPopup.h"
 #include "facet/menu/MenuPreparation.h"
 #include "facet/menu/MenuText.h"
+#include "facet/window/MenuBarFrame.h"
 #include "facet/window/WindowImpl.h"
 
 using namespace Kelo::Facet;

@@ -6,9 +6,9 @@
 
 #include "facet/Platform.h"
 #include "facet/menu/HMenu.h"
-#include "facet/menu/MenuBarFrame.h"
 #include "facet/menu/MenuPopup.h"
 #include "facet/menu/MenuPreparation.h"
+#include "facet/window/MenuBarFrame.h"
 #include "facet/window/WindowImpl.h"
 
 #include <atomic>

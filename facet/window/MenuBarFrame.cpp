@@ -1,4 +1,4 @@
-#include "facet/menu/MenuBarFrame.h"
+#include "facet/window/MenuBarFrame.h"
 
 #include "facet/input/KeySymbols.h"
 #include "facet/input/KeyTables.h"
