@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <span>
 
-namespace Kelo::DriverTests {
+namespace Kelo::DeviceSimTests {
 
 struct tDownloadResult {
   bool ok = false;
@@ -27,4 +27,4 @@ struct tHostOptions {
 tDownloadResult downloadImage(Driver::DeviceHandle& device, std::span<const uint8_t> image,
                               const tHostOptions& options);
 
-} // namespace Kelo::DriverTests
+} // namespace Kelo::DeviceSimTests

@@ -5,7 +5,7 @@
 #include "driver/RequestCodes.h"
 #include "tests/support/SimFixture.h"
 
-namespace Kelo::DriverTests {
+namespace Kelo::DeviceSimTests {
 namespace {
 
 using namespace TestSupport;
@@ -53,4 +53,4 @@ TEST_F(SimLog, KeepsTheLatestLinesAndRecordsOnly)
 }
 
 } // namespace
-} // namespace Kelo::DriverTests
+} // namespace Kelo::DeviceSimTests

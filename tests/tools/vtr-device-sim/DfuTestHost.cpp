@@ -1,4 +1,4 @@
-#include "tests/driver/DfuTestHost.h"
+#include "tests/tools/vtr-device-sim/DfuTestHost.h"
 
 #include "driver/Dfu.h"
 #include "driver/ErrorCodes.h"
@@ -8,7 +8,7 @@
 #include <cstring>
 #include <memory>
 
-namespace Kelo::DriverTests {
+namespace Kelo::DeviceSimTests {
 
 using namespace Driver;
 
@@ -96,4 +96,4 @@ tDownloadResult downloadImage(DeviceHandle& device, std::span<const uint8_t> ima
   return result;
 }
 
-} // namespace Kelo::DriverTests
+} // namespace Kelo::DeviceSimTests

@@ -10,7 +10,7 @@
 
 #include <cstring>
 
-namespace Kelo::DriverTests {
+namespace Kelo::DeviceSimTests {
 namespace {
 
 using namespace TestSupport;
@@ -134,4 +134,4 @@ TEST_F(SimDetach, SeveralControllersAtOnce)
 }
 
 } // namespace
-} // namespace Kelo::DriverTests
+} // namespace Kelo::DeviceSimTests

@@ -5,11 +5,11 @@
 #include "driver/RequestCodes.h"
 #include "driver/VendorIds.h"
 #include "orbis/VirtualClock.h"
-#include "tests/driver/DfuTestHost.h"
 #include "tests/support/SimFixture.h"
+#include "tests/tools/vtr-device-sim/DfuTestHost.h"
 #include "tools/vtr-device-sim/SimulatorClock.h"
 
-namespace Kelo::DriverTests {
+namespace Kelo::DeviceSimTests {
 namespace {
 
 using namespace TestSupport;
@@ -206,4 +206,4 @@ TEST_F(SimDownload, TransferSizesTheUpdaterMustRefuseAreReportedAsGiven)
 }
 
 } // namespace
-} // namespace Kelo::DriverTests
+} // namespace Kelo::DeviceSimTests

@@ -19,7 +19,7 @@
 
 extern char** environ;
 
-namespace Kelo::DriverTests {
+namespace Kelo::DeviceSimTests {
 namespace {
 
 using namespace TestSupport;
@@ -210,4 +210,4 @@ TEST(SimPrograms, SimulatorThatCannotPlugClosesTheReadyDescriptorUnwritten)
 }
 
 } // namespace
-} // namespace Kelo::DriverTests
+} // namespace Kelo::DeviceSimTests
