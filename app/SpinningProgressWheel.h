@@ -4,7 +4,7 @@
 // turns one frame every second call. The style sheet maps its "step" attribute ("S0" … "S11")
 // to the frames of its picture.
 
-#include "trellis/Bar.h"
+#include "trellis/widgets/Bar.h"
 
 #include <cstdint>
 

@@ -2,9 +2,9 @@
 
 #include "app/SpinningProgressWheel.h"
 #include "app/WizardAttributes.h"
-#include "trellis/Button.h"
-#include "trellis/Label.h"
-#include "trellis/MultilineLabel.h"
+#include "trellis/widgets/Button.h"
+#include "trellis/widgets/Label.h"
+#include "trellis/widgets/MultilineLabel.h"
 
 #include <boost/format.hpp>
 

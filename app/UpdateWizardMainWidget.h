@@ -7,7 +7,7 @@
 // Everything runs on the user-interface thread; only the result cell is written by the worker.
 
 #include "bridge2/USBDeviceInfo.h"
-#include "trellis/Bar.h"
+#include "trellis/widgets/Bar.h"
 
 #include <boost/function.hpp>
 

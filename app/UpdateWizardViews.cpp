@@ -5,9 +5,9 @@
 #include "app/WizardAttributes.h"
 #include "bridge2/VantorFamily.h"
 #include "orbis/Diagnostics.h"
-#include "trellis/Button.h"
-#include "trellis/Label.h"
-#include "trellis/MultilineLabel.h"
+#include "trellis/widgets/Button.h"
+#include "trellis/widgets/Label.h"
+#include "trellis/widgets/MultilineLabel.h"
 
 #include <boost/format.hpp>
 

@@ -1,7 +1,7 @@
 #pragma once
 // The text attributes through which the wizard steers its style sheet, each interned once.
 
-#include "trellis/InternedName.h"
+#include "trellis/style/InternedName.h"
 
 namespace Kelo::WizardAttribute {
 

@@ -5,9 +5,9 @@
 #include "facet/Init.h"
 #include "facet/loop/AppModule.h"
 #include "facet/loop/Application.h"
-#include "trellis/BackgroundDrawingCanvas.h"
 #include "trellis/Init.h"
 #include "trellis/Pane.h"
+#include "trellis/paint/BackgroundDrawingCanvas.h"
 
 #include <benchmark/benchmark.h>
 

@@ -5,15 +5,15 @@
 // text) into a picture of the same size.
 #include "facet/picture/Picture.h"
 #include "facet/text/Font.h"
-#include "trellis/BackgroundDrawingCanvas.h"
-#include "trellis/Bar.h"
-#include "trellis/Button.h"
-#include "trellis/IStyleResources.h"
-#include "trellis/Label.h"
 #include "trellis/LazyPicture.h"
-#include "trellis/MultilineLabel.h"
 #include "trellis/Pane.h"
-#include "trellis/StyleSheet.h"
+#include "trellis/paint/BackgroundDrawingCanvas.h"
+#include "trellis/style/IStyleResources.h"
+#include "trellis/style/StyleSheet.h"
+#include "trellis/widgets/Bar.h"
+#include "trellis/widgets/Button.h"
+#include "trellis/widgets/Label.h"
+#include "trellis/widgets/MultilineLabel.h"
 
 #include <benchmark/benchmark.h>
 #include <pixman.h>

@@ -1,7 +1,7 @@
 // Style sheet parse throughput: a realistic application sheet of a few hundred rules, and a
 // large generated one. Reported as bytes per second.
 
-#include "trellis/StyleParser2.h"
+#include "trellis/style/StyleParser2.h"
 
 #include <benchmark/benchmark.h>
 

@@ -3,10 +3,10 @@
 // Style changes must never show in a frame, so the whole tree should resolve well under a
 // millisecond.
 
-#include "tests/trellis/StyleTestSupport.h"
-#include "trellis/StylePaintTable.h"
-#include "trellis/StyleParser2.h"
-#include "trellis/StyleSheet.h"
+#include "tests/trellis/style/StyleTestSupport.h"
+#include "trellis/paint/StylePaintTable.h"
+#include "trellis/style/StyleParser2.h"
+#include "trellis/style/StyleSheet.h"
 
 #include <benchmark/benchmark.h>
 

@@ -3,11 +3,11 @@
 // the whole tree is dirty. An idle tick should cost microseconds. Painting goes to a canvas that
 // only counts its calls, so the figures are the tree's own cost, not the pixels'.
 
-#include "trellis/Bar.h"
-#include "trellis/Canvas.h"
-#include "trellis/ColorRole.h"
 #include "trellis/Pane.h"
-#include "trellis/StyleSheet.h"
+#include "trellis/paint/Canvas.h"
+#include "trellis/style/ColorRole.h"
+#include "trellis/style/StyleSheet.h"
+#include "trellis/widgets/Bar.h"
 
 #include <benchmark/benchmark.h>
 

@@ -6,8 +6,8 @@
 #include "orbis/Resources.h"
 #include "orbis/Stream.h"
 #include "trellis/SkinFolder.h"
-#include "trellis/StyleErrorListeners.h"
-#include "trellis/TransparentAreaMasks.h"
+#include "trellis/paint/TransparentAreaMasks.h"
+#include "trellis/style/StyleErrorListeners.h"
 
 #include <fmt/format.h>
 

@@ -19,9 +19,9 @@
 
 #include "facet/picture/PictureProperties.h"
 #include "facet/text/FontDescription.h"
-#include "trellis/IStyleResources.h"
 #include "trellis/LazyPicture.h"
-#include "trellis/StyleSheetManager.h"
+#include "trellis/style/IStyleResources.h"
+#include "trellis/style/StyleSheetManager.h"
 
 #include <filesystem>
 #include <map>

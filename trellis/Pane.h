@@ -8,8 +8,8 @@
 #include "facet/geometry/Rect.h"
 #include "facet/geometry/Region.h"
 #include "facet/window/WindowGeometry.h"
-#include "trellis/Canvas.h"
 #include "trellis/Widget.h"
+#include "trellis/paint/Canvas.h"
 
 #include <array>
 #include <atomic>

@@ -8,15 +8,15 @@
 #include "facet/geometry/Rect.h"
 #include "facet/geometry/Region.h"
 #include "facet/window/WindowGeometry.h"
-#include "trellis/DragDropEventTarget.h"
-#include "trellis/DragDropSource.h"
-#include "trellis/IStyleElement.h"
-#include "trellis/InternedName.h"
-#include "trellis/PaintContext.h"
-#include "trellis/PropertyValue.h"
-#include "trellis/StylePaintTable.h"
 #include "trellis/WidgetFlags.h"
 #include "trellis/WidgetMouse.h"
+#include "trellis/dragdrop/DragDropEventTarget.h"
+#include "trellis/dragdrop/DragDropSource.h"
+#include "trellis/paint/PaintContext.h"
+#include "trellis/paint/StylePaintTable.h"
+#include "trellis/style/IStyleElement.h"
+#include "trellis/style/InternedName.h"
+#include "trellis/style/PropertyValue.h"
 
 #include <atomic>
 #include <cstdint>

@@ -1,10 +1,10 @@
 // A widget's style: the typed getters over its sheet and the default application of the
 // geometry properties.
 #include "trellis/LazyPicture.h"
-#include "trellis/StyleGetters.h"
-#include "trellis/StylePropertyNames.h"
-#include "trellis/StyleSheet.h"
 #include "trellis/Widget.h"
+#include "trellis/style/StyleGetters.h"
+#include "trellis/style/StylePropertyNames.h"
+#include "trellis/style/StyleSheet.h"
 
 #include "facet/picture/Picture.h"
 

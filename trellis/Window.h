@@ -15,8 +15,8 @@
 #include "facet/geometry/Region.h"
 #include "facet/loop/EventTimerManager.h"
 #include "facet/window/StandaloneWindow.h"
-#include "trellis/BackgroundDrawingCanvas.h"
 #include "trellis/WindowingPane.h"
+#include "trellis/paint/BackgroundDrawingCanvas.h"
 
 #include <atomic>
 #include <memory>

@@ -5,7 +5,7 @@
 
 #include "app/SpinningProgressWheel.h"
 #include "driver/VendorIds.h"
-#include "trellis/Button.h"
+#include "trellis/widgets/Button.h"
 
 #include <gtest/gtest.h>
 

@@ -7,9 +7,9 @@
 #include "app/SpinningProgressWheel.h"
 #include "driver/VendorIds.h"
 #include "orbis/MessageBox.h"
-#include "trellis/Button.h"
-#include "trellis/Label.h"
-#include "trellis/MultilineLabel.h"
+#include "trellis/widgets/Button.h"
+#include "trellis/widgets/Label.h"
+#include "trellis/widgets/MultilineLabel.h"
 
 #include <gtest/gtest.h>
 

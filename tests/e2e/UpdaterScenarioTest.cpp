@@ -13,8 +13,8 @@
 #include "orbis/MessageBox.h"
 #include "tests/e2e/VirtualTimeTicks.h"
 #include "tests/support/SimFixture.h"
-#include "trellis/Button.h"
-#include "trellis/MultilineLabel.h"
+#include "trellis/widgets/Button.h"
+#include "trellis/widgets/MultilineLabel.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include "facet/text/FontManager.h"
 #include "orbis/ResourceStream.h"
 #include "orbis/Resources.h"
-#include "trellis/StyleParser2.h"
+#include "trellis/style/StyleParser2.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // A temporary folder that may hold a skin, and a recorder of style error reports.
 
 #include "trellis/ManagerContainer.h"
-#include "trellis/StyleErrorListeners.h"
+#include "trellis/style/StyleErrorListeners.h"
 
 #include <gtest/gtest.h>
 

@@ -4,9 +4,9 @@
 // dump of a laid-out tree.
 
 #include "facet/loop/EventTypes.h"
-#include "trellis/Canvas.h"
 #include "trellis/Pane.h"
 #include "trellis/WidgetTemplate.h"
+#include "trellis/paint/Canvas.h"
 
 #include <memory>
 #include <string>

@@ -1,10 +1,10 @@
 #include "GalleryWindow.h"
 
 #include "facet/Platform.h"
-#include "trellis/Bar.h"
-#include "trellis/Button.h"
-#include "trellis/Label.h"
-#include "trellis/MultilineLabel.h"
+#include "trellis/widgets/Bar.h"
+#include "trellis/widgets/Button.h"
+#include "trellis/widgets/Label.h"
+#include "trellis/widgets/MultilineLabel.h"
 
 #include <cstdio>
 #include <string>

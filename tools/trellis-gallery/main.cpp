@@ -7,7 +7,7 @@
 #include "facet/loop/AppModule.h"
 #include "facet/loop/Application.h"
 #include "trellis/Init.h"
-#include "trellis/StyleSheet.h"
+#include "trellis/style/StyleSheet.h"
 
 #include <memory>
 

@@ -5,7 +5,7 @@
 #include "orbis/MemoryStorage.h"
 #include "orbis/Stream.h"
 #include "trellis/IResourceManager.h"
-#include "trellis/StyleParser2.h"
+#include "trellis/style/StyleParser2.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -5,11 +5,11 @@
 // cache entries are discarded. Built as a libFuzzer target with KELO_FUZZ and as a corpus
 // replay program otherwise.
 
-#include "tests/trellis/StyleTestSupport.h"
-#include "trellis/SelectorMatcher.h"
-#include "trellis/StylePaintTable.h"
-#include "trellis/StyleParser2.h"
-#include "trellis/StyleSheet.h"
+#include "tests/trellis/style/StyleTestSupport.h"
+#include "trellis/paint/StylePaintTable.h"
+#include "trellis/style/SelectorMatcher.h"
+#include "trellis/style/StyleParser2.h"
+#include "trellis/style/StyleSheet.h"
 
 #include <array>
 #include <cstdint>
