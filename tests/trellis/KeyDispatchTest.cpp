@@ -1,6 +1,6 @@
 // Keys go first to the input chain (widgets that can be the input widget), then, only while the
 // window has keyboard focus, to the focus chain, until one handles them.
-#include "WidgetTestSupport.h"
+#include "tests/trellis/WidgetTestSupport.h"
 
 #include <gtest/gtest.h>
 

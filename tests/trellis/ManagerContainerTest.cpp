@@ -1,7 +1,7 @@
 // The resource manager: skin folder or executable resources, the reports, safe and
 // case-insensitive skin look-ups.
-#include "ResourceTestSupport.h"
-#include "TestPng.h"
+#include "tests/trellis/ResourceTestSupport.h"
+#include "tests/trellis/TestPng.h"
 
 #include "orbis/Resources.h"
 #include "orbis/Stream.h"

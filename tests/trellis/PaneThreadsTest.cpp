@@ -1,6 +1,6 @@
 // What other threads may do: post calls to the pane, request repaints, and emit signals. Run
 // under the thread sanitizer preset as well.
-#include "WidgetTestSupport.h"
+#include "tests/trellis/WidgetTestSupport.h"
 
 #include "trellis/Signal.h"
 

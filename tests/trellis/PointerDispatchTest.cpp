@@ -1,7 +1,7 @@
 // Window input injected into a pane, and the widget events it must produce. The tree: a root
 // (200 x 100) with two probes, a at (10, 10)–(60, 30) and b at (100, 10)–(160, 30).
-#include "WidgetTestSupport.h"
 #include "facet/dragdrop/DragRecord.h"
+#include "tests/trellis/WidgetTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The picture loader behind picture references: scale variants, shared decodes, properties and
 // the masks of transparent nine-slice areas.
-#include "ResourceTestSupport.h"
-#include "TestPng.h"
+#include "tests/trellis/ResourceTestSupport.h"
+#include "tests/trellis/TestPng.h"
 
 #include "facet/picture/Picture.h"
 #include "trellis/LazyPicture.h"

@@ -1,4 +1,4 @@
-#include "ResourceTestSupport.h"
+#include "tests/trellis/ResourceTestSupport.h"
 
 #include <cstdlib>
 #include <stdexcept>

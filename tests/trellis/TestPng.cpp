@@ -1,4 +1,4 @@
-#include "TestPng.h"
+#include "tests/trellis/TestPng.h"
 
 #include <png.h>
 

@@ -1,4 +1,4 @@
-#include "WidgetTestSupport.h"
+#include "tests/trellis/WidgetTestSupport.h"
 
 #include <functional>
 

@@ -1,6 +1,6 @@
 // Widget timers count window ticks: they fire on the tick that brings them to zero, do not count
 // while the widget is hidden, and never outlive the widget's membership in the pane.
-#include "WidgetTestSupport.h"
+#include "tests/trellis/WidgetTestSupport.h"
 
 #include <gtest/gtest.h>
 

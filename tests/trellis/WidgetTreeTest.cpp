@@ -1,6 +1,6 @@
 // The update pass, repaint collection and paint walk of a pane, and the tree operations that
 // feed them.
-#include "WidgetTestSupport.h"
+#include "tests/trellis/WidgetTestSupport.h"
 
 #include <gtest/gtest.h>
 

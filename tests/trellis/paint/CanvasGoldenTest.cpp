@@ -1,8 +1,8 @@
 // Canvas scenes whose pixels matter (anti-aliased strokes, scaled pictures, text), compared with
 // golden pictures under tests/data/trellis/golden. Regenerate on purpose with
 // KELO_UPDATE_GOLDEN=1 and look at the pictures before committing them.
-#include "PaintTestSupport.h"
 #include "TestPictures.h"
+#include "tests/trellis/paint/PaintTestSupport.h"
 
 #include "facet/text/Font.h"
 #include "facet/text/FontManager.h"

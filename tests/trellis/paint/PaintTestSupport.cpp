@@ -1,4 +1,4 @@
-#include "PaintTestSupport.h"
+#include "tests/trellis/paint/PaintTestSupport.h"
 
 #include "facet/text/Font.h"
 #include "trellis/LazyPicture.h"

@@ -1,6 +1,6 @@
 // Paint tables: state-resolved values equal fresh lookups, forms and "no", alignment codes and
 // palettes looked up on the root.
-#include "StyleTestSupport.h"
+#include "tests/trellis/style/StyleTestSupport.h"
 
 #include "trellis/paint/StylePaintTable.h"
 #include "trellis/style/Alignment.h"

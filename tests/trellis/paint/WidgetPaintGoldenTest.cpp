@@ -1,9 +1,9 @@
 // The standard widgets painted from style sheets, compared with golden pictures under
 // tests/data/trellis/golden. Regenerate on purpose with KELO_UPDATE_GOLDEN=1 and look at the
 // pictures before committing them.
-#include "PaintTestSupport.h"
 #include "TestPictures.h"
-#include "WidgetTestSupport.h"
+#include "tests/trellis/WidgetTestSupport.h"
+#include "tests/trellis/paint/PaintTestSupport.h"
 
 #include "trellis/widgets/Bar.h"
 #include "trellis/widgets/Button.h"

@@ -1,4 +1,4 @@
-#include "ParserTestSupport.h"
+#include "tests/trellis/style/ParserTestSupport.h"
 
 #include <fmt/format.h>
 

@@ -2,7 +2,7 @@
 // classes and attributes, and is written so that each rule group compiles to the intended
 // picture and font.
 
-#include "ParserTestSupport.h"
+#include "tests/trellis/style/ParserTestSupport.h"
 
 #include <gtest/gtest.h>
 

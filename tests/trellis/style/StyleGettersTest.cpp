@@ -1,5 +1,5 @@
 // The typed getters: accepted kinds, the text "no", and values of other kinds counting as absent.
-#include "StyleTestSupport.h"
+#include "tests/trellis/style/StyleTestSupport.h"
 
 #include "trellis/style/StyleSheet.h"
 

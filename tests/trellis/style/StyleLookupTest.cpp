@@ -1,6 +1,6 @@
 // Lookup as data: a sheet, a chain of elements from the root to the subject, a property, and
 // the value expected for the subject.
-#include "StyleTestSupport.h"
+#include "tests/trellis/style/StyleTestSupport.h"
 
 #include "trellis/style/StyleSheet.h"
 

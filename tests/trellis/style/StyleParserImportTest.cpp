@@ -1,6 +1,6 @@
 // @import: lookup order, shared constants, recursion, failures and names that must not escape.
 
-#include "ParserTestSupport.h"
+#include "tests/trellis/style/ParserTestSupport.h"
 
 #include <gtest/gtest.h>
 

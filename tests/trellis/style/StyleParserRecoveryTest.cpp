@@ -1,6 +1,6 @@
 // Syntax errors: the messages, their true line numbers and what survives recovery.
 
-#include "ParserTestSupport.h"
+#include "tests/trellis/style/ParserTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Values, selectors, styles, constants and encodings of well-formed (or nearly) sheets.
 
-#include "ParserTestSupport.h"
+#include "tests/trellis/style/ParserTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Compiled "font" and "picture" rules through the resource manager, and the font cache.
-#include "ResourceTestSupport.h"
-#include "StyleTestSupport.h"
+#include "tests/trellis/ResourceTestSupport.h"
+#include "tests/trellis/style/StyleTestSupport.h"
 
 #include "facet/picture/Picture.h"
 #include "facet/text/Font.h"

@@ -1,7 +1,7 @@
 // The sheet manager: the default sheet's look, replacing it by an application sheet, and a
 // failed load keeping the previous rules. Also the library's Init and Exit.
-#include "ResourceTestSupport.h"
-#include "StyleTestSupport.h"
+#include "tests/trellis/ResourceTestSupport.h"
+#include "tests/trellis/style/StyleTestSupport.h"
 
 #include "orbis/Resources.h"
 #include "trellis/Init.h"

@@ -1,6 +1,6 @@
-#include "StyleTestSupport.h"
+#include "tests/trellis/style/StyleTestSupport.h"
 
-#include "ParserTestSupport.h"
+#include "tests/trellis/style/ParserTestSupport.h"
 
 #include <fmt/format.h>
 

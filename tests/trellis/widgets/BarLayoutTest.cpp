@@ -1,6 +1,6 @@
 // Bar layout as text: a tree and a sheet go in, the laid-out tree comes out as one line per
 // widget ("id x,y wxh" in pane coordinates), compared with the expected dump.
-#include "WidgetTestSupport.h"
+#include "tests/trellis/WidgetTestSupport.h"
 
 #include "trellis/style/StyleErrorListeners.h"
 #include "trellis/style/StyleSheet.h"

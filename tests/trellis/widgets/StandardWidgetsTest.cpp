@@ -1,7 +1,7 @@
 // Buttons' signals, auto-repeat and Enter; multi-line text stripping, wrapping, auto-height and
 // line placement.
-#include "PaintTestSupport.h"
-#include "WidgetTestSupport.h"
+#include "tests/trellis/WidgetTestSupport.h"
+#include "tests/trellis/paint/PaintTestSupport.h"
 
 #include "facet/text/Font.h"
 #include "trellis/widgets/Bar.h"
