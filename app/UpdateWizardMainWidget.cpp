@@ -65,15 +65,15 @@ std::shared_ptr<Label> addRevisionRow(Bar& revisions, const std::string& caption
 } // namespace
 
 UpdateWizardMainWidget::UpdateWizardMainWidget(std::string productName, std::string productCode,
-                                               std::string productCode2, std::string appName, std::string headline,
+                                               std::string /*productCode2*/, std::string appName, std::string headline,
                                                std::string legalNotice, std::string version, std::string contributors1,
                                                std::string contributors2, std::string contributors3,
                                                std::string contributors4, std::string contributors5)
-    : m_productName(std::move(productName)), m_productCode(std::move(productCode)),
-      m_productCode2(std::move(productCode2)), m_appName(std::move(appName)), m_headline(std::move(headline)),
-      m_legalNotice(std::move(legalNotice)), m_version(std::move(version)), m_contributors1(std::move(contributors1)),
-      m_contributors2(std::move(contributors2)), m_contributors3(std::move(contributors3)),
-      m_contributors4(std::move(contributors4)), m_contributors5(std::move(contributors5))
+    : m_productName(std::move(productName)), m_productCode(std::move(productCode)), m_appName(std::move(appName)),
+      m_headline(std::move(headline)), m_legalNotice(std::move(legalNotice)), m_version(std::move(version)),
+      m_contributors1(std::move(contributors1)), m_contributors2(std::move(contributors2)),
+      m_contributors3(std::move(contributors3)), m_contributors4(std::move(contributors4)),
+      m_contributors5(std::move(contributors5))
 {
   init(kTopToBottom, "FirmwareUpdaterMainWidget");
   buildTitlePanel();

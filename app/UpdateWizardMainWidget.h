@@ -60,7 +60,8 @@ public:
   // Headlines longer than this many bytes get the smaller About title.
   static constexpr size_t kLongHeadline = 36;
 
-  // Builds the widget tree from the application record's texts.
+  // Builds the widget tree from the application record's texts; the second product code is shown
+  // nowhere, so it is not kept.
   UpdateWizardMainWidget(std::string productName, std::string productCode, std::string productCode2,
                          std::string appName, std::string headline, std::string legalNotice, std::string version,
                          std::string contributors1, std::string contributors2, std::string contributors3,
@@ -168,7 +169,6 @@ private:
 
   std::string m_productName;
   std::string m_productCode;
-  std::string m_productCode2;
   std::string m_appName;
   std::string m_headline;
   std::string m_legalNotice;

@@ -27,7 +27,7 @@ struct UpdaterAppInfo {
 
   std::string productName = "VANTOR";
   std::string productCode = "VTR";
-  std::string productCode2 = "VTR";
+  std::string productCode2 = "VTR"; // Kept: holds its place in the record; nothing reads it
   std::string appName = "VTR Updater";
   std::string headline = "VANTOR UPDATER";
   std::string legalNotice = "\xC2\xA9 Kelo";
@@ -46,6 +46,8 @@ struct UpdaterAppInfo {
   boost::function<bool(std::atomic<int32_t>&)> startUpdate;
   boost::function<void(Bridge2::USBDeviceInfo&, std::string&, std::string&, bool&)> getDeviceInfo;
   boost::function<bool()> isUpdateRunning;
+  // Kept: holds its place in the record's order of operations; bound to one that does nothing and
+  // never called.
   boost::function<void(Facet::WindowBase*)> windowCreated;
   boost::function<void()> stopUpdate;
   // Whether the last scan met a unit this user may not open (Linux: no udev rule).

@@ -66,6 +66,8 @@ public:
   virtual void endRawMouse() {}
   virtual std::string getClipboardText() const { return {}; }
   virtual void setClipboardText(const std::string& /*text*/) {}
+  // Kept: the two window settings here and the library-wide one below hold their places in the
+  // virtual-function order panes are built on; nothing reads a setting, so no pane stores one.
   virtual void setWindowSetting(int32_t /*value*/) {}
   virtual void clearWindowSetting() {}
   // The callback is a sink: a windowing pane keeps it until the dialog answers.
@@ -79,7 +81,7 @@ public:
   virtual bool onKeyEvent(uint32_t type, void* data);
   // Window events: pointer, keys, capture and focus changes, drag and drop. True when handled.
   virtual bool onEvent(uint32_t type, void* data, void* source);
-  virtual void setLibrarySetting(int32_t /*value*/) {}
+  virtual void setLibrarySetting(int32_t /*value*/) {} // Kept: see setWindowSetting.
   virtual void focusWindow() {}
   virtual void releaseFocus();
   // Told when the focus widget changed, or when a press found no widget that takes focus.
@@ -123,6 +125,8 @@ public:
   // The widget the pointer would hit at a pane point; null when none.
   Widget* hitTest(Facet::Point point, uint32_t eventType = 0);
   Widget* hitTestDrag(Facet::Point point, uint32_t eventType = 0);
+  // Kept: how a tool watches every pointer move and leave of a pane (a design view, say); the
+  // updater watches none.
   void setPointerHook(PointerHook hook) { m_pointerHook = std::move(hook); }
 
   // ---- Requests (any thread for the flags).

@@ -217,11 +217,6 @@ void Widget::setEnabled(bool enabled)
     requestRepaint();
 }
 
-void Widget::setSelected(bool selected)
-{
-  setFlag(WidgetFlag::Selected, selected);
-}
-
 void Widget::setHoverRepaint(bool on)
 {
   m_flags = on ? (m_flags | WidgetFlag::HoverRepaint) : (m_flags & ~WidgetFlag::HoverRepaint);
@@ -367,16 +362,6 @@ void Widget::setMargins(int32_t left, int32_t top, int32_t right, int32_t bottom
   // The content area moved: the children need new rectangles.
   m_layoutPending = true;
   requestUpdate();
-  requestRepaint();
-}
-
-void Widget::setOuterMargins(int32_t left, int32_t top, int32_t right, int32_t bottom)
-{
-  const tMargins margins{left, top, right, bottom};
-  if (m_outerMargins == margins)
-    return;
-  m_outerMargins = margins;
-  requestParentLayout();
   requestRepaint();
 }
 

@@ -122,23 +122,18 @@ public:
   Pane* getPane() const { return m_pane; }
   InternedName getId() const { return m_id; }
   void setId(InternedName id) { m_id = id; }
-  int32_t getIndex() const { return m_index; }
-  void setIndex(int32_t index) { m_index = index; }
-  const std::string& getName() const { return m_name; }
-  void setName(std::string name) { m_name = std::move(name); }
 
   // ---- State.
   uint32_t getFlags() const { return m_flags; }
   bool hasFlags(uint32_t flags) const { return (m_flags & flags) == flags; }
-  // For the bits without their own setter (Focusable, InputCapable, HoverFollowsPress, Painted,
-  // the paint passes and shapes, RepaintParent): sets or clears them and requests a repaint when
+  // For the bits without their own setter (Focusable, InputCapable, HoverFollowsPress, Selected,
+  // Painted, the paint passes and shapes, RepaintParent): sets or clears them and requests a repaint when
   // anything changed.
   void setFlag(uint32_t flag, bool on);
   void setVisible(bool visible);
   bool isVisible() const { return hasFlags(WidgetFlag::Visible); }
   void setEnabled(bool enabled);
   bool isEffectivelyEnabled() const { return hasFlags(WidgetFlag::Enabled | WidgetFlag::EffectivelyEnabled); }
-  void setSelected(bool selected);
   void setHoverRepaint(bool on);
   void setAttribute(InternedName name, std::string text);
   void setAttribute(std::string_view name, std::string text) { setAttribute(InternedName(name), std::move(text)); }
@@ -164,7 +159,6 @@ public:
   Facet::Size getMinimumSize() const { return {m_minWidth, m_minHeight}; }
   Facet::Size getMaximumSize() const { return {m_maxWidth, m_maxHeight}; }
   void setMargins(int32_t left, int32_t top, int32_t right, int32_t bottom);
-  void setOuterMargins(int32_t left, int32_t top, int32_t right, int32_t bottom);
   const tMargins& getMargins() const { return m_margins; }
   const tMargins& getOuterMargins() const { return m_outerMargins; }
   void setChildOffset(int32_t x, int32_t y);
@@ -262,8 +256,6 @@ private:
   void clearRepaintRequests();
 
   InternedName m_id;
-  int32_t m_index = -1;
-  std::string m_name;
   Widget* m_parent = nullptr;
   std::vector<Ptr> m_children;
   Pane* m_pane = nullptr;

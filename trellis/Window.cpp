@@ -21,7 +21,6 @@ StandaloneTrellisWindow::~Window()
   m_ticksPaused = false;
   stopTicks();
   m_canvas.reset();
-  clearWindowSetting();
 }
 
 void StandaloneTrellisWindow::startTicks()

@@ -10,11 +10,6 @@
 
 namespace Kelo::Trellis {
 
-namespace {
-// A setting for every windowing pane of the process; nothing reads it yet.
-std::atomic<int32_t> librarySetting{0};
-} // namespace
-
 void WindowingPane::setCursor(int cursor)
 {
   if (Facet::WindowBase* window = getWindow())
@@ -80,11 +75,6 @@ void WindowingPane::endRawMouse()
 {
   if (Facet::WindowBase* window = getWindow())
     window->endRawMouse();
-}
-
-void WindowingPane::setLibrarySetting(int32_t value)
-{
-  librarySetting.store(value, std::memory_order_relaxed);
 }
 
 void WindowingPane::focusWindow()

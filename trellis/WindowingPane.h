@@ -28,9 +28,6 @@ public:
   // user chose a path, and not at all without a window.
   void showFileDialog(int mode, const std::string& title, const std::string& initial,
                       FileDialogCallback callback) override;
-  void setWindowSetting(int32_t value) override { m_windowSetting = value; }
-  void clearWindowSetting() override { m_windowSetting = 0; }
-  void setLibrarySetting(int32_t value) override;
   // Drag over: the widget under the point and then its ancestors are offered the event; capture
   // and keyboard focus losses clear the pane's states; the rest is the pane's.
   bool onEvent(uint32_t type, void* data, void* source) override;
@@ -41,7 +38,6 @@ public:
 private:
   bool offerDragOver(void* data, void* source);
 
-  int32_t m_windowSetting = 0;
   Facet::Point m_dragPoint;
 };
 

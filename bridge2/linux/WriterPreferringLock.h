@@ -13,7 +13,7 @@ public:
   WriterPreferringLock(const WriterPreferringLock&) = delete;
   WriterPreferringLock& operator=(const WriterPreferringLock&) = delete;
 
-  // The names std::shared_lock and std::unique_lock expect.
+  // Kept: the names std::shared_lock and std::unique_lock call, which no code here names itself.
   void lock_shared();
   void unlock_shared();
   void lock();

@@ -20,7 +20,6 @@ public:
   void offerForeign(std::map<std::string, std::string> targets);
   // Nobody owns the clipboard any more.
   void clear();
-  bool ownedHere() const { return m_data != nullptr; }
 
 private:
   std::shared_ptr<const DirectDataObject> m_data;

@@ -245,10 +245,4 @@ void HeadlessWindow::injectCloseRequest()
   m_events.windowCloseRequested();
 }
 
-void HeadlessWindow::injectExposure(const Rect& area)
-{
-  invalidate(area);
-  reportPendingExposures();
-}
-
 } // namespace Kelo::Facet::DETAIL

@@ -90,7 +90,6 @@ public:
   void injectLeave();
   void injectRawMotion(double dx, double dy);
   void injectCloseRequest();
-  void injectExposure(const Rect& area);
 
   // Reports the exposures asked for since the last call.
   void reportPendingExposures();

@@ -63,6 +63,7 @@ public:
   virtual void resetCursor();
   // Offered every key stroke first; true hands it to the platform untranslated.
   virtual bool preTranslateMessage(const DETAIL::tKeyStroke&) { return false; }
+  // Kept: holds its place in the virtual-function order windows are built on; nothing asks it.
   virtual int32_t reservedQuery() { return 0; }
 
   // Creates the platform object and its native window of the kind (0 normal, 1 frameless,
@@ -95,6 +96,7 @@ public:
   void toggleZoom();
   bool isMaximised() const;
   bool isMinimised() const;
+  // Kept: the counterpart of the two above, for callers that ask the third way.
   bool isNormal() const;
   bool isZoomed() const;
   void invalidateAll();
@@ -105,6 +107,7 @@ public:
   void setParent(WindowBase* parent);
 
   Rect getFrame(uint32_t flags) const;
+  // Kept: moves and sizes in one step; the updater's window is placed once and never moved.
   void setFrame(const Rect& rect, uint32_t flags);
   Point getPosition(uint32_t flags) const;
   void setPosition(Point point, uint32_t flags);
@@ -123,6 +126,8 @@ public:
   void leaveFullScreen();
   Rect clientRectToScreen(const Rect& logical) const;
   Point clientPointToScreen(Point logical) const;
+  // Kept: the inverse of clientPointToScreen, for a drop or pointer position the caller holds in
+  // screen pixels; the updater holds none.
   Point screenPointToClient(Point physical) const;
   void focus();
   // Focuses the outermost window of this window's parent chain; answers true.
@@ -135,6 +140,7 @@ public:
   // button, action 1. The frame around a top-level window belongs to the window manager on X11,
   // so presses there are never seen.
   void setNonClientMouseEvents(bool on);
+  // Kept: whether the window was created to follow its monitor's DPI; the updater never asks.
   bool isDpiAware() const;
   uint32_t dpi() const;
   uintptr_t nativeHandle() const;

@@ -79,7 +79,6 @@ public:
   float coordinateScale(bool own = true) const;
   float pictureScale() const;
   bool dpiAware() const { return m_dpiAware; }
-  bool hasNativeParent() const { return m_hasNativeParent; }
   Rect frame(uint32_t flags) const;
   void movePhysical(Point point, bool client);
   void resizePhysical(Size size, bool client);
@@ -87,7 +86,6 @@ public:
   void setPlacement(const tWindowPlacement& placement);
   void beginRawMouse();
   void endRawMouse();
-  bool captured() const { return m_captured; }
 
   // IWindowEvents
   void windowExposed(const Rect& area, bool last) override;

@@ -24,6 +24,7 @@ public:
   ~DragDropEventTarget() override;
 
   void addDropHandler(std::shared_ptr<IDropHandler> handler);
+  // Kept: a handler that ends before its widget must be taken out; the updater's never do.
   void removeDropHandler(const IDropHandler* handler);
 
   // DragOver, Drop and DragLeave; every other event is not handled.

@@ -41,6 +41,8 @@ public:
   // for "no".
   static std::shared_ptr<Facet::Font> fontOf(const Widget& widget);
 
+  // Kept: the painter's extension points for widget kinds that fit, renumber, shorten or recolour
+  // differently; no kind of this program installs one.
   void setTextFitter(TextFitter fitter) { m_textFitter = std::move(fitter); }
   void setFrameIndexHook(FrameIndexHook hook) { m_frameIndexHook = std::move(hook); }
   void setShortener(Facet::TextShortener shortener) { m_shortener = std::move(shortener); }

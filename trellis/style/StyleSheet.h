@@ -108,7 +108,7 @@ public:
   // Name empty, resource number 1, size 12, flags 0 (plus hinting when the switch is on).
   static Facet::FontDescription defaultFontDescription();
   // The library's hinting switch (off unless set), read by every default font descriptor made
-  // afterwards.
+  // afterwards. Kept: the updater's skin is drawn unhinted and never sets it.
   static void setFontHinting(bool hinting);
   static bool fontHinting();
 

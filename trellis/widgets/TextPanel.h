@@ -59,6 +59,8 @@ public:
     fitToText();
   }
 
+  // Kept: the library's switches for text that sizes its panel or runs top to bottom; no panel of
+  // this program turns either on.
   void setAutoSize(bool on) { m_autoSize = on; }
   void setVerticalText(int32_t vertical) { m_verticalText = vertical; }
 
