@@ -270,37 +270,45 @@ void SimUnit::serve(int connection, TimePoint now)
   }
   SimWire::tHeader header;
   std::memcpy(&header, m_buffer.data(), sizeof header);
-  SimWire::tHeader answer;
-  answer.sequence = header.sequence;
   tConnection& peer = *findConnection(connection);
 
-  if (header.type == SimWire::eMessage::eClaim) {
-    claim(peer, header.sequence);
-    return;
-  }
-  if (header.type == SimWire::eMessage::eReset) {
-    answer.type = SimWire::eMessage::eResetDone;
-    if (heldByOther(peer)) {
-      answer.status = SimWire::eCompletion::eBusy;
-      reply(connection, answer, {});
-      log("event=refused what=\"reset: held by process " + std::to_string(m_holder) + "\"");
+  switch (header.type) {
+  case SimWire::eMessage::eClaim: claim(peer, header.sequence); return;
+  case SimWire::eMessage::eReset: resetBus(peer, header.sequence, now); return;
+  case SimWire::eMessage::eCancel: log("event=cancel sequence=" + std::to_string(header.sequence)); return;
+  case SimWire::eMessage::eSetup:
+    if (static_cast<size_t>(received) == sizeof header + sizeof(SimWire::tSetup) + header.length) {
+      serveControlTransfer(peer, header, now);
       return;
     }
-    reply(connection, answer, {});
-    log("event=reset");
-    m_machine->busReset(now);
-    applyAction(now);
+    break;
+  default: break;
+  }
+  closeConnection(connection); // a host that breaks the protocol loses its connection
+}
+
+void SimUnit::resetBus(tConnection& peer, uint32_t sequence, TimePoint now)
+{
+  SimWire::tHeader answer;
+  answer.sequence = sequence;
+  answer.type = SimWire::eMessage::eResetDone;
+  if (heldByOther(peer)) {
+    answer.status = SimWire::eCompletion::eBusy;
+    reply(peer.fd, answer, {});
+    log("event=refused what=\"reset: held by process " + std::to_string(m_holder) + "\"");
     return;
   }
-  if (header.type == SimWire::eMessage::eCancel) {
-    log("event=cancel sequence=" + std::to_string(header.sequence));
-    return;
-  }
-  if (header.type != SimWire::eMessage::eSetup ||
-      static_cast<size_t>(received) != sizeof header + sizeof(SimWire::tSetup) + header.length) {
-    closeConnection(connection); // a host that breaks the protocol loses its connection
-    return;
-  }
+  reply(peer.fd, answer, {});
+  log("event=reset");
+  m_machine->busReset(now);
+  applyAction(now);
+}
+
+void SimUnit::serveControlTransfer(tConnection& peer, const SimWire::tHeader& header, TimePoint now)
+{
+  // The state machine may pull the unit off the bus, which drops every connection record: keep
+  // the descriptor, not the record.
+  const int connection = peer.fd;
   SimWire::tSetup wireSetup;
   std::memcpy(&wireSetup, m_buffer.data() + sizeof header, sizeof wireSetup);
   const Usb::tSetupPacket setup = SimWire::fromWire(wireSetup);
@@ -309,6 +317,8 @@ void SimUnit::serve(int connection, TimePoint now)
     return;
   }
   const std::span<const uint8_t> data(m_buffer.data() + sizeof header + sizeof wireSetup, header.length);
+  SimWire::tHeader answer;
+  answer.sequence = header.sequence;
   answer.type = SimWire::eMessage::eComplete;
 
   // Another process's requests to the unit's interfaces are refused, as a host refuses

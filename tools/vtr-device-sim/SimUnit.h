@@ -114,6 +114,11 @@ private:
   // Another process than this connection's holds the unit.
   bool heldByOther(const tConnection& connection) const;
   void claim(tConnection& connection, uint32_t sequence);
+  // A bus reset the host asked for, refused while another process holds the unit.
+  void resetBus(tConnection& peer, uint32_t sequence, TimePoint now);
+  // One control transfer: checked against its header, refused while another process holds the
+  // unit's interfaces, then answered (or left unanswered) as the state machine says.
+  void serveControlTransfer(tConnection& peer, const Driver::SimWire::tHeader& header, TimePoint now);
   void reply(int connection, const Driver::SimWire::tHeader& header, std::span<const uint8_t> data);
   void launchCheck(std::function<void()> job);
   void reportCheck();
