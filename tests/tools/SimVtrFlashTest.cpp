@@ -100,8 +100,18 @@ TEST_F(SimVtrFlash, JsonReportAgreesWithTheSimulatorsLog)
   EXPECT_NE(errors.find("vtr-flash: update successful"), std::string::npos) << errors;
 }
 
-TEST_F(SimVtrFlash, InterruptMidTransferLeavesARecoverableUnitThatASecondRunUpdates)
+// Each signal that stops vtr-flash, with the status it ends with after stopping at a safe point.
+struct tStopSignal {
+  int signal;
+  int exitCode;
+  const char* name;
+};
+
+class SimVtrFlashStop : public SimVtrFlash, public ::testing::WithParamInterface<tStopSignal> {};
+
+TEST_P(SimVtrFlashStop, MidTransferLeavesARecoverableUnitThatASecondRunUpdates)
 {
+  const auto [signal, exitCode, name] = GetParam();
   DeviceSim::UnitConfig config = unit("VTR61-0202");
   // 2 ms a block: the transfer takes seconds, so it is surely still running at the signal.
   config.dfu.pollTimeoutMs = 2;
@@ -112,12 +122,12 @@ TEST_F(SimVtrFlash, InterruptMidTransferLeavesARecoverableUnitThatASecondRunUpda
   for (int i = 0; i < 6000 && m_server->unitStatus(index).blocksReceived < 50; ++i)
     std::this_thread::sleep_for(10ms);
   ASSERT_GE(m_server->unitStatus(index).blocksReceived, 50u) << first.standardError();
-  first.signal(SIGINT);
-  ASSERT_EQ(first.wait(), 130) << first.standardOutput() << first.standardError();
+  first.signal(signal);
+  ASSERT_EQ(first.wait(), exitCode) << first.standardOutput() << first.standardError();
 
   const pt::ptree report = parseJson(first.standardOutput());
   EXPECT_EQ(report.get<std::string>("outcome"), "interrupted");
-  EXPECT_EQ(report.get<int>("exit_code"), 130);
+  EXPECT_EQ(report.get<int>("exit_code"), exitCode);
   EXPECT_EQ(report.get<std::string>("updater_code"), "null") << "the stopped worker wrote no result";
   EXPECT_LT(report.get<uint64_t>("bytes_sent"), payloadSize());
   EXPECT_LE(report.get<uint64_t>("bytes_sent"), downloadedBytes(index));
@@ -143,6 +153,11 @@ TEST_F(SimVtrFlash, InterruptMidTransferLeavesARecoverableUnitThatASecondRunUpda
   EXPECT_EQ(recovered.bytesReceived, payloadSize());
   EXPECT_EQ(count(index, eRequest::eDetach), 1u) << "the second run found the unit in update mode already";
 }
+
+INSTANTIATE_TEST_SUITE_P(SimSignals, SimVtrFlashStop,
+                         ::testing::Values(tStopSignal{SIGINT, 130, "SIGINT"}, tStopSignal{SIGTERM, 143, "SIGTERM"},
+                                           tStopSignal{SIGHUP, 129, "SIGHUP"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SimVtrFlash, SerialNumberChoosesWhichOfThreeUnitsIsUpdated)
 {

@@ -2,6 +2,8 @@
 // vtr-flash's exit codes, as the README and the manual page list them. Scripts rely on them: a
 // value never changes its meaning.
 
+#include <csignal>
+
 namespace Kelo::Flash {
 
 enum eExitCode : int {
@@ -11,7 +13,16 @@ enum eExitCode : int {
   eExitNoUpdateMode = 3,  // the unit did not enter update mode
   eExitUpdateFailed = 4,  // the update failed; the updater's code says why
   eExitUsage = 64,        // the command line was not understood
-  eExitInterrupted = 130, // stopped by Ctrl-C (SIGINT)
+  eExitHungUp = 129,      // stopped by SIGHUP (the terminal went away), at a safe point
+  eExitInterrupted = 130, // stopped by Ctrl-C (SIGINT), at a safe point
+  eExitTerminated = 143,  // stopped by SIGTERM, at a safe point
 };
+
+// 128 + the signal's number, as a shell reports a process the signal ended, so scripts read the
+// same status; here it comes after an orderly stop.
+constexpr eExitCode exitCodeForSignal(int signal)
+{
+  return signal == SIGHUP ? eExitHungUp : signal == SIGTERM ? eExitTerminated : eExitInterrupted;
+}
 
 } // namespace Kelo::Flash

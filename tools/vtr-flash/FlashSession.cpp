@@ -28,13 +28,12 @@ constexpr const char* kFailureAdvice =
     "run vtr-flash again (it brings the controller back from an interrupted update); power-cycle "
     "the controller only if that fails too";
 
-// Starts the worker with SIGINT blocked, so the worker inherits a mask without it and the
-// signal always reaches the thread that waits for it.
+// Starts the worker with the stopping signals blocked, so the worker inherits a mask without
+// them and a signal always reaches the thread that waits for it.
 bool startWorker(VTRUpdaterUpgradeLogic& logic, VTRUpdaterUpgradeLogic::ResultCell& result)
 {
-  sigset_t interrupt, previous;
-  sigemptyset(&interrupt);
-  sigaddset(&interrupt, SIGINT);
+  const sigset_t interrupt = InterruptSignal::handledSignals();
+  sigset_t previous;
   pthread_sigmask(SIG_BLOCK, &interrupt, &previous);
   const bool started = logic.startUpdate(result);
   pthread_sigmask(SIG_SETMASK, &previous, nullptr);
@@ -83,7 +82,7 @@ int FlashSession::end(eExitCode code, const char* outcome)
 int FlashSession::interrupted(const std::string& advice)
 {
   say("stopped: " + advice);
-  return end(eExitInterrupted, "interrupted");
+  return end(exitCodeForSignal(m_interrupt.signalNumber()), "interrupted");
 }
 
 int FlashSession::run()
