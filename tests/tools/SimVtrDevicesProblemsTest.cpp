@@ -1,5 +1,6 @@
-// vtr-devices names what keeps a controller from being used: a unit another program holds, a sim
-// bus folder open to others, and a unit in update mode that cannot take firmware.
+// vtr-devices names what keeps a controller from being used: a unit another program holds, a unit
+// this user may not open, a sim bus folder open to others, and a unit in update mode that cannot
+// take firmware.
 #include "tests/support/SimFixture.h"
 #include "tests/tools/ToolProcess.h"
 
@@ -19,22 +20,25 @@ TEST_F(SimVtrDevicesProblems, EachProblemIsNamed)
     const char* problem;
     bool transferSizeZero; // the unit waits in update mode with wTransferSize 0
     bool heldHere;         // this process holds the unit while vtr-devices runs
+    bool accessDenied;     // the user may not open the unit (a missing udev rule)
     bool busOpenToOthers;
     const char* output; // expected on standard output, or nothing
     const char* errors; // expected on standard error, or nothing
   };
   const tCase cases[] = {
-      {"nothing wrong", false, false, false, nullptr, nullptr},
-      {"transfer size 0", true, false, false, "in update mode with a transfer size of 0: it cannot take firmware",
-       nullptr},
-      {"held by this process", false, true, false, nullptr, "but it is in use by another program"},
-      {"bus folder open to other users", false, false, true, nullptr, "is not used: "},
+      {"nothing wrong", false, false, false, false, nullptr, nullptr},
+      {"transfer size 0", true, false, false, false,
+       "in update mode with a transfer size of 0: it cannot take firmware", nullptr},
+      {"held by this process", false, true, false, false, nullptr, "but it is in use by another program"},
+      {"no permission", false, false, true, false, nullptr, "but this user may not open it: install the udev rule"},
+      {"bus folder open to other users", false, false, false, true, nullptr, "is not used: "},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.problem);
     DeviceSim::UnitConfig config = unit("VTR61-0520", 0x0180, c.transferSizeZero);
     if (c.transferSizeZero)
       config.dfu.transferSize = 0;
+    config.accessDenied = c.accessDenied;
     const size_t index = plug(config);
     std::unique_ptr<Driver::DeviceHandle> held;
     if (c.heldHere) {

@@ -38,8 +38,8 @@ std::string deviceAccessProblem()
              "program finish (an update takes minutes) or close it, then try again";
     if (code != Driver::kErrorAccessDenied)
       continue;
-    if (interface.transport == "sim")
-      return "a simulated controller is on the bus (" + interface.path + "), but it belongs to another user";
+    // A simulated unit refuses only through its access-denied fault, which stands for a missing
+    // udev rule (the bus folder is this user's alone), so it gets the same advice as hardware.
     return "a controller is connected (" + interface.path + "), but this user may not open it: install the udev rule " +
            kUdevRule + " (see the README) and plug the controller in again";
   }
