@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace Kelo::DeviceSim {
 
@@ -60,6 +61,8 @@ bool FileImageSink::begin()
     folder = m_path.has_parent_path() ? m_path.parent_path() : std::filesystem::path(".");
   }
   m_fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (m_fd < 0)
+    m_failure = "cannot make the image file in " + folder.string() + ": " + std::strerror(errno);
   return m_fd >= 0;
 }
 
@@ -71,11 +74,20 @@ bool FileImageSink::write(uint64_t offset, std::span<const uint8_t> bytes)
   size_t done = 0;
   while (done < bytes.size()) {
     const ssize_t written = pwrite(m_fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + done));
-    if (written <= 0)
+    if (written <= 0) {
+      m_failure = std::string("cannot write the image at byte ") + std::to_string(offset + done) + ": " +
+                  (written < 0 ? std::strerror(errno) : "nothing written");
       return false;
+    }
     done += static_cast<size_t>(written);
   }
   return true;
+}
+
+std::string FileImageSink::takeFailure()
+{
+  std::lock_guard lock(m_mutex);
+  return std::exchange(m_failure, {});
 }
 
 tImageCheck FileImageSink::check(uint64_t size)

@@ -27,6 +27,8 @@ public:
   // A new download starts: forget what an earlier one wrote.
   virtual bool begin() = 0;
   virtual bool write(uint64_t offset, std::span<const uint8_t> bytes) = 0;
+  // Why the last begin() or write() failed, once: empty when none did since the last call.
+  virtual std::string takeFailure() { return {}; }
   // Checks the `size` bytes received. May take long (hundreds of milliseconds for a full image),
   // so the controller calls it off its serving thread; the sink may let go of the image after it.
   virtual tImageCheck check(uint64_t size) = 0;
@@ -47,6 +49,7 @@ public:
   // it ends.
   bool begin() override;
   bool write(uint64_t offset, std::span<const uint8_t> bytes) override;
+  std::string takeFailure() override;
   tImageCheck check(uint64_t size) override;
 
 private:
@@ -57,6 +60,7 @@ private:
   const std::filesystem::path m_path;
   std::mutex m_mutex; // guards everything below
   int m_fd = -1;
+  std::string m_failure;
   // The file this sink last put at m_path (device and inode): the only one it may replace.
   dev_t m_publishedDevice = 0;
   ino_t m_publishedInode = 0;

@@ -332,6 +332,10 @@ void SimUnit::serveControlTransfer(tConnection& peer, const SimWire::tHeader& he
   }
 
   tAnswer result = handle(setup, data, now);
+  // A download the unit cannot store ends in errWRITE; the line says why (a full disk, a folder
+  // that cannot be written).
+  if (const std::string failure = m_sink->takeFailure(); !failure.empty())
+    log("event=image result=write-failed reason=\"" + failure + "\"");
   if (result.outcome != eOutcome::eNoAnswer) {
     answer.status = result.outcome == eOutcome::eStall ? SimWire::eCompletion::eStall : SimWire::eCompletion::eAck;
     std::span<const uint8_t> sent;

@@ -133,6 +133,21 @@ TEST_F(SimDownload, FaultsDuringTheTransfer)
     EXPECT_EQ(result.bState, static_cast<uint8_t>(Dfu::eState::eDfuError));
   }
   {
+    SCOPED_TRACE("the image file cannot be made");
+    UnitConfig config = dfuUnit();
+    config.serial = "NOFOLDER";
+    config.imageOut = m_folder.path() / "no-such-folder" / "image.ext4";
+    const size_t unit = plug(config);
+    auto handle = open(unit);
+    const auto result = downloadImage(*handle, m_image, {});
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.blocksSent, 0u);
+    EXPECT_TRUE(m_server->waitForEvent("event=image result=write-failed reason=\"cannot make the image file in " +
+                                           (m_folder.path() / "no-such-folder").string() +
+                                           ": No such file or directory\"",
+                                       1s));
+  }
+  {
     SCOPED_TRACE("disconnect at block 5");
     UnitConfig config = dfuUnit();
     config.serial = "GONE";
