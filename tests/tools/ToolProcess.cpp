@@ -24,11 +24,11 @@ std::string readFile(const std::filesystem::path& path)
 } // namespace
 
 ToolProcess::ToolProcess(const std::filesystem::path& folder, const std::string& program,
-                         std::vector<std::string> arguments)
+                         std::vector<std::string> arguments, const std::filesystem::path& outputTo)
 {
   static int runs = 0;
   const std::string stem = std::filesystem::path(program).filename().string() + "-" + std::to_string(++runs);
-  m_output = folder / (stem + ".out");
+  m_output = outputTo.empty() ? folder / (stem + ".out") : outputTo;
   m_errors = folder / (stem + ".err");
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);

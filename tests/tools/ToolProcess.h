@@ -13,8 +13,10 @@ namespace Kelo::ToolTests {
 class ToolProcess {
 public:
   // Starts `program` with the arguments; the environment is the test's own (so the sim bus
-  // folder the fixture chose is the tool's too).
-  ToolProcess(const std::filesystem::path& folder, const std::string& program, std::vector<std::string> arguments);
+  // folder the fixture chose is the tool's too). `outputTo` replaces the standard output file
+  // (/dev/full, say); standardOutput() then reads that.
+  ToolProcess(const std::filesystem::path& folder, const std::string& program, std::vector<std::string> arguments,
+              const std::filesystem::path& outputTo = {});
   ~ToolProcess();
   ToolProcess(const ToolProcess&) = delete;
   ToolProcess& operator=(const ToolProcess&) = delete;

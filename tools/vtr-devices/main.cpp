@@ -8,6 +8,7 @@
 #include "driver/sim/SimBusFolder.h"
 #include "tools/cli-support/DeviceAccessProblem.h"
 #include "tools/cli-support/JsonWriter.h"
+#include "tools/cli-support/StandardOutput.h"
 #include "tools/vtr-devices/FactoryListing.h"
 
 #include <algorithm>
@@ -214,9 +215,7 @@ const char* kUsage = "usage: vtr-devices [--class KEY] [--tsv | --json] [--facto
                      "  --factory        list and watch through the device library's enumeration (a\n"
                      "                   negative --watch watches until interrupted)\n";
 
-} // namespace
-
-int main(int argc, char** argv)
+int run(int argc, char** argv)
 {
   std::optional<eInterfaceClass> only;
   bool tsv = false;
@@ -264,4 +263,12 @@ int main(int argc, char** argv)
   if (watchSeconds > 0)
     watch(registry, only, tsv, watchSeconds);
   return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+  const int code = run(argc, argv);
+  return Kelo::CliSupport::closeStandardOutput("vtr-devices") ? code : Kelo::CliSupport::kExitOutputFailed;
 }

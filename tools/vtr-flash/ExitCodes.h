@@ -13,6 +13,7 @@ enum eExitCode : int {
   eExitNoUpdateMode = 3,  // the unit did not enter update mode
   eExitUpdateFailed = 4,  // the update failed; the updater's code says why
   eExitUsage = 64,        // the command line was not understood
+  eExitOutputFailed = 74, // standard output could not be written; the report is lost
   eExitHungUp = 129,      // stopped by SIGHUP (the terminal went away), at a safe point
   eExitInterrupted = 130, // stopped by Ctrl-C (SIGINT), at a safe point
   eExitTerminated = 143,  // stopped by SIGTERM, at a safe point

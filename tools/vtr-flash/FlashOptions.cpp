@@ -60,8 +60,9 @@ std::string usageText()
          "  --version        show the program's version\n"
          "Exit codes: 0 updated or up to date, 1 the unit came back with another release or\n"
          "did not come back, 2 no controller, 3 no update mode, 4 the update failed,\n"
-         "64 bad command line, 130 interrupted by Ctrl-C, 143 by SIGTERM, 129 by SIGHUP (each\n"
-         "stops at a safe point; run vtr-flash again to finish the update).\n";
+         "64 bad command line, 74 standard output not written, 130 interrupted by Ctrl-C,\n"
+         "143 by SIGTERM, 129 by SIGHUP (each stops at a safe point; run vtr-flash again to\n"
+         "finish the update).\n";
 }
 
 } // namespace Kelo::Flash

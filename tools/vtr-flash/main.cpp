@@ -4,6 +4,7 @@
 #include "app/RevisionText.h"
 #include "app/VTRUpdaterUpgradeLogic.h"
 #include "orbis/MessageBox.h"
+#include "tools/cli-support/StandardOutput.h"
 #include "tools/vtr-flash/ExitCodes.h"
 #include "tools/vtr-flash/FlashOptions.h"
 #include "tools/vtr-flash/FlashSession.h"
@@ -35,9 +36,7 @@ int listUnits(bool json)
   return units.empty() ? eExitNoController : eExitUpdated;
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+int run(int argc, char** argv)
 {
   tFlashOptions options;
   std::string error;
@@ -73,4 +72,13 @@ int main(int argc, char** argv)
   }
   Orbis::setMessageBoxPresenter(nullptr);
   return code;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+  const int code = run(argc, argv);
+  static_assert(eExitOutputFailed == CliSupport::kExitOutputFailed);
+  return CliSupport::closeStandardOutput("vtr-flash") ? code : eExitOutputFailed;
 }
