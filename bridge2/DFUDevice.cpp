@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 namespace Kelo::Bridge2 {
 
@@ -205,12 +206,33 @@ bool DFUDevice::pollAfterDownload(DFUStatus& status)
   // fails the block (the record keeps its dfuDNBUSY).
   const auto started = Orbis::Clock::now();
   uint32_t announced = 0;
+  // When the last dfuDNBUSY answer came and the wait it announced: polls come after at most a
+  // second, earlier than a longer announced wait, and a unit that keeps strictly to that wait
+  // leaves them unanswered or stalls them (DFU 1.1 §6.1.2: the host waits bwPollTimeout).
+  std::optional<Orbis::IClock::time_point> busySince;
+  uint32_t busyFor = 0;
   while (true) {
-    if (m_stopRequested || !getStatus(status) || status.status() != eStatus::eOk)
+    if (m_stopRequested)
+      return false;
+    const auto asked = Orbis::Clock::now();
+    if (!getStatus(status)) {
+      if (!busySince || asked - *busySince >= std::chrono::milliseconds(busyFor))
+        return false;
+      // Asked too early: still busy. Ask once more when the announced wait has passed (that
+      // request is not early, so a second failure ends the block).
+      const auto rest = *busySince + std::chrono::milliseconds(busyFor) - Orbis::Clock::now();
+      if (!pause(std::max(std::chrono::duration_cast<std::chrono::milliseconds>(rest), 0ms)))
+        return false;
+      busySince.reset();
+      continue;
+    }
+    if (status.status() != eStatus::eOk)
       return false;
     switch (status.state()) {
     case eState::eDfuDnbusy:
       announced = std::max(announced, status.pollTimeout());
+      busySince = Orbis::Clock::now();
+      busyFor = status.pollTimeout();
       if (Orbis::Clock::now() - started >= waitBound(announced))
         return false;
       // A busy device tells how long to wait; never more than a second between polls.

@@ -140,6 +140,34 @@ TEST_F(DFUDownload, BusyDeviceIsPolledAtMostEverySecond)
   EXPECT_GE(busyPolls, 4) << "5000 ms of busy take five polls a second apart";
 }
 
+TEST_F(DFUDownload, StrictUnitWithALongPollTimeoutIsAskedAgainWhenItHasPassed)
+{
+  // 1500 ms announced: the host's poll after a second comes early, and this unit leaves early
+  // polls unanswered; the host must take that as "still busy", not as a failed block.
+  const auto image = TestSupport::makeExt4Image(m_folder.path(), "1.8.7");
+  DeviceSim::UnitConfig config = dfuUnit(8191);
+  config.dfu.pollTimeoutMs = 1500;
+  config.dfu.strict = true;
+  const size_t index = plug(config);
+  openUnit(index);
+  Bridge2::DFUStatus status;
+  EXPECT_TRUE(m_device.download(image.data(), uint32_t(image.size()), status)) << int(status.bStatus);
+  EXPECT_EQ(m_server->unitStatus(index).bytesReceived, image.size());
+
+  // Each block's early poll went unanswered, and the one poll after it was answered.
+  int unanswered = 0;
+  bool previousUnanswered = false;
+  for (const auto& record : m_server->requestLog(index)) {
+    if (record.request != eRequest::eGetStatus)
+      continue;
+    const bool thisUnanswered = record.outcome == DeviceSim::DfuStateMachine::eOutcome::eNoAnswer;
+    EXPECT_FALSE(previousUnanswered && thisUnanswered) << "asked early twice in a row";
+    unanswered += thisUnanswered;
+    previousUnanswered = thisUnanswered;
+  }
+  EXPECT_GT(unanswered, 0);
+}
+
 TEST_F(DFUDownload, FailedStateReadAfterTheEmptyBlockGivesErrUnknown)
 {
   const auto image = TestSupport::makeExt4Image(m_folder.path(), "1.8.7");
