@@ -8,10 +8,12 @@
 namespace Kelo::Facet {
 
 namespace {
+// Never destroyed: objects with static storage may still remove themselves at exit, and the
+// order of static destructors would otherwise decide whether the registry is still there.
 std::vector<EventTarget*>& observers()
 {
-  static std::vector<EventTarget*> list;
-  return list;
+  static auto* list = new std::vector<EventTarget*>;
+  return *list;
 }
 } // namespace
 

@@ -15,10 +15,12 @@ namespace Kelo::Facet::DETAIL {
 namespace {
 
 // The drop targets of live windows; drags run on the user-interface thread only.
+// Never destroyed: objects with static storage may still remove themselves at exit, and the
+// order of static destructors would otherwise decide whether the registry is still there.
 std::vector<DropTarget*>& liveDropTargets()
 {
-  static std::vector<DropTarget*> targets;
-  return targets;
+  static auto* targets = new std::vector<DropTarget*>;
+  return *targets;
 }
 
 } // namespace

@@ -26,10 +26,12 @@ bool platformDialog = false;
 // Windows of this program that are active now.
 int activeWindows = 0;
 // Every platform object alive, so that Exit can end their native windows before the display.
+// Never destroyed: objects with static storage may still remove themselves at exit, and the
+// order of static destructors would otherwise decide whether the registry is still there.
 std::vector<WindowImpl*>& liveImpls()
 {
-  static std::vector<WindowImpl*> impls;
-  return impls;
+  static auto* impls = new std::vector<WindowImpl*>;
+  return *impls;
 }
 std::array<std::string, kWindowKindCount> classNames;
 

@@ -13,10 +13,12 @@ namespace Kelo::Trellis {
 namespace {
 
 // Every sheet that exists, so that an element's entries can be discarded everywhere.
+// Never destroyed: objects with static storage may still remove themselves at exit, and the
+// order of static destructors would otherwise decide whether the registry is still there.
 std::set<StyleSheet*>& liveSheets()
 {
-  static std::set<StyleSheet*> sheets;
-  return sheets;
+  static auto* sheets = new std::set<StyleSheet*>;
+  return *sheets;
 }
 
 bool fontHintingSwitch = false;
