@@ -7,6 +7,9 @@
 #include "orbis/Init.h"
 #include "trellis/Init.h"
 
+#include <cstdio>
+#include <cstring>
+
 namespace Kelo {
 
 namespace {
@@ -44,8 +47,17 @@ void VTRUpdaterAppModule::shutdown(bool /*initSucceeded*/)
   // Whatever ended the loop (the quit question, the window closed, the display lost), the
   // worker writes into the wizard's result cell: stop it at a block boundary and wait for it
   // before the wizard goes with the application.
+  const bool updating = m_logic && m_logic->isUpdateRunning();
   if (m_logic)
     m_logic->stopWorker();
+  // Nobody may be looking at the window any more: say on standard error why the program ended
+  // and what became of an update that was running.
+  const char* stopped = updating ? "; the update was stopped at a safe point: run vtr-flash to finish it" : "";
+  if (displayLost())
+    std::fprintf(stderr, "vtr-updater: the connection to the display was lost%s\n", stopped);
+  else if (terminationSignal() != 0)
+    std::fprintf(stderr, "vtr-updater: ended by signal %d (%s)%s\n", terminationSignal(),
+                 sigabbrev_np(terminationSignal()), stopped);
   detachApplication();
   m_appInfo.reset();
   m_logic.reset();

@@ -41,6 +41,9 @@ public:
   virtual int connectionFd() const = 0;
   // Handles every display event already received, without waiting.
   virtual void processEvents() = 0;
+  // The display went away (its server ended or the connection broke). The platform then does
+  // nothing more with it, and the loop ends so that the program can shut down in order.
+  virtual bool connectionLost() const { return false; }
 
   // The monitors with their work areas, in the display's order; may be empty.
   virtual std::vector<tMonitor> monitors() = 0;

@@ -40,7 +40,9 @@ int Application::run()
     // Events the display library has already read never make its descriptor readable.
     if (platform)
       platform->processEvents();
-    if (m_quitRequested)
+    if (platform && platform->connectionLost())
+      m_displayLost = true;
+    if (m_quitRequested || m_displayLost)
       break;
 
     fds.clear();

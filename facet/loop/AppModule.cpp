@@ -1,6 +1,7 @@
 #include "facet/loop/AppModule.h"
 
 #include "facet/loop/Application.h"
+#include "facet/loop/TerminationSignals.h"
 #include "orbis/Language.h"
 #include "orbis/Preferences.h"
 
@@ -68,14 +69,23 @@ Application* currentApplication()
 int runProgram(int /*argc*/, char** /*argv*/)
 {
   AppModule* module = AppModule::current();
-  if (module) {
-    Orbis::selectLanguage(module->getLocale(module->useStoredLocale()));
-    module->m_initSucceeded = module->init();
-    if (module->m_initSucceeded && module->application())
-      module->application()->run();
-    module->shutdown(module->m_initSucceeded);
+  if (!module)
+    return 0;
+  // Before init, so that every thread the program starts leaves the signals to the loop.
+  DETAIL::watchTerminationSignals();
+  Orbis::selectLanguage(module->getLocale(module->useStoredLocale()));
+  module->m_initSucceeded = module->init();
+  if (module->m_initSucceeded && module->application()) {
+    module->application()->run();
+    if (Application* application = currentApplication())
+      module->m_displayLost = application->displayLost();
   }
-  return 0;
+  module->m_terminationSignal = DETAIL::terminationSignal();
+  module->shutdown(module->m_initSucceeded);
+  // As a shell reports a process a signal ended, though this one shut down in order first.
+  if (module->m_terminationSignal != 0)
+    return 128 + module->m_terminationSignal;
+  return module->m_displayLost ? 1 : 0;
 }
 
 } // namespace Kelo::Facet

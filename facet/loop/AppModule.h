@@ -30,6 +30,10 @@ public:
 
   IApplication* application() const { return m_application; }
   bool initSucceeded() const { return m_initSucceeded; }
+  // Why the loop ended, for shutdown to tell the user: the display went away, or a termination
+  // signal (SIGTERM, SIGHUP, SIGINT) arrived (its number; 0 when none did).
+  bool displayLost() const { return m_displayLost; }
+  int terminationSignal() const { return m_terminationSignal; }
 
   static AppModule* current();
 
@@ -37,14 +41,16 @@ private:
   friend int runProgram(int argc, char** argv);
 
   bool m_initSucceeded = false;
+  bool m_displayLost = false;
+  int m_terminationSignal = 0;
   IApplication* m_application = nullptr;
 };
 
 // The current module's application as the object, or null.
 Application* currentApplication();
 
-// The program entry: finds the module, selects the language, runs init, the loop and shutdown;
-// the process then exits with code 0.
+// The program entry: finds the module, selects the language, runs init, the loop and shutdown.
+// The exit code is 0, or 1 when the display was lost, or 128 + the termination signal's number.
 int runProgram(int argc, char** argv);
 
 } // namespace Kelo::Facet

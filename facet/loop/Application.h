@@ -67,6 +67,8 @@ public:
   WindowBase* mainWindow() const { return m_mainWindow; }
   void setMainWindow(WindowBase* window) { m_mainWindow = window; }
   bool quitRequested() const { return m_quitRequested; }
+  // The last run ended because the display connection was lost.
+  bool displayLost() const { return m_displayLost; }
 
   EventTimerManager& eventTimers() { return m_eventTimers; }
   // Starts drags and reads drag data for widgets; made with the application.
@@ -106,6 +108,7 @@ private:
   std::unique_ptr<AcceleratorManagerImplMap> m_accelerators = std::make_unique<AcceleratorManagerImplMap>();
   WindowBase* m_mainWindow = nullptr;
   std::atomic<bool> m_quitRequested{false};
+  bool m_displayLost = false;
   EventTimerManager m_eventTimers;
   std::unique_ptr<IDragDropDelegate> m_dragDropDelegate;
   std::unique_ptr<ApplicationDispatcher> m_dispatcher;

@@ -209,8 +209,9 @@ uint32_t MenuPopup::run(Point screen)
   if (impl() && impl()->native())
     impl()->native()->grabPointer(true);
   IPlatform* platform = DETAIL::platform();
-  // Every wait is bounded; the loop ends when the menu closes or its window goes.
-  while (!m_closed && impl() && platform) {
+  // Every wait is bounded; the loop ends when the menu closes, its window goes or the display
+  // does.
+  while (!m_closed && impl() && platform && !platform->connectionLost()) {
     platform->processEvents();
     if (m_closed || !impl())
       break;

@@ -172,8 +172,8 @@ int MessageBoxDialog::run()
   setVisible(true);
   focus();
   IPlatform* platform = DETAIL::platform();
-  // Every wait is bounded; the loop ends with the answer or with the window.
-  while (!m_answered && impl() && platform) {
+  // Every wait is bounded; the loop ends with the answer, with the window or with the display.
+  while (!m_answered && impl() && platform && !platform->connectionLost()) {
     platform->processEvents();
     if (m_answered || !impl())
       break;

@@ -47,6 +47,18 @@ int ignoreError(Display*, XErrorEvent* error)
     trappedError = error->error_code;
   return 0;
 }
+
+// A broken connection: Xlib calls the handler, then the exit handler, whose default calls
+// exit(1) from inside whatever Xlib call met the break, skipping the program's shutdown. Ours
+// returns instead; Xlib then answers every later call on the display without touching it.
+int connectionBroke(Display*)
+{
+  return 0;
+}
+void stopUsingConnection(Display*, void* platform)
+{
+  static_cast<X11Platform*>(platform)->markConnectionLost();
+}
 } // namespace
 
 void X11Platform::beginErrorTrap()
@@ -71,6 +83,8 @@ bool X11Platform::open()
   if (!m_display)
     return false;
   XSetErrorHandler(ignoreError);
+  XSetIOErrorHandler(connectionBroke);
+  XSetIOErrorExitHandler(m_display, stopUsingConnection, this);
   int errorBase = 0;
   if (XRRQueryExtension(m_display, &m_randrEventBase, &errorBase))
     XRRSelectInput(m_display, DefaultRootWindow(m_display), RRScreenChangeNotifyMask);
@@ -209,7 +223,7 @@ void X11Platform::resourcesChanged()
 
 void X11Platform::waitForEvents(int milliseconds)
 {
-  if (!m_display || XPending(m_display) > 0)
+  if (!m_display || m_connectionLost || XPending(m_display) > 0)
     return;
   pollfd fd{ConnectionNumber(m_display), POLLIN, 0};
   ::poll(&fd, 1, milliseconds);
@@ -338,14 +352,14 @@ void X11Platform::dispatch(XEvent& event, bool filtered)
 
 int X11Platform::connectionFd() const
 {
-  return m_display ? ConnectionNumber(m_display) : -1;
+  return m_display && !m_connectionLost ? ConnectionNumber(m_display) : -1;
 }
 
 void X11Platform::processEvents()
 {
   if (!m_display)
     return;
-  while (XPending(m_display) > 0) {
+  while (!m_connectionLost && XPending(m_display) > 0) {
     XEvent event;
     XNextEvent(m_display, &event);
     handleEvent(event);

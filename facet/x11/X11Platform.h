@@ -30,6 +30,9 @@ public:
   bool open() override;
   int connectionFd() const override;
   void processEvents() override;
+  bool connectionLost() const override { return m_connectionLost; }
+  // Called by Xlib's exit handler when the connection broke.
+  void markConnectionLost() { m_connectionLost = true; }
   void waitForEvents(int milliseconds) override;
   std::vector<tMonitor> monitors() override;
   tDesktop desktop() override;
@@ -90,6 +93,7 @@ private:
   X11Window* m_rawMotionWindow = nullptr;
   X11ChildPresses m_childPresses{*this};
   uint32_t m_dpi = 0;
+  bool m_connectionLost = false;
 };
 
 } // namespace Kelo::Facet::DETAIL
