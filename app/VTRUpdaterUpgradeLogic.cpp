@@ -7,6 +7,7 @@
 #include "bridge2/USBDeviceFactory.h"
 #include "bridge2/VantorFamily.h"
 #include "orbis/Clock.h"
+#include "orbis/Diagnostics.h"
 #include "orbis/MappedPages.h"
 
 #include <boost/chrono.hpp>
@@ -174,6 +175,7 @@ bool VTRUpdaterUpgradeLogic::startUpdate(ResultCell& result)
 
 void VTRUpdaterUpgradeLogic::runUpdate(ResultCell& result)
 {
+  m_lastFailure = {};
   if (!m_device.isOpen() || m_device.protocol() != 2) {
     result = eNotInUpdateMode;
     return;
@@ -205,8 +207,16 @@ void VTRUpdaterUpgradeLogic::runUpdate(ResultCell& result)
     // A unit that an interrupted update left mid-download or in dfuERROR refuses the first
     // block: bring it to dfuIDLE first.
     Driver::Dfu::eState state{};
-    const bool downloaded = !m_stopRequested && m_device.recoverToIdle(state) && !m_stopRequested &&
-                            m_device.download(payload->data, payload->size, status);
+    const bool recovered = !m_stopRequested && m_device.recoverToIdle(state);
+    const bool downloaded = recovered && !m_stopRequested && m_device.download(payload->data, payload->size, status);
+    m_lastFailure =
+        downloaded || m_stopRequested ? Bridge2::tDownloadFailure{}
+        : recovered
+            ? m_device.lastDownloadFailure()
+            : Bridge2::tDownloadFailure{.step = Bridge2::tDownloadFailure::eStart, .statusKnown = true, .state = state};
+    // The window keeps its short message; the detail goes to the debug output.
+    if (m_lastFailure.step != Bridge2::tDownloadFailure::eNone)
+      Orbis::trace("+Kelo.Update", "transfer failed " + Bridge2::describeDownloadFailure(m_lastFailure));
     m_device.setSentBytesHandler(nullptr);
     m_device.setManifestationHandler(nullptr);
     if (downloaded) {

@@ -94,6 +94,9 @@ public:
   void runUpdate(ResultCell& result);
 
   Bridge2::DFUDevice& device() { return m_device; }
+  // Where and how the last transfer failed (step eNone when it did not); read it once the worker
+  // has written its result.
+  const Bridge2::tDownloadFailure& lastDownloadFailure() const { return m_lastFailure; }
   void setPayloadSource(PayloadSource source);
   // Set before startUpdate; the worker calls it.
   void setProgressHandler(ProgressHandler handler) { m_progressHandler = std::move(handler); }
@@ -118,6 +121,7 @@ private:
   std::string m_preferredSerialNumber;
   std::atomic<bool> m_stopRequested{false};
   bool m_accessDenied = false;
+  Bridge2::tDownloadFailure m_lastFailure; // written by the worker before its result
 };
 
 } // namespace Kelo

@@ -3,6 +3,7 @@
 #include "bridge2/DeviceCatalog.h"
 #include "bridge2/DeviceIdentity.h"
 #include "bridge2/USBDeviceFactory.h"
+#include "driver/ErrorCodes.h"
 #include "driver/VendorIds.h"
 #include "orbis/Clock.h"
 #include "orbis/Diagnostics.h"
@@ -62,7 +63,9 @@ DFUDevice::~DFUDevice()
 
 bool DFUDevice::issue(uint32_t code, const void* input, uint32_t inputSize, void* output, uint32_t outputSize)
 {
-  return isOpen() && deviceIoControl(code, input, inputSize, output, outputSize) == 0;
+  m_lastRequestError =
+      isOpen() ? deviceIoControl(code, input, inputSize, output, outputSize) : Driver::kErrorInvalidHandle;
+  return m_lastRequestError == Driver::kErrorSuccess;
 }
 
 void DFUDevice::queryDFUInfo()
@@ -90,7 +93,12 @@ bool DFUDevice::detach()
 
 bool DFUDevice::getStatus(DFUStatus& status)
 {
-  return issue(Driver::kRequestDfuGetStatus, nullptr, 0, &status, sizeof status);
+  if (!issue(Driver::kRequestDfuGetStatus, nullptr, 0, &status, sizeof status))
+    return false;
+  m_failure.statusKnown = true;
+  m_failure.status = status.status();
+  m_failure.state = status.state();
+  return true;
 }
 
 bool DFUDevice::abort()
@@ -216,8 +224,10 @@ bool DFUDevice::pollAfterDownload(DFUStatus& status)
       return false;
     const auto asked = Orbis::Clock::now();
     if (!getStatus(status)) {
-      if (!busySince || asked - *busySince >= std::chrono::milliseconds(busyFor))
+      if (!busySince || asked - *busySince >= std::chrono::milliseconds(busyFor)) {
+        m_failure.driverError = m_lastRequestError;
         return false;
+      }
       // Asked too early: still busy. Ask once more when the announced wait has passed (that
       // request is not early, so a second failure ends the block).
       const auto rest = *busySince + std::chrono::milliseconds(busyFor) - Orbis::Clock::now();
@@ -233,8 +243,10 @@ bool DFUDevice::pollAfterDownload(DFUStatus& status)
       announced = std::max(announced, status.pollTimeout());
       busySince = Orbis::Clock::now();
       busyFor = status.pollTimeout();
-      if (Orbis::Clock::now() - started >= waitBound(announced))
+      if (Orbis::Clock::now() - started >= waitBound(announced)) {
+        m_failure.busyTooLong = true;
         return false;
+      }
       // A busy device tells how long to wait; never more than a second between polls.
       if (!pause(std::clamp<std::chrono::milliseconds>(std::chrono::milliseconds(status.pollTimeout()),
                                                        kShortestBusyPause, kLongestBusyPause)))
@@ -251,8 +263,12 @@ bool DFUDevice::pollAfterDownload(DFUStatus& status)
 
 bool DFUDevice::downloadBlock(const DFUBlock& block, DFUStatus& status)
 {
-  if (!issue(Driver::kRequestDfuDnload, &block, sizeof block))
+  m_failure.step = tDownloadFailure::eSendBlock;
+  if (!issue(Driver::kRequestDfuDnload, &block, sizeof block)) {
+    m_failure.driverError = m_lastRequestError;
     return false;
+  }
+  m_failure.step = tDownloadFailure::eAwaitBlock;
   return pollAfterDownload(status);
 }
 
@@ -263,6 +279,16 @@ bool DFUDevice::mayContinueFromIdle(const DFUStatus& status) const
 }
 
 bool DFUDevice::download(const uint8_t* image, uint32_t size, DFUStatus& status)
+{
+  m_failure = tDownloadFailure{};
+  m_failure.step = tDownloadFailure::eStart;
+  const bool downloaded = sendImage(image, size, status);
+  if (downloaded || m_stopRequested)
+    m_failure = tDownloadFailure{};
+  return downloaded;
+}
+
+bool DFUDevice::sendImage(const uint8_t* image, uint32_t size, DFUStatus& status)
 {
   status = DFUStatus{};
   m_stopRequested = false;
@@ -287,10 +313,12 @@ bool DFUDevice::download(const uint8_t* image, uint32_t size, DFUStatus& status)
   const uint32_t fullBlocks = size / transferSize;
   const uint32_t rest = size % transferSize;
 
+  m_failure.blocks = fullBlocks + (rest > 0 ? 1 : 0);
   size_t reported = 0;
   for (uint32_t i = 0; i < fullBlocks; ++i) {
     if (m_stopRequested)
       return false;
+    m_failure.block = i;
     block->wBlockNum = uint16_t(i); // block numbers wrap at 65536
     block->wLength = uint16_t(transferSize);
     std::memcpy(block->data, image + size_t(i) * transferSize, transferSize);
@@ -305,6 +333,7 @@ bool DFUDevice::download(const uint8_t* image, uint32_t size, DFUStatus& status)
   if (rest > 0) {
     if (m_stopRequested)
       return false;
+    m_failure.block = fullBlocks;
     block->wBlockNum = uint16_t(fullBlocks);
     block->wLength = uint16_t(rest);
     std::memcpy(block->data, image + size_t(fullBlocks) * transferSize, rest);
@@ -315,7 +344,10 @@ bool DFUDevice::download(const uint8_t* image, uint32_t size, DFUStatus& status)
   // The empty block ends the download (DFU 1.1 §7.1.2); it keeps the last block's number.
   block->wBlockNum = uint16_t(fullBlocks);
   block->wLength = 0;
+  m_failure.step = tDownloadFailure::eEndOfImage;
   const bool sent = issue(Driver::kRequestDfuDnload, block.get(), sizeof *block);
+  if (!sent)
+    m_failure.driverError = m_lastRequestError;
   if (!manifestationTolerant()) {
     if (!sent) {
       status.setStatus(eStatus::eErrUnknown);
@@ -325,6 +357,7 @@ bool DFUDevice::download(const uint8_t* image, uint32_t size, DFUStatus& status)
     if (!mayContinueFromIdle(status))
       return false;
   }
+  m_failure = tDownloadFailure{.step = tDownloadFailure::eManifestation, .blocks = m_failure.blocks};
   return manifestationWait(status);
 }
 
@@ -386,15 +419,20 @@ bool DFUDevice::manifestationWait(DFUStatus& status)
           factory.enumerate(*filter, false);
           factory.stop();
         }
-        if (state == eState::eDfuManifest && overdue)
+        if (state == eState::eDfuManifest && overdue) {
+          m_failure.busyTooLong = true;
           status.setStatus(eStatus::eErrUnknown);
+        }
       } else if (!getStatus(status)) {
+        m_failure.driverError = m_lastRequestError;
         status.setStatus(eStatus::eErrUnknown);
       } else if (status.status() == eStatus::eOk) {
         announced = std::max(announced, status.pollTimeout());
         state = status.state();
-        if (state == eState::eDfuManifest && overdue)
+        if (state == eState::eDfuManifest && overdue) {
+          m_failure.busyTooLong = true;
           status.setStatus(eStatus::eErrUnknown);
+        }
       }
       break;
     }

@@ -3,6 +3,7 @@
 // opened, detaches it into DFU mode, finds it again there by serial number, downloads an image
 // block by block with status polling, waits for manifestation, and sends it back to run-time mode.
 
+#include "bridge2/DownloadFailure.h"
 #include "bridge2/USBDevice.h"
 #include "bridge2/USBDeviceOSHandle.h"
 #include "driver/Dfu.h"
@@ -38,8 +39,10 @@ public:
   // once a second up to 15 times. True when the object ends open on it.
   bool reopenInDFUMode();
   // DFU 1.1 §7.1: sends the image in blocks of transferSize, the final empty block, and waits for
-  // manifestation. False with the reason in status.bStatus.
+  // manifestation. False with the reason in status.bStatus, and where and how it ended in
+  // lastDownloadFailure() (empty after a success or a stop on request).
   bool download(const uint8_t* image, uint32_t size, DFUStatus& status);
+  const tDownloadFailure& lastDownloadFailure() const { return m_failure; }
   // DFU 1.1 §6.1.1: one DNLOAD, then GETSTATUS until the device leaves dfuDNBUSY.
   bool downloadBlock(const DFUBlock& block, DFUStatus& status);
   // DFU 1.1 §6.1.2: GETSTATUS. True when the request succeeded, whatever the status says.
@@ -93,6 +96,7 @@ protected:
   void queryDFUInfo();
 
 private:
+  bool sendImage(const uint8_t* image, uint32_t size, DFUStatus& status);
   bool issue(uint32_t code, const void* input = nullptr, uint32_t inputSize = 0, void* output = nullptr,
              uint32_t outputSize = 0);
   // GETSTATUS until the device leaves dfuDNBUSY; true in dfuDNLOAD-IDLE or a manifestation state.
@@ -108,6 +112,8 @@ private:
   uint16_t m_transferSize = 0;
   uint8_t m_extraAttribute = 0;
   std::atomic<bool> m_stopRequested{false};
+  uint32_t m_lastRequestError = 0; // the driver's code of the last request issued
+  tDownloadFailure m_failure;
   SentBytesHandler m_sentBytesHandler;
   ManifestationHandler m_manifestationHandler;
 };

@@ -20,6 +20,29 @@ const char* stateName(eState state)
   return "unknown";
 }
 
+const char* statusName(eStatus status)
+{
+  switch (status) {
+  case eStatus::eOk: return "OK";
+  case eStatus::eErrTarget: return "errTARGET";
+  case eStatus::eErrFile: return "errFILE";
+  case eStatus::eErrWrite: return "errWRITE";
+  case eStatus::eErrErase: return "errERASE";
+  case eStatus::eErrCheckErased: return "errCHECK_ERASED";
+  case eStatus::eErrProg: return "errPROG";
+  case eStatus::eErrVerify: return "errVERIFY";
+  case eStatus::eErrAddress: return "errADDRESS";
+  case eStatus::eErrNotDone: return "errNOTDONE";
+  case eStatus::eErrFirmware: return "errFIRMWARE";
+  case eStatus::eErrVendor: return "errVENDOR";
+  case eStatus::eErrUsbr: return "errUSBR";
+  case eStatus::eErrPor: return "errPOR";
+  case eStatus::eErrUnknown: return "errUNKNOWN";
+  case eStatus::eErrStalledPkt: return "errSTALLEDPKT";
+  }
+  return "unknown";
+}
+
 const char* requestName(eRequest request)
 {
   switch (request) {

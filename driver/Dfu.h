@@ -88,6 +88,8 @@ inline constexpr uint16_t kDfuVersion = 0x0110;
 
 // Name of a state as the standard writes it ("dfuDNBUSY"), for logs.
 const char* stateName(eState state);
+// The status names of DFU 1.1 §6.1.2 ("OK", "errVERIFY", ...).
+const char* statusName(eStatus status);
 const char* requestName(eRequest request);
 
 } // namespace Kelo::Driver::Dfu

@@ -165,6 +165,7 @@ struct tSession {
   eExitCode exitCode{};
   std::string outcome;
   std::string said;
+  std::string json; // the --json report
 };
 tSession runFlashSession()
 {
@@ -178,6 +179,7 @@ tSession runFlashSession()
     Flash::FlashSession flash(options, interrupt, stream);
     session.exitCode = static_cast<eExitCode>(flash.run());
     session.outcome = flash.report().outcome;
+    session.json = Flash::toJson(flash.report());
   }
   std::fclose(stream);
   session.said = std::string(text, length);
@@ -283,6 +285,46 @@ INSTANTIATE_TEST_SUITE_P(Rows, SimFlashFaultMatrix, ::testing::ValuesIn(kRows),
                          });
 
 using SimFlashMessages = TestSupport::VirtualTimeSimFixture;
+
+TEST_F(SimFlashMessages, FailedTransferSaysWhereAndHow)
+{
+  struct tCase {
+    std::vector<std::string> unit;
+    const char* says; // after "the update failed, error -2: "
+    const char* json; // in the report's "failure" object
+  };
+  const tCase cases[] = {
+      {{"--fault", "error-at-block=500:7"},
+       "at block 500 of 2048 (waiting for the unit to write it): the unit reported errVERIFY in dfuERROR",
+       R"("step":"await-block","block":500,"blocks":2048,"driver_error":0,"busy_too_long":false,)"
+       R"("dfu_status":"errVERIFY","dfu_state":"dfuERROR")"},
+      {{"--fault", "no-answer=always:getstatus@300"},
+       "at block 299 of 2048 (waiting for the unit to write it): the unit did not answer (driver error 258)",
+       R"("driver_error":258)"},
+      {{"--fault", "busy-forever-at-block=500"},
+       "at block 500 of 2048 (waiting for the unit to write it): the unit stayed busy longer than it announced",
+       R"("busy_too_long":true,"dfu_status":"OK","dfu_state":"dfuDNBUSY")"},
+      {{"--fault", "disconnect-at-block=700"},
+       "at block 700 of 2048 (sending it): the unit left the bus (driver error 1167)",
+       R"("step":"send-block")"},
+      {{"--manifestation-tolerant", "--fault", "manifest-forever"},
+       "while the unit took the image and restarted: the unit stayed busy longer than it announced",
+       R"("step":"manifestation")"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.says);
+    std::vector<std::string> options{"--dfu-mode"};
+    options.insert(options.end(), c.unit.begin(), c.unit.end());
+    const size_t index = plug(unitFromOptions(options));
+    const tSession session = runFlashSession();
+    EXPECT_EQ(session.exitCode, Flash::eExitUpdateFailed) << session.said;
+    EXPECT_NE(session.said.find(std::string("vtr-flash: the update failed, error -2: ") + c.says + "\n"),
+              std::string::npos)
+        << session.said;
+    EXPECT_NE(session.json.find(c.json), std::string::npos) << session.json;
+    m_server->pullUnit(index);
+  }
+}
 
 TEST_F(SimFlashMessages, EachProblemIsNamed)
 {

@@ -24,6 +24,25 @@ std::string toJson(const tFlashReport& report)
   json.key("duration_seconds").value(report.durationSeconds);
   json.key("transfer_seconds").value(report.transferSeconds);
   json.key("updater_code").value(report.updaterCode);
+  json.key("failure");
+  if (report.failure) {
+    const Bridge2::tDownloadFailure& failure = *report.failure;
+    json.beginObject();
+    json.key("step").value(Bridge2::downloadStepName(failure.step));
+    json.key("block").value(uint64_t(failure.block));
+    json.key("blocks").value(uint64_t(failure.blocks));
+    json.key("driver_error").value(uint64_t(failure.driverError));
+    json.key("busy_too_long").value(failure.busyTooLong);
+    const auto known = [&](const char* name) {
+      return failure.statusKnown ? std::optional<std::string>(name) : std::nullopt;
+    };
+    json.key("dfu_status").value(known(Driver::Dfu::statusName(failure.status)));
+    json.key("dfu_state").value(known(Driver::Dfu::stateName(failure.state)));
+    json.key("text").value(Bridge2::describeDownloadFailure(failure));
+    json.endObject();
+  } else {
+    json.null();
+  }
   json.endObject();
   return json.text();
 }

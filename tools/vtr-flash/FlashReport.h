@@ -2,6 +2,7 @@
 // What one vtr-flash run did, for --json: the unit, its releases before and after, the bytes
 // sent, the time taken, the outcome and the updater's own result code.
 
+#include "bridge2/DownloadFailure.h"
 #include "tools/vtr-flash/UnitListing.h"
 
 #include <cstdint>
@@ -26,6 +27,8 @@ struct tFlashReport {
   // What the updater's worker wrote: 1 transferred, -1 not in update mode, -2 download failed,
   // -3 payload missing; none when no transfer was started or it was interrupted.
   std::optional<int> updaterCode;
+  // Where and how the transfer failed, when it did.
+  std::optional<Bridge2::tDownloadFailure> failure;
 };
 
 // One JSON object, without a line break.

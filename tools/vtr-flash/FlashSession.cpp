@@ -232,7 +232,11 @@ int FlashSession::sendFirmware()
   if (result.load() == VTRUpdaterUpgradeLogic::eDownloadFailed && cameBackUpdated())
     return end(eExitUpdated, "updated");
   if (result.load() < 0) {
-    say(fmt::format("the update failed, error {}", result.load()));
+    const auto& failure = m_logic.lastDownloadFailure();
+    if (failure.step != Bridge2::tDownloadFailure::eNone)
+      m_report.failure = failure;
+    const std::string detail = Bridge2::describeDownloadFailure(failure);
+    say(fmt::format("the update failed, error {}{}{}", result.load(), detail.empty() ? "" : ": ", detail));
     if (result.load() == VTRUpdaterUpgradeLogic::eDownloadFailed)
       say(kFailureAdvice);
     return end(eExitUpdateFailed, "update-failed");
