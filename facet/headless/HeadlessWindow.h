@@ -69,7 +69,7 @@ public:
 
   // What tests read.
   const Picture& screen() const { return m_screen; }
-  int kind() const { return m_kind; }
+  eWindowKind kind() const { return m_kind; }
   const std::string& className() const { return m_className; }
   bool fixedSize() const { return m_fixedSize; }
   bool layered() const { return m_layered; }
@@ -110,7 +110,7 @@ private:
   HeadlessPlatform& m_platform;
   IWindowEvents& m_events;
   uintptr_t m_handle;
-  int m_kind;
+  eWindowKind m_kind;
   std::string m_className;
   std::string m_title;
   bool m_fixedSize;

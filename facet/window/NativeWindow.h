@@ -7,6 +7,7 @@
 
 #include "facet/geometry/Rect.h"
 #include "facet/window/WindowGeometry.h"
+#include "facet/window/WindowKind.h"
 
 #include <cstdint>
 #include <string>
@@ -21,18 +22,8 @@ namespace Kelo::Facet::DETAIL {
 
 class INativeWindow;
 
-// Window kinds; each has a class name (WM_CLASS on X11) formed at Init.
-enum eWindowKind : int {
-  eNormalWindow = 0,
-  eFramelessWindow = 1,
-  eChildWindow = 2,
-  ePlugInChildWindow = 3,
-  eOverlayWindow = 4
-};
-constexpr int kWindowKindCount = 5;
-
 struct tNativeWindowParameters {
-  int kind = eNormalWindow;
+  eWindowKind kind = eNormalWindow;
   Rect clientRect;            // position relative to the parent (or the desktop) and client size
   bool sizeGiven = false;     // else a default size
   bool positionGiven = false; // else the window manager places it

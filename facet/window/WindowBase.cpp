@@ -27,7 +27,7 @@ WindowBase::~WindowBase()
     impl->facadeGone();
 }
 
-bool WindowBase::create(const WindowCreationParameters& parameters, int kind)
+bool WindowBase::create(const WindowCreationParameters& parameters, eWindowKind kind)
 {
   if (!DETAIL::WindowImpl::create(*this, parameters, kind))
     return false;

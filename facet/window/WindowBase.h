@@ -11,6 +11,7 @@
 #include "facet/loop/EventTarget.h"
 #include "facet/window/WindowCreationParameters.h"
 #include "facet/window/WindowGeometry.h"
+#include "facet/window/WindowKind.h"
 
 #include <cstdint>
 #include <memory>
@@ -66,10 +67,9 @@ public:
   // Kept: holds its place in the virtual-function order windows are built on; nothing asks it.
   virtual int32_t reservedQuery() { return 0; }
 
-  // Creates the platform object and its native window of the kind (0 normal, 1 frameless,
-  // 2 child, 3 plug-in child, 4 overlay). False, with nothing created, for an invalid parent or
-  // while another window is being created.
-  bool create(const WindowCreationParameters& parameters, int kind);
+  // Creates the platform object and its native window of the kind. False, with nothing created,
+  // for an invalid parent or while another window is being created.
+  bool create(const WindowCreationParameters& parameters, eWindowKind kind);
 
   DETAIL::WindowImpl* impl() const { return m_impl; }
   // Set before creation: the facade is deleted with its native window.

@@ -77,14 +77,22 @@ void formWindowClassNames()
   }
 }
 
-const char* windowClassStem(int kind)
+namespace {
+// A kind outside the table counts as a normal window.
+size_t kindIndex(eWindowKind kind)
 {
-  return classStems[kind >= 0 && kind < kWindowKindCount ? kind : 0];
+  return kind >= 0 && kind < kWindowKindCount ? size_t(kind) : size_t(eNormalWindow);
+}
+} // namespace
+
+const char* windowClassStem(eWindowKind kind)
+{
+  return classStems[kindIndex(kind)];
 }
 
-const std::string& windowClassName(int kind)
+const std::string& windowClassName(eWindowKind kind)
 {
-  return classNames[size_t(kind >= 0 && kind < kWindowKindCount ? kind : 0)];
+  return classNames[kindIndex(kind)];
 }
 
 WindowImpl::BusyScope::BusyScope(WindowImpl* impl) : m_impl(impl)
@@ -115,7 +123,7 @@ WindowImpl::~WindowImpl()
   m_native.reset();
 }
 
-bool WindowImpl::create(WindowBase& facade, const WindowCreationParameters& parameters, int kind)
+bool WindowImpl::create(WindowBase& facade, const WindowCreationParameters& parameters, eWindowKind kind)
 {
   IPlatform* platform = DETAIL::platform();
   if (creationUnderway || facade.m_impl || !platform)

@@ -28,7 +28,7 @@ class WindowImpl : public IWindowEvents {
 public:
   // Creates the platform object and its native window for the facade; false when nothing was
   // created (invalid parent, a creation under way, or the platform refused).
-  static bool create(WindowBase& facade, const WindowCreationParameters& parameters, int kind);
+  static bool create(WindowBase& facade, const WindowCreationParameters& parameters, eWindowKind kind);
   ~WindowImpl() override;
   WindowImpl(const WindowImpl&) = delete;
   WindowImpl& operator=(const WindowImpl&) = delete;
@@ -205,9 +205,9 @@ bool platformDialogOpen();
 void setPlatformDialogOpen(bool open);
 
 // The class names of the five kinds, formed at Init.
-const std::string& windowClassName(int kind);
+const std::string& windowClassName(eWindowKind kind);
 // The kind's class name without the per-process part.
-const char* windowClassStem(int kind);
+const char* windowClassStem(eWindowKind kind);
 void formWindowClassNames();
 
 } // namespace Kelo::Facet::DETAIL

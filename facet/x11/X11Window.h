@@ -80,7 +80,7 @@ private:
   IWindowEvents& m_events;
   Display* m_display;
   Window m_window = 0;
-  int m_kind;
+  eWindowKind m_kind;
   bool m_topLevel;
   bool m_layered;
   bool m_fixedSize;

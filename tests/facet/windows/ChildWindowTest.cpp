@@ -25,7 +25,7 @@ protected:
   // A child window at the top of the parent, 400 x 40.
   static void createChild(RecordingWindow& child, RecordingWindow& parent)
   {
-    ASSERT_TRUE(child.create(childParameters(parent), DETAIL::eChildWindow));
+    ASSERT_TRUE(child.create(childParameters(parent), eChildWindow));
     child.clear();
   }
   static DETAIL::HeadlessPlatform& platform() { return *DETAIL::HeadlessPlatform::current(); }

@@ -80,7 +80,7 @@ protected:
   // A Facet child window at the top of the parent, 400 x 40.
   static void showChild(RecordingWindow& child, RecordingWindow& parent)
   {
-    ASSERT_TRUE(child.create(childParameters(parent), DETAIL::eChildWindow));
+    ASSERT_TRUE(child.create(childParameters(parent), eChildWindow));
     child.setVisible(true);
     ASSERT_TRUE(pumpUntil([&] { return child.isVisible(); }));
   }
