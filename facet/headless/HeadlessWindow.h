@@ -34,11 +34,11 @@ public:
     ++m_raiseCount;
     m_events.windowRaised();
   }
-  void minimise() override { m_state = 2; }
+  void minimise() override { m_state = eWindowStateMinimised; }
   void maximise() override;
-  void restore() override { m_state = 0; }
-  bool isMinimised() const override { return m_state == 2; }
-  bool isMaximised() const override { return m_state == 1; }
+  void restore() override { m_state = eWindowStateNormal; }
+  bool isMinimised() const override { return m_state == eWindowStateMinimised; }
+  bool isMaximised() const override { return m_state == eWindowStateMaximised; }
   void setFullScreen(bool fullScreen) override { m_fullScreen = fullScreen; }
   bool isFullScreen() const override { return m_fullScreen; }
   void focus() override { m_events.windowFocused(true); }
@@ -121,7 +121,7 @@ private:
   Rect m_client;
   bool m_visible = false;
   bool m_everShown = false;
-  int m_state = 0;
+  eWindowState m_state = eWindowStateNormal;
   bool m_fullScreen = false;
   int m_cursor = -1;
   int m_raiseCount = 0;

@@ -10,6 +10,7 @@
 //   1000000-1000015    window: lifecycle and geometry
 
 #include "facet/geometry/Rect.h"
+#include "facet/window/WindowState.h"
 
 #include <cstdint>
 
@@ -136,9 +137,9 @@ struct tPaintData {
   Rect dirty;
 };
 
-// WindowSize: 0 restored, 1 maximised, 2 minimised.
+// WindowSize: how the window is shown now.
 struct tSizeData {
-  int32_t state;
+  eWindowState state;
 };
 
 // WindowMinMaxQuery: set the flags bits for the sizes given (client sizes).

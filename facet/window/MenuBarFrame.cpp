@@ -52,7 +52,8 @@ void MenuBarFrame::relayout(bool keepClient)
     m_inner->resize(inner.width(), clientHeight + height, true);
   } else {
     // The native window keeps its size (full screen): the client area grows or shrinks instead.
-    m_window.windowResized(inner.width(), innerHeight - height, m_inner->isMaximised() ? 1 : 0);
+    m_window.windowResized(inner.width(), innerHeight - height,
+                           m_inner->isMaximised() ? eWindowStateMaximised : eWindowStateNormal);
   }
   m_inner->invalidate({0, 0, inner.width(), std::max(innerHeight, clientHeight + height)});
   paintStrip();
@@ -243,7 +244,7 @@ void MenuBarFrame::windowExposed(const Rect& area, bool last)
   m_window.windowExposed(client, last);
 }
 
-void MenuBarFrame::windowResized(int32_t width, int32_t height, int state)
+void MenuBarFrame::windowResized(int32_t width, int32_t height, eWindowState state)
 {
   m_pendingHeight = 0;
   m_window.windowResized(width, height - m_stripHeight, state);

@@ -93,7 +93,7 @@ public:
 
   // IWindowEvents
   void windowExposed(const Rect& area, bool last) override;
-  void windowResized(int32_t width, int32_t height, int state) override;
+  void windowResized(int32_t width, int32_t height, eWindowState state) override;
   void windowRaised() override;
   void windowActivated(bool active) override;
   void windowFocused(bool focused) override;

@@ -8,6 +8,7 @@
 #include "facet/geometry/Rect.h"
 #include "facet/window/WindowGeometry.h"
 #include "facet/window/WindowKind.h"
+#include "facet/window/WindowState.h"
 
 #include <cstdint>
 #include <string>
@@ -66,7 +67,7 @@ public:
   virtual ~IWindowEvents() = default;
   // A part of the client area needs painting; `last` when no further exposure is queued now.
   virtual void windowExposed(const Rect& area, bool last) = 0;
-  virtual void windowResized(int32_t width, int32_t height, int state) = 0; // 0 normal, 1 max, 2 min
+  virtual void windowResized(int32_t width, int32_t height, eWindowState state) = 0;
   virtual void windowRaised() = 0;
   virtual void windowActivated(bool active) = 0;
   virtual void windowFocused(bool focused) = 0;

@@ -31,7 +31,7 @@ public:
   // The attached child's native handle, 0 for none.
   uintptr_t attachedChild() const;
   // Offers a client size (physical pixels) to the attached child: true when it took the width
-  // (the window then hears WindowSize with state 0).
+  // (the window then hears WindowSize with eWindowStateNormal).
   bool resizeAttachedChild(int32_t width, int32_t height);
 };
 

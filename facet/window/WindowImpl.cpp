@@ -471,10 +471,10 @@ bool WindowImpl::isZoomed() const
          client.height() == scaled(zoom.height, coordinateScale());
 }
 
-void WindowImpl::windowResized(int32_t width, int32_t height, int state)
+void WindowImpl::windowResized(int32_t width, int32_t height, eWindowState state)
 {
   // The attached child is offered the new size first; when it takes it, that is the report.
-  if (state != 2 && resizeAttachedChild(width, height))
+  if (state != eWindowStateMinimised && resizeAttachedChild(width, height))
     return;
   tSizeData size{state};
   sendEvent(EventType::WindowSize, &size, false);

@@ -89,7 +89,7 @@ public:
 
   // IWindowEvents
   void windowExposed(const Rect& area, bool last) override;
-  void windowResized(int32_t width, int32_t height, int state) override;
+  void windowResized(int32_t width, int32_t height, eWindowState state) override;
   void windowRaised() override;
   void windowActivated(bool active) override;
   void windowFocused(bool focused) override;
@@ -117,7 +117,7 @@ public:
   void detachChild();
   uintptr_t attachedChild() const { return m_attachedChild ? m_attachedChild->handle : 0; }
   // Offers a new client size (physical): when the child takes the width it gets that width and
-  // keeps its height, and the window hears WindowSize with state 0. False when there is no child
+  // keeps its height, and the window hears WindowSize with eWindowStateNormal. False when there is no child
   // or it refuses.
   bool resizeAttachedChild(int32_t width, int32_t height);
 

@@ -97,7 +97,7 @@ private:
   Rect m_exposed;
   bool m_grabbed = false;
   bool m_focusWhenMapped = false;
-  int m_state = 0; // 0 normal, 1 maximised, 2 minimised, as last reported
+  eWindowState m_state = eWindowStateNormal; // as last reported
   // Full screen without a window manager: the client rectangle to return to.
   bool m_ownFullScreen = false;
   Rect m_savedFrame;

@@ -154,7 +154,7 @@ TEST_F(X11ChildWindowTest, ResizeReachesTheAttachedChild)
   ASSERT_TRUE(pumpUntil([&] { return !child.ofType(E::WindowSize).empty(); }));
   EXPECT_EQ(child.getSize(GeometryFlag::Client), (Size{520, 40}));
   ASSERT_TRUE(pumpUntil([&] { return !window.ofType(E::WindowSize).empty(); }));
-  EXPECT_EQ(window.ofType(E::WindowSize)[0].sizeState, 0);
+  EXPECT_EQ(window.ofType(E::WindowSize)[0].sizeState, eWindowStateNormal);
   EXPECT_EQ(window.getSize(GeometryFlag::Client), (Size{520, 330}));
 }
 
