@@ -34,9 +34,12 @@ public:
   // Bits of the pane's dirty flags.
   static constexpr uint32_t kRepaintNeeded = 0x1;
   static constexpr uint32_t kUpdateNeeded = 0x2;
-  // Paint modes: 1 the root only, 2 no clip and no widgets, 3 the root and the overlays.
-  static constexpr int kPaintRoot = 1;
-  static constexpr int kPaintAll = 3;
+  // What paint draws.
+  enum ePaintMode : int {
+    ePaintRoot = 1,           // the root only
+    ePaintFrameTicksOnly = 2, // no clip and no widgets: only the frame ticks run
+    ePaintAll = 3,            // the root and the overlays
+  };
   // The update pass repeats while widgets keep asking for updates, at most this often per call.
   static constexpr int kMaxUpdateRounds = 5;
 
@@ -104,7 +107,7 @@ public:
   // answers the area to repaint, trimmed to the pane.
   Facet::Region update();
   // Paints the widgets that meet `dirty` (empty: the whole root) into the canvas.
-  void paint(Canvas& canvas, const Facet::Region& dirty, int mode = kPaintAll);
+  void paint(Canvas& canvas, const Facet::Region& dirty, ePaintMode mode = ePaintAll);
   // One window tick: posted calls, then the widget timers.
   void timerTick();
 
