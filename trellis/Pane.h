@@ -7,6 +7,7 @@
 
 #include "facet/geometry/Rect.h"
 #include "facet/geometry/Region.h"
+#include "facet/window/Cursor.h"
 #include "facet/window/WindowGeometry.h"
 #include "trellis/Widget.h"
 #include "trellis/paint/Canvas.h"
@@ -56,8 +57,8 @@ public:
   virtual Facet::Rect getRect() const { return {0, 0, m_size.width, m_size.height}; }
   // Requests a repaint of the root; answers it.
   virtual Widget* repaintAll();
-  virtual void setCursor(int /*cursor*/) {}
-  virtual void setStandardCursor(int index) { setCursor(index); }
+  virtual void setCursor(Facet::eCursor /*cursor*/) {}
+  virtual void setStandardCursor(Facet::eCursor cursor) { setCursor(cursor); }
   virtual void setPointerPosition(Facet::Point /*screen*/) {}
   virtual void resetCursor() {}
   virtual Facet::Point paneToScreen(Facet::Point point) const { return paneToClient(point); }

@@ -26,7 +26,7 @@ public:
   void setTitle(std::string_view utf8) override { m_title = std::string(utf8); }
   std::string title() const override { return m_title; }
   void setIcon(const Picture& icon) override;
-  void setCursor(int index) override { m_cursor = index; }
+  void setCursor(eCursor cursor) override { m_cursor = cursor; }
   void show(bool visible) override;
   bool isVisible() const override { return m_visible; }
   void raise() override
@@ -75,7 +75,7 @@ public:
   bool layered() const { return m_layered; }
   Size minimumSize() const { return {m_minWidth, m_minHeight}; }
   Size maximumSize() const { return {m_maxWidth, m_maxHeight}; }
-  int cursor() const { return m_cursor; }
+  eCursor cursor() const { return m_cursor; }
   int raiseCount() const { return m_raiseCount; }
   bool grabbed() const { return m_grabbed; }
   const Picture& icon() const { return m_icon; }
@@ -123,7 +123,7 @@ private:
   bool m_everShown = false;
   eWindowState m_state = eWindowStateNormal;
   bool m_fullScreen = false;
-  int m_cursor = -1;
+  eCursor m_cursor = eCursorDefault;
   int m_raiseCount = 0;
   bool m_grabbed = false;
   bool m_rawMotion = false;

@@ -55,7 +55,7 @@ public:
   void setTitle(std::string_view utf8) override { m_inner->setTitle(utf8); }
   std::string title() const override { return m_inner->title(); }
   void setIcon(const Picture& icon) override { m_inner->setIcon(icon); }
-  void setCursor(int index) override { m_inner->setCursor(index); }
+  void setCursor(eCursor cursor) override { m_inner->setCursor(cursor); }
   void show(bool visible) override { m_inner->show(visible); }
   bool isVisible() const override { return m_inner->isVisible(); }
   void raise() override { m_inner->raise(); }

@@ -6,6 +6,7 @@
 // client area's top-left corner, screen coordinates at the desktop's.
 
 #include "facet/geometry/Rect.h"
+#include "facet/window/Cursor.h"
 #include "facet/window/WindowGeometry.h"
 #include "facet/window/WindowKind.h"
 #include "facet/window/WindowState.h"
@@ -117,8 +118,8 @@ public:
   virtual std::string title() const = 0;
   // The icon as pixels (0xAARRGGBB straight alpha); a picture without pixels changes nothing.
   virtual void setIcon(const Picture& icon) = 0;
-  // Cursor index of the standard table; -1 the default arrow.
-  virtual void setCursor(int index) = 0;
+  // A shape of the standard table, or eCursorDefault for the default arrow.
+  virtual void setCursor(eCursor cursor) = 0;
 
   // Shows without taking the focus, or hides.
   virtual void show(bool visible) = 0;

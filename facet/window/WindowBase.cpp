@@ -35,7 +35,7 @@ bool WindowBase::create(const WindowCreationParameters& parameters, eWindowKind 
   return true;
 }
 
-void WindowBase::setCursor(int cursor)
+void WindowBase::setCursor(eCursor cursor)
 {
   if (m_impl)
     m_impl->setCursor(cursor);

@@ -369,7 +369,7 @@ void WindowImpl::applyTitle()
     m_native->setTitle(m_modified ? "*" + m_title : m_title);
 }
 
-void WindowImpl::setCursor(int cursor)
+void WindowImpl::setCursor(eCursor cursor)
 {
   m_cursor = cursor;
   m_customCursor = true;
@@ -382,9 +382,9 @@ void WindowImpl::resetCursor()
   if (!m_customCursor)
     return;
   m_customCursor = false;
-  m_cursor = -1;
+  m_cursor = eCursorDefault;
   if (m_native)
-    m_native->setCursor(-1);
+    m_native->setCursor(eCursorDefault);
 }
 
 void WindowImpl::setVisible(bool visible)

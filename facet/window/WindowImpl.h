@@ -64,9 +64,9 @@ public:
   void setTitle(std::string_view title);
   void setModified(bool modified);
   const std::string& title() const { return m_title; }
-  void setCursor(int cursor);
+  void setCursor(eCursor cursor);
   void resetCursor();
-  int cursor() const { return m_customCursor ? m_cursor : -1; }
+  eCursor cursor() const { return m_customCursor ? m_cursor : eCursorDefault; }
   void setVisible(bool visible);
   void destroy();
   void toggleZoom();
@@ -157,7 +157,7 @@ private:
   bool m_customCursor = false;
   bool m_parentDpiAware = false;
   std::unique_ptr<DeviceContextImpl> m_context;
-  int m_cursor = -1;
+  eCursor m_cursor = eCursorDefault;
   int32_t m_fixedWidth = -1;
   int32_t m_fixedHeight = -1;
   Point m_lastPosition;

@@ -35,7 +35,7 @@ public:
   void setTitle(std::string_view utf8) override;
   std::string title() const override { return m_title; }
   void setIcon(const Picture& icon) override;
-  void setCursor(int index) override;
+  void setCursor(eCursor cursor) override;
   void show(bool visible) override;
   bool isVisible() const override { return m_mapped; }
   void raise() override;

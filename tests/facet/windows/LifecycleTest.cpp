@@ -380,7 +380,7 @@ TEST_F(LifecycleTest, CursorIsRememberedAndReset)
   window.setCursor(eCursorIBeam);
   EXPECT_EQ(headless(window)->cursor(), eCursorIBeam);
   window.resetCursor();
-  EXPECT_EQ(headless(window)->cursor(), -1);
+  EXPECT_EQ(headless(window)->cursor(), eCursorDefault);
 }
 
 TEST_F(LifecycleTest, QuitCommandClosesTheMainWindowUnlessRefused)
