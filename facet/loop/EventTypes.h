@@ -144,7 +144,11 @@ struct tSizeData {
 
 // WindowMinMaxQuery: set the flags bits for the sizes given (client sizes).
 struct tMinMaxData {
-  uint32_t flags = 0; // bit 0 minimum given, bit 1 maximum given
+  enum eFlags : uint32_t {
+    eMinimumGiven = 1u << 0, // minWidth and minHeight
+    eMaximumGiven = 1u << 1, // maxWidth and maxHeight
+  };
+  uint32_t flags = 0;
   int32_t minWidth = 0, minHeight = 0;
   int32_t maxWidth = 0, maxHeight = 0;
 };

@@ -248,10 +248,12 @@ bool WindowImpl::create(WindowBase& facade, const WindowCreationParameters& para
       if (created->sendEvent(EventType::WindowMinMaxQuery, &limits, false) && created->m_native) {
         const float s = created->coordinateScale();
         constexpr int32_t kLargest = 16000;
-        created->m_native->setSizeLimits((limits.flags & 1) ? scaled(limits.minWidth, s) : 0,
-                                         (limits.flags & 1) ? scaled(limits.minHeight, s) : 0,
-                                         (limits.flags & 2) ? std::min(kLargest, scaled(limits.maxWidth, s)) : 0,
-                                         (limits.flags & 2) ? std::min(kLargest, scaled(limits.maxHeight, s)) : 0);
+        const bool minimum = (limits.flags & tMinMaxData::eMinimumGiven) != 0;
+        const bool maximum = (limits.flags & tMinMaxData::eMaximumGiven) != 0;
+        created->m_native->setSizeLimits(minimum ? scaled(limits.minWidth, s) : 0,
+                                         minimum ? scaled(limits.minHeight, s) : 0,
+                                         maximum ? std::min(kLargest, scaled(limits.maxWidth, s)) : 0,
+                                         maximum ? std::min(kLargest, scaled(limits.maxHeight, s)) : 0);
       }
     }
   }

@@ -260,7 +260,7 @@ TEST_F(LifecycleTest, MinMaxAnswerLimitsTheSize)
     if (type != EventType::WindowMinMaxQuery)
       return false;
     auto* limits = static_cast<tMinMaxData*>(data);
-    limits->flags = 3;
+    limits->flags = tMinMaxData::eMinimumGiven | tMinMaxData::eMaximumGiven;
     limits->minWidth = 200;
     limits->minHeight = 100;
     limits->maxWidth = 20000;
