@@ -284,9 +284,9 @@ int FlashSession::awaitReboot()
     if (waited == 0)
       say("Update successful, waiting for reboot...");
     if (waited >= kRebootSteps) {
-      const int answer = Orbis::showMessageBox(
-          "Your device is taking a long time to reconnect, would you like to try for another 5 min?\u201C", 2, 7, 0,
-          nullptr);
+      const Orbis::eMessageBoxAnswer answer = Orbis::showMessageBox(
+          "Your device is taking a long time to reconnect, would you like to try for another 5 min?\u201C",
+          Orbis::eButtonsYesNo, Orbis::eYes, Orbis::eIconNone, nullptr);
       if (m_interrupt.raised())
         continue;
       if (answer != Orbis::eYes) {
