@@ -17,9 +17,9 @@ public:
 
   bool onEvent(uint32_t type, void* data, void* source) override;
 
-  // Creates the native window: frameless with options bit 7, otherwise a normal window with
-  // caption, window menu and minimise button, plus sizing and maximise unless fixed size. The
-  // window then becomes the application's main window.
+  // Creates the native window: frameless with WindowCreationParameters::eFrameless, otherwise a
+  // normal window with caption, window menu and minimise button, plus sizing and maximise unless
+  // eFixedSize. The window then becomes the application's main window.
   bool createStandalone(const WindowCreationParameters& parameters);
 
   // Attaches a native child window (a Facet child window's nativeHandle(), or another program's
