@@ -22,6 +22,7 @@
 namespace Kelo::Facet::DETAIL {
 
 class DropTarget;
+class IPlatform;
 class MenuBarFrame;
 
 class WindowImpl : public IWindowEvents {
@@ -127,6 +128,19 @@ public:
 
 private:
   explicit WindowImpl(WindowBase& facade);
+  // The steps of create, in order.
+  // Takes the parameters' options and decides the DPI awareness (the parent, if any, has a
+  // native window).
+  void takeOptions(const WindowCreationParameters& parameters, const WindowImpl* parentImpl, eWindowKind kind);
+  // What the platform is asked for: kind, class, parent, physical client rectangle, title and
+  // background. Keeps the title, the drop target and a fixed size on the way.
+  tNativeWindowParameters describeNativeWindow(const WindowCreationParameters& parameters, eWindowKind kind,
+                                               const WindowImpl* parentImpl, uint32_t systemDpi);
+  // Has the platform create the native window, behind a menu bar frame for a top-level window,
+  // and the drawing context for it; false when the platform refused.
+  bool openNativeWindow(IPlatform& platform, tNativeWindowParameters& native, const WindowImpl* parentImpl);
+  // After WindowCreated: the fixed size, or the limits the WindowMinMaxQuery answer gives.
+  void applyFirstSizeLimits();
   void applyTitle();
   void checkModifiers(uint32_t modifiers);
   // Ignores input while another window runs modally.
