@@ -123,6 +123,15 @@ private:
   // Runs the bar's menus from the title's until one closes without asking for another; the
   // chosen command then goes to the window as Command. The last thing this object does.
   void runMenus(int title, bool byKeyboard);
+  // The steps of runMenus.
+  // Where the title's menu hangs: below the title, in logical screen coordinates.
+  Point menuCorner(int title) const;
+  // The title the closed menu asks the bar to open next, or -1 for none; by the keyboard when
+  // it asked for the previous or next title. Escape in the menu makes `end` eMenuEscaped.
+  int titleAskedFor(const MenuPopup& popup, bool& byKeyboard, MenuBarNavigation::eMenuEnd& end) const;
+  // The menus are closed: the bar lets the keyboard go and the chosen command (0 none) goes to
+  // the window as Command. The last thing this object does.
+  void endMenus(MenuBarNavigation::eMenuEnd end, uint32_t command);
   void act(const MenuBarNavigation::tStep& step);
   bool inputBlocked() const;
   bool active() const { return m_stripHeight > 0; }
