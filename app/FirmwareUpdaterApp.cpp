@@ -77,7 +77,8 @@ bool FirmwareUpdaterApp::onEvent(uint32_t type, void* data, void* source)
   boost::function<bool()> isUpdateRunning = m_appInfo->isUpdateRunning;
   if (!isUpdateRunning())
     return Application::onEvent(type, data, source);
-  if (Orbis::showMessageBox(kQuitQuestion, 2, 3, 3, nullptr) == Orbis::eNo) {
+  if (Orbis::showMessageBox(kQuitQuestion, Orbis::eButtonsYesNo, Orbis::eNo, Orbis::eIconQuestion, nullptr) ==
+      Orbis::eNo) {
     static_cast<Facet::tQueryQuitData*>(data)->allow = false;
     return true;
   }

@@ -10,9 +10,6 @@ namespace {
 // Ends with a left double quotation mark after the question mark (91 bytes).
 constexpr const char* kRebootWaitQuestion =
     "Your device is taking a long time to reconnect, would you like to try for another 5 min?\xE2\x80\x9C";
-// Yes/No; the default button code 7 names no answer, so Yes is the default.
-constexpr int kYesNo = 2;
-constexpr int kYesIsDefault = 7;
 } // namespace
 
 void UpdateWizardMainWidget::onAction()
@@ -109,7 +106,8 @@ void UpdateWizardMainWidget::onTransferDone()
     setTimer(kRebootWaitTicks);
     return;
   }
-  if (Orbis::showMessageBox(kRebootWaitQuestion, kYesNo, kYesIsDefault, Orbis::eIconNone, nullptr) == Orbis::eYes) {
+  if (Orbis::showMessageBox(kRebootWaitQuestion, Orbis::eButtonsYesNo, Orbis::eYes, Orbis::eIconNone, nullptr) ==
+      Orbis::eYes) {
     // The question counts as the first step of the next wait.
     m_rebootWaitCount = 1;
     setTimer(kRebootWaitTicks);

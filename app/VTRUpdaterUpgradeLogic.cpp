@@ -6,6 +6,7 @@
 #include "bridge2/DeviceIdentity.h"
 #include "bridge2/USBDeviceFactory.h"
 #include "bridge2/VantorFamily.h"
+#include "driver/Dfu.h"
 #include "orbis/Clock.h"
 #include "orbis/Diagnostics.h"
 #include "orbis/MappedPages.h"
@@ -129,7 +130,8 @@ void VTRUpdaterUpgradeLogic::getDeviceInfo(Bridge2::USBDeviceInfo& info, std::st
 
 bool VTRUpdaterUpgradeLogic::leaveUpdateModeWhenUpToDate()
 {
-  if (!m_device.isOpen() || m_device.protocol() != 2 || m_device.info().revision < updaterFirmwareRevision)
+  if (!m_device.isOpen() || m_device.protocol() != Driver::Dfu::kProtocolDfuMode ||
+      m_device.info().revision < updaterFirmwareRevision)
     return false;
   Driver::Dfu::eState state{};
   if (!m_device.getState(state) || state != Driver::Dfu::eState::eDfuIdle)
@@ -143,7 +145,7 @@ bool VTRUpdaterUpgradeLogic::rebootIntoUpdateMode()
 {
   if (!m_device.isOpen())
     return false;
-  if (m_device.protocol() == 2)
+  if (m_device.protocol() == Driver::Dfu::kProtocolDfuMode)
     return true;
   if (!m_device.detach())
     return false;
@@ -153,14 +155,14 @@ bool VTRUpdaterUpgradeLogic::rebootIntoUpdateMode()
 
 bool VTRUpdaterUpgradeLogic::reopenInUpdateMode()
 {
-  if (m_device.isOpen() && m_device.protocol() == 2)
+  if (m_device.isOpen() && m_device.protocol() == Driver::Dfu::kProtocolDfuMode)
     return true;
   return m_device.reopenInDFUMode() && m_device.transferSize() != 0;
 }
 
 bool VTRUpdaterUpgradeLogic::startUpdate(ResultCell& result)
 {
-  if (!m_device.isOpen() || m_device.protocol() != 2) {
+  if (!m_device.isOpen() || m_device.protocol() != Driver::Dfu::kProtocolDfuMode) {
     result = eNotInUpdateMode;
     return false;
   }
@@ -176,7 +178,7 @@ bool VTRUpdaterUpgradeLogic::startUpdate(ResultCell& result)
 void VTRUpdaterUpgradeLogic::runUpdate(ResultCell& result)
 {
   m_lastFailure = {};
-  if (!m_device.isOpen() || m_device.protocol() != 2) {
+  if (!m_device.isOpen() || m_device.protocol() != Driver::Dfu::kProtocolDfuMode) {
     result = eNotInUpdateMode;
     return;
   }

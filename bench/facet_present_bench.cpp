@@ -38,7 +38,7 @@ void presentRepeatedly(benchmark::State& state, bool sharedMemory, const Rect& d
     WindowCreationParameters parameters;
     parameters.flags = WindowCreationParameters::eSizeGiven | WindowCreationParameters::eClientSize;
     parameters.rect = {0, 0, kWidth, kHeight};
-    window.create(parameters, DETAIL::eNormalWindow);
+    window.create(parameters, eNormalWindow);
     window.setVisible(true);
     DeviceContextImpl* context = window.impl() ? window.impl()->context() : nullptr;
     if (!context) {

@@ -57,7 +57,7 @@ int assertionFailed(const char* file, int line, const char* message)
   else
     std::snprintf(text, sizeof text, "Error %s:%d", file ? file : "", line);
 
-  showMessageBox(text, 0, 0, 0, applicationName().c_str());
+  showMessageBox(text, eButtonsOK, eOK, eIconNone, applicationName().c_str());
 
   ::fcloseall();
   ::_exit(1);

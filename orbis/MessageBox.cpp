@@ -11,14 +11,15 @@ namespace {
 std::mutex presenterMutex;
 MessageBoxPresenter presenter;
 
-std::vector<int> buttonsOf(int buttonSet)
+std::vector<int> buttonsOf(eMessageBoxButtons buttonSet)
 {
   switch (buttonSet) {
-  case 1: return {eOK, eCancel};
-  case 2: return {eYes, eNo};
-  case 3: return {eYes, eNo, eCancel};
-  case 4: return {eRetry, eCancel};
-  case 5: return {eAbort, eRetry, eIgnore};
+  case eButtonsOKCancel: return {eOK, eCancel};
+  case eButtonsYesNo: return {eYes, eNo};
+  case eButtonsYesNoCancel: return {eYes, eNo, eCancel};
+  case eButtonsRetryCancel: return {eRetry, eCancel};
+  case eButtonsAbortRetryIgnore: return {eAbort, eRetry, eIgnore};
+  case eButtonsOK:
   default: return {eOK};
   }
 }
@@ -60,28 +61,32 @@ MessageBoxPresenter setMessageBoxPresenter(MessageBoxPresenter newPresenter)
   return newPresenter;
 }
 
-tMessageBoxRequest makeMessageBoxRequest(const char* text, int buttonSet, int defaultButton, int icon,
-                                         const char* caption)
+tMessageBoxRequest makeMessageBoxRequest(const char* text, eMessageBoxButtons buttonSet,
+                                         eMessageBoxAnswer defaultButton, eMessageBoxIcon icon, const char* caption)
 {
   tMessageBoxRequest request;
   request.text = text ? text : "";
   request.caption = caption ? caption : applicationName();
   request.buttons = buttonsOf(buttonSet);
-  request.icon = icon >= eIconError && icon <= eIconInformation ? static_cast<eMessageBoxIcon>(icon) : eIconNone;
+  request.icon = icon >= eIconError && icon <= eIconInformation ? icon : eIconNone;
 
   // Only these pairs move the default away from the first button.
   switch (buttonSet) {
-  case 1: request.defaultButton = defaultButton == eCancel ? 1 : 0; break;
-  case 2: request.defaultButton = defaultButton == eNo ? 1 : 0; break;
-  case 3: request.defaultButton = defaultButton == eNo ? 1 : defaultButton == eCancel ? 2 : 0; break;
-  case 4: request.defaultButton = defaultButton == eCancel ? 1 : 0; break;
-  case 5: request.defaultButton = defaultButton == eRetry ? 1 : defaultButton == eIgnore ? 2 : 0; break;
+  case eButtonsOKCancel: request.defaultButton = defaultButton == eCancel ? 1 : 0; break;
+  case eButtonsYesNo: request.defaultButton = defaultButton == eNo ? 1 : 0; break;
+  case eButtonsYesNoCancel: request.defaultButton = defaultButton == eNo ? 1 : defaultButton == eCancel ? 2 : 0; break;
+  case eButtonsRetryCancel: request.defaultButton = defaultButton == eCancel ? 1 : 0; break;
+  case eButtonsAbortRetryIgnore:
+    request.defaultButton = defaultButton == eRetry ? 1 : defaultButton == eIgnore ? 2 : 0;
+    break;
+  case eButtonsOK:
   default: request.defaultButton = 0; break;
   }
   return request;
 }
 
-int showMessageBox(const char* text, int buttonSet, int defaultButton, int icon, const char* caption)
+eMessageBoxAnswer showMessageBox(const char* text, eMessageBoxButtons buttonSet, eMessageBoxAnswer defaultButton,
+                                 eMessageBoxIcon icon, const char* caption)
 {
   const tMessageBoxRequest request = makeMessageBoxRequest(text, buttonSet, defaultButton, icon, caption);
   MessageBoxPresenter current;
@@ -91,7 +96,7 @@ int showMessageBox(const char* text, int buttonSet, int defaultButton, int icon,
   }
   const int answer = current ? current(request) : presentOnStandardError(request);
   // An answer outside the vocabulary counts as OK.
-  return answer >= eOK && answer <= eIgnore ? answer : eOK;
+  return answer >= eOK && answer <= eIgnore ? static_cast<eMessageBoxAnswer>(answer) : eOK;
 }
 
 ScriptedMessageBoxPresenter::ScriptedMessageBoxPresenter()

@@ -11,12 +11,21 @@
 
 namespace Kelo::Orbis {
 
-// Answer codes; the same numbering names the default button.
+// Answer codes; the same numbering names the default button. A default that is not one of the
+// set's buttons makes the first button the default.
 enum eMessageBoxAnswer : int { eOK = 0, eCancel = 1, eYes = 2, eNo = 3, eAbort = 4, eRetry = 5, eIgnore = 6 };
 
-// Button sets: 0 OK; 1 OK, Cancel; 2 Yes, No; 3 Yes, No, Cancel; 4 Retry, Cancel;
-// 5 Abort, Retry, Ignore; any other value OK.
-// Icons: 1 error, 2 warning, 3 question, 4 information, any other value none.
+// Button sets, their buttons left to right; any other value shows OK alone.
+enum eMessageBoxButtons : int {
+  eButtonsOK = 0,
+  eButtonsOKCancel = 1,
+  eButtonsYesNo = 2,
+  eButtonsYesNoCancel = 3,
+  eButtonsRetryCancel = 4,
+  eButtonsAbortRetryIgnore = 5,
+};
+
+// Icons; any other value shows none.
 enum eMessageBoxIcon : int { eIconNone = 0, eIconError = 1, eIconWarning = 2, eIconQuestion = 3, eIconInformation = 4 };
 
 // What a presenter is asked to show.
@@ -36,11 +45,12 @@ using MessageBoxPresenter = std::function<int(const tMessageBoxRequest&)>;
 MessageBoxPresenter setMessageBoxPresenter(MessageBoxPresenter presenter);
 
 // The request that showMessageBox makes of the presenter for these arguments.
-tMessageBoxRequest makeMessageBoxRequest(const char* text, int buttonSet, int defaultButton, int icon,
-                                         const char* caption);
+tMessageBoxRequest makeMessageBoxRequest(const char* text, eMessageBoxButtons buttonSet,
+                                         eMessageBoxAnswer defaultButton, eMessageBoxIcon icon, const char* caption);
 
-// Shows the box and returns the answer code. May be called from any thread.
-int showMessageBox(const char* text, int buttonSet, int defaultButton, int icon, const char* caption);
+// Shows the box and returns the answer. May be called from any thread.
+eMessageBoxAnswer showMessageBox(const char* text, eMessageBoxButtons buttonSet, eMessageBoxAnswer defaultButton,
+                                 eMessageBoxIcon icon, const char* caption);
 
 // A presenter for tests: answers from a queue (the default button when the queue is empty) and
 // records every request. Installs itself on construction and restores the previous presenter

@@ -7,6 +7,7 @@
 
 #include "facet/geometry/Rect.h"
 #include "facet/geometry/Region.h"
+#include "facet/window/Cursor.h"
 #include "facet/window/WindowGeometry.h"
 #include "trellis/Widget.h"
 #include "trellis/paint/Canvas.h"
@@ -34,9 +35,12 @@ public:
   // Bits of the pane's dirty flags.
   static constexpr uint32_t kRepaintNeeded = 0x1;
   static constexpr uint32_t kUpdateNeeded = 0x2;
-  // Paint modes: 1 the root only, 2 no clip and no widgets, 3 the root and the overlays.
-  static constexpr int kPaintRoot = 1;
-  static constexpr int kPaintAll = 3;
+  // What paint draws.
+  enum ePaintMode : int {
+    ePaintRoot = 1,           // the root only
+    ePaintFrameTicksOnly = 2, // no clip and no widgets: only the frame ticks run
+    ePaintAll = 3,            // the root and the overlays
+  };
   // The update pass repeats while widgets keep asking for updates, at most this often per call.
   static constexpr int kMaxUpdateRounds = 5;
 
@@ -53,8 +57,8 @@ public:
   virtual Facet::Rect getRect() const { return {0, 0, m_size.width, m_size.height}; }
   // Requests a repaint of the root; answers it.
   virtual Widget* repaintAll();
-  virtual void setCursor(int /*cursor*/) {}
-  virtual void setStandardCursor(int index) { setCursor(index); }
+  virtual void setCursor(Facet::eCursor /*cursor*/) {}
+  virtual void setStandardCursor(Facet::eCursor cursor) { setCursor(cursor); }
   virtual void setPointerPosition(Facet::Point /*screen*/) {}
   virtual void resetCursor() {}
   virtual Facet::Point paneToScreen(Facet::Point point) const { return paneToClient(point); }
@@ -104,7 +108,7 @@ public:
   // answers the area to repaint, trimmed to the pane.
   Facet::Region update();
   // Paints the widgets that meet `dirty` (empty: the whole root) into the canvas.
-  void paint(Canvas& canvas, const Facet::Region& dirty, int mode = kPaintAll);
+  void paint(Canvas& canvas, const Facet::Region& dirty, ePaintMode mode = ePaintAll);
   // One window tick: posted calls, then the widget timers.
   void timerTick();
 

@@ -58,7 +58,7 @@ void Pane::updateLayout()
   m_root->invalidate();
 }
 
-void Pane::paint(Canvas& canvas, const Facet::Region& dirty, int mode)
+void Pane::paint(Canvas& canvas, const Facet::Region& dirty, ePaintMode mode)
 {
   m_pictureScale = canvas.getScale();
   if (!m_root)
@@ -66,14 +66,14 @@ void Pane::paint(Canvas& canvas, const Facet::Region& dirty, int mode)
   Facet::Region region = dirty;
   if (region.isEmpty())
     region.add(Facet::Rect{0, 0, m_root->getWidth(), m_root->getHeight()});
-  if (mode != 2) {
+  if (mode != ePaintFrameTicksOnly) {
     region.intersect(m_root->getRect());
     canvas.resetOrigin();
     canvas.setClip(region.bounds());
   }
-  if ((mode == kPaintRoot || mode == kPaintAll) && region.intersects(m_root->getVisibleRect()))
+  if ((mode == ePaintRoot || mode == ePaintAll) && region.intersects(m_root->getVisibleRect()))
     paintWidget(*m_root, canvas, region);
-  if (mode == kPaintAll)
+  if (mode == ePaintAll)
     for (const Widget::Ptr& overlay : std::vector<Widget::Ptr>(m_overlays))
       if (region.intersects(overlay->getVisibleRect()))
         paintWidget(*overlay, canvas, region);

@@ -129,7 +129,7 @@ void StandaloneTrellisWindow::paintIntoCanvas(bool force)
 {
   if (!hasArea())
     return;
-  paint(*m_canvas, m_dirty, kPaintAll);
+  paint(*m_canvas, m_dirty, ePaintAll);
   m_dirty.clear();
   if (layered() && (isVisible() || force))
     presentLayered(m_canvas->getPicture());
@@ -143,7 +143,7 @@ void StandaloneTrellisWindow::refresh()
   m_dirty.clear();
   if (!hasArea())
     return;
-  paint(*m_canvas, m_dirty, kPaintAll);
+  paint(*m_canvas, m_dirty, ePaintAll);
   m_dirty.clear();
   if (layered())
     presentLayered(m_canvas->getPicture());

@@ -10,7 +10,7 @@
 
 namespace Kelo::Trellis {
 
-void WindowingPane::setCursor(int cursor)
+void WindowingPane::setCursor(Facet::eCursor cursor)
 {
   if (Facet::WindowBase* window = getWindow())
     window->setCursor(cursor);

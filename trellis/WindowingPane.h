@@ -14,7 +14,7 @@ public:
   WindowingPane() = default;
   ~WindowingPane() override = default;
 
-  void setCursor(int cursor) override;
+  void setCursor(Facet::eCursor cursor) override;
   void setPointerPosition(Facet::Point screen) override;
   void resetCursor() override;
   Facet::Point paneToScreen(Facet::Point point) const override;

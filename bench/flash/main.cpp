@@ -5,6 +5,7 @@
 //   vtr-flash-bench [--size BYTES]     (only the first BYTES of the image; default all of it)
 #include "app/Payload.h"
 #include "app/VTRUpdaterUpgradeLogic.h"
+#include "driver/Dfu.h"
 #include "orbis/MappedPages.h"
 
 #include <sys/resource.h>
@@ -72,7 +73,7 @@ int main(int argc, char** argv)
   const uint32_t size = uint32_t(std::min<uint64_t>(payload->size, limit));
 
   VTRUpdaterUpgradeLogic logic;
-  if (!logic.scanForDevice() || logic.device().protocol() != 2) {
+  if (!logic.scanForDevice() || logic.device().protocol() != Driver::Dfu::kProtocolDfuMode) {
     std::fprintf(stderr, "vtr-flash-bench: no simulated controller in DFU mode on the bus\n");
     return 1;
   }

@@ -71,7 +71,7 @@ void HeadlessWindow::show(bool visible)
 
 void HeadlessWindow::maximise()
 {
-  m_state = 1;
+  m_state = eWindowStateMaximised;
 }
 
 Rect HeadlessWindow::frameExtents() const

@@ -26,7 +26,7 @@ public:
   void setTitle(std::string_view utf8) override { m_title = std::string(utf8); }
   std::string title() const override { return m_title; }
   void setIcon(const Picture& icon) override;
-  void setCursor(int index) override { m_cursor = index; }
+  void setCursor(eCursor cursor) override { m_cursor = cursor; }
   void show(bool visible) override;
   bool isVisible() const override { return m_visible; }
   void raise() override
@@ -34,11 +34,11 @@ public:
     ++m_raiseCount;
     m_events.windowRaised();
   }
-  void minimise() override { m_state = 2; }
+  void minimise() override { m_state = eWindowStateMinimised; }
   void maximise() override;
-  void restore() override { m_state = 0; }
-  bool isMinimised() const override { return m_state == 2; }
-  bool isMaximised() const override { return m_state == 1; }
+  void restore() override { m_state = eWindowStateNormal; }
+  bool isMinimised() const override { return m_state == eWindowStateMinimised; }
+  bool isMaximised() const override { return m_state == eWindowStateMaximised; }
   void setFullScreen(bool fullScreen) override { m_fullScreen = fullScreen; }
   bool isFullScreen() const override { return m_fullScreen; }
   void focus() override { m_events.windowFocused(true); }
@@ -69,13 +69,13 @@ public:
 
   // What tests read.
   const Picture& screen() const { return m_screen; }
-  int kind() const { return m_kind; }
+  eWindowKind kind() const { return m_kind; }
   const std::string& className() const { return m_className; }
   bool fixedSize() const { return m_fixedSize; }
   bool layered() const { return m_layered; }
   Size minimumSize() const { return {m_minWidth, m_minHeight}; }
   Size maximumSize() const { return {m_maxWidth, m_maxHeight}; }
-  int cursor() const { return m_cursor; }
+  eCursor cursor() const { return m_cursor; }
   int raiseCount() const { return m_raiseCount; }
   bool grabbed() const { return m_grabbed; }
   const Picture& icon() const { return m_icon; }
@@ -110,7 +110,7 @@ private:
   HeadlessPlatform& m_platform;
   IWindowEvents& m_events;
   uintptr_t m_handle;
-  int m_kind;
+  eWindowKind m_kind;
   std::string m_className;
   std::string m_title;
   bool m_fixedSize;
@@ -121,9 +121,9 @@ private:
   Rect m_client;
   bool m_visible = false;
   bool m_everShown = false;
-  int m_state = 0;
+  eWindowState m_state = eWindowStateNormal;
   bool m_fullScreen = false;
-  int m_cursor = -1;
+  eCursor m_cursor = eCursorDefault;
   int m_raiseCount = 0;
   bool m_grabbed = false;
   bool m_rawMotion = false;

@@ -10,6 +10,7 @@
 //   1000000-1000015    window: lifecycle and geometry
 
 #include "facet/geometry/Rect.h"
+#include "facet/window/WindowState.h"
 
 #include <cstdint>
 
@@ -136,14 +137,18 @@ struct tPaintData {
   Rect dirty;
 };
 
-// WindowSize: 0 restored, 1 maximised, 2 minimised.
+// WindowSize: how the window is shown now.
 struct tSizeData {
-  int32_t state;
+  eWindowState state;
 };
 
 // WindowMinMaxQuery: set the flags bits for the sizes given (client sizes).
 struct tMinMaxData {
-  uint32_t flags = 0; // bit 0 minimum given, bit 1 maximum given
+  enum eFlags : uint32_t {
+    eMinimumGiven = 1u << 0, // minWidth and minHeight
+    eMaximumGiven = 1u << 1, // maxWidth and maxHeight
+  };
+  uint32_t flags = 0;
   int32_t minWidth = 0, minHeight = 0;
   int32_t maxWidth = 0, maxHeight = 0;
 };

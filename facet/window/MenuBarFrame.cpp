@@ -52,7 +52,8 @@ void MenuBarFrame::relayout(bool keepClient)
     m_inner->resize(inner.width(), clientHeight + height, true);
   } else {
     // The native window keeps its size (full screen): the client area grows or shrinks instead.
-    m_window.windowResized(inner.width(), innerHeight - height, m_inner->isMaximised() ? 1 : 0);
+    m_window.windowResized(inner.width(), innerHeight - height,
+                           m_inner->isMaximised() ? eWindowStateMaximised : eWindowStateNormal);
   }
   m_inner->invalidate({0, 0, inner.width(), std::max(innerHeight, clientHeight + height)});
   paintStrip();
@@ -128,12 +129,7 @@ void MenuBarFrame::runMenus(int title, bool byKeyboard)
       end = MenuBarNavigation::eMenuChosen;
       break;
     }
-    // The menu hangs below its title.
-    const Rect client = m_inner->frame(true);
-    const Rect titleRect = m_strip.titleRect(current);
-    const float scale = m_window.coordinateScale();
-    const Point corner{int32_t(std::lround(float(client.left + titleRect.left) / scale)),
-                       int32_t(std::lround(float(client.top + m_stripHeight) / scale))};
+    const Point corner = menuCorner(current);
     MenuPopup popup(*facade, *item->subMenu);
     popup.attachToBar(this, current, true, byKeyboard);
     command = popup.run(corner);
@@ -145,21 +141,35 @@ void MenuBarFrame::runMenus(int title, bool byKeyboard)
     }
     if (m_bar != bar)
       break; // replaced while open
-    current = -1;
-    switch (popup.barRequest()) {
-    case MenuPopup::eBarTitle:
-      current = popup.requestedTitle();
-      byKeyboard = false;
-      break;
-    case MenuPopup::eBarPrevious:
-    case MenuPopup::eBarNext:
-      current = m_navigation.next(m_navigation.selected(), popup.barRequest() == MenuPopup::eBarNext ? 1 : -1);
-      byKeyboard = true;
-      break;
-    case MenuPopup::eBarEscape: end = MenuBarNavigation::eMenuEscaped; break;
-    default: break;
-    }
+    current = titleAskedFor(popup, byKeyboard, end);
   }
+  endMenus(end, command);
+}
+
+Point MenuBarFrame::menuCorner(int title) const
+{
+  const Rect client = m_inner->frame(true);
+  const Rect titleRect = m_strip.titleRect(title);
+  const float scale = m_window.coordinateScale();
+  return {int32_t(std::lround(float(client.left + titleRect.left) / scale)),
+          int32_t(std::lround(float(client.top + m_stripHeight) / scale))};
+}
+
+int MenuBarFrame::titleAskedFor(const MenuPopup& popup, bool& byKeyboard, MenuBarNavigation::eMenuEnd& end) const
+{
+  switch (popup.barRequest()) {
+  case MenuPopup::eBarTitle: byKeyboard = false; return popup.requestedTitle();
+  case MenuPopup::eBarPrevious:
+  case MenuPopup::eBarNext:
+    byKeyboard = true;
+    return m_navigation.next(m_navigation.selected(), popup.barRequest() == MenuPopup::eBarNext ? 1 : -1);
+  case MenuPopup::eBarEscape: end = MenuBarNavigation::eMenuEscaped; return -1;
+  default: return -1;
+  }
+}
+
+void MenuBarFrame::endMenus(MenuBarNavigation::eMenuEnd end, uint32_t command)
+{
   m_menuOpen = false;
   m_navigation.menuEnded(end);
   paintStrip();
@@ -243,7 +253,7 @@ void MenuBarFrame::windowExposed(const Rect& area, bool last)
   m_window.windowExposed(client, last);
 }
 
-void MenuBarFrame::windowResized(int32_t width, int32_t height, int state)
+void MenuBarFrame::windowResized(int32_t width, int32_t height, eWindowState state)
 {
   m_pendingHeight = 0;
   m_window.windowResized(width, height - m_stripHeight, state);

@@ -55,7 +55,7 @@ public:
   void setTitle(std::string_view utf8) override { m_inner->setTitle(utf8); }
   std::string title() const override { return m_inner->title(); }
   void setIcon(const Picture& icon) override { m_inner->setIcon(icon); }
-  void setCursor(int index) override { m_inner->setCursor(index); }
+  void setCursor(eCursor cursor) override { m_inner->setCursor(cursor); }
   void show(bool visible) override { m_inner->show(visible); }
   bool isVisible() const override { return m_inner->isVisible(); }
   void raise() override { m_inner->raise(); }
@@ -93,7 +93,7 @@ public:
 
   // IWindowEvents
   void windowExposed(const Rect& area, bool last) override;
-  void windowResized(int32_t width, int32_t height, int state) override;
+  void windowResized(int32_t width, int32_t height, eWindowState state) override;
   void windowRaised() override;
   void windowActivated(bool active) override;
   void windowFocused(bool focused) override;
@@ -123,6 +123,15 @@ private:
   // Runs the bar's menus from the title's until one closes without asking for another; the
   // chosen command then goes to the window as Command. The last thing this object does.
   void runMenus(int title, bool byKeyboard);
+  // The steps of runMenus.
+  // Where the title's menu hangs: below the title, in logical screen coordinates.
+  Point menuCorner(int title) const;
+  // The title the closed menu asks the bar to open next, or -1 for none; by the keyboard when
+  // it asked for the previous or next title. Escape in the menu makes `end` eMenuEscaped.
+  int titleAskedFor(const MenuPopup& popup, bool& byKeyboard, MenuBarNavigation::eMenuEnd& end) const;
+  // The menus are closed: the bar lets the keyboard go and the chosen command (0 none) goes to
+  // the window as Command. The last thing this object does.
+  void endMenus(MenuBarNavigation::eMenuEnd end, uint32_t command);
   void act(const MenuBarNavigation::tStep& step);
   bool inputBlocked() const;
   bool active() const { return m_stripHeight > 0; }

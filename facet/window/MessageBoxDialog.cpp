@@ -303,13 +303,13 @@ int presentMessageBoxDialog(const Orbis::tMessageBoxRequest& request)
   // gets the fallback of a box nobody can see.
   if (std::this_thread::get_id() != userInterfaceThread() || !platform()) {
     std::fprintf(stderr, "%s: %s\n", request.caption.c_str(), request.text.c_str());
-    return request.buttons.empty() ? 0 : request.buttons[size_t(std::max(0, request.defaultButton))];
+    return request.buttons.empty() ? int(Orbis::eOK) : request.buttons[size_t(std::max(0, request.defaultButton))];
   }
   MessageBoxDialog dialog(request);
   const int result = dialog.run();
   if (result >= 0)
     return result;
-  return request.buttons.empty() ? 0 : request.buttons[size_t(std::max(0, request.defaultButton))];
+  return request.buttons.empty() ? int(Orbis::eOK) : request.buttons[size_t(std::max(0, request.defaultButton))];
 }
 
 void rememberUserInterfaceThread()

@@ -6,7 +6,10 @@
 // client area's top-left corner, screen coordinates at the desktop's.
 
 #include "facet/geometry/Rect.h"
+#include "facet/window/Cursor.h"
 #include "facet/window/WindowGeometry.h"
+#include "facet/window/WindowKind.h"
+#include "facet/window/WindowState.h"
 
 #include <cstdint>
 #include <string>
@@ -21,18 +24,8 @@ namespace Kelo::Facet::DETAIL {
 
 class INativeWindow;
 
-// Window kinds; each has a class name (WM_CLASS on X11) formed at Init.
-enum eWindowKind : int {
-  eNormalWindow = 0,
-  eFramelessWindow = 1,
-  eChildWindow = 2,
-  ePlugInChildWindow = 3,
-  eOverlayWindow = 4
-};
-constexpr int kWindowKindCount = 5;
-
 struct tNativeWindowParameters {
-  int kind = eNormalWindow;
+  eWindowKind kind = eNormalWindow;
   Rect clientRect;            // position relative to the parent (or the desktop) and client size
   bool sizeGiven = false;     // else a default size
   bool positionGiven = false; // else the window manager places it
@@ -75,7 +68,7 @@ public:
   virtual ~IWindowEvents() = default;
   // A part of the client area needs painting; `last` when no further exposure is queued now.
   virtual void windowExposed(const Rect& area, bool last) = 0;
-  virtual void windowResized(int32_t width, int32_t height, int state) = 0; // 0 normal, 1 max, 2 min
+  virtual void windowResized(int32_t width, int32_t height, eWindowState state) = 0;
   virtual void windowRaised() = 0;
   virtual void windowActivated(bool active) = 0;
   virtual void windowFocused(bool focused) = 0;
@@ -125,8 +118,8 @@ public:
   virtual std::string title() const = 0;
   // The icon as pixels (0xAARRGGBB straight alpha); a picture without pixels changes nothing.
   virtual void setIcon(const Picture& icon) = 0;
-  // Cursor index of the standard table; -1 the default arrow.
-  virtual void setCursor(int index) = 0;
+  // A shape of the standard table, or eCursorDefault for the default arrow.
+  virtual void setCursor(eCursor cursor) = 0;
 
   // Shows without taking the focus, or hides.
   virtual void show(bool visible) = 0;

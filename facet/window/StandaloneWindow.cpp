@@ -30,7 +30,7 @@ StandaloneWindow::~StandaloneWindow()
 bool StandaloneWindow::createStandalone(const WindowCreationParameters& parameters)
 {
   const bool frameless = (parameters.options & WindowCreationParameters::eFrameless) != 0;
-  if (!create(parameters, frameless ? DETAIL::eFramelessWindow : DETAIL::eNormalWindow))
+  if (!create(parameters, frameless ? eFramelessWindow : eNormalWindow))
     return false;
   liveWindows().insert(this);
   if (Application* application = currentApplication()) {

@@ -17,9 +17,9 @@ public:
 
   bool onEvent(uint32_t type, void* data, void* source) override;
 
-  // Creates the native window: frameless with options bit 7, otherwise a normal window with
-  // caption, window menu and minimise button, plus sizing and maximise unless fixed size. The
-  // window then becomes the application's main window.
+  // Creates the native window: frameless with WindowCreationParameters::eFrameless, otherwise a
+  // normal window with caption, window menu and minimise button, plus sizing and maximise unless
+  // eFixedSize. The window then becomes the application's main window.
   bool createStandalone(const WindowCreationParameters& parameters);
 
   // Attaches a native child window (a Facet child window's nativeHandle(), or another program's
@@ -31,7 +31,7 @@ public:
   // The attached child's native handle, 0 for none.
   uintptr_t attachedChild() const;
   // Offers a client size (physical pixels) to the attached child: true when it took the width
-  // (the window then hears WindowSize with state 0).
+  // (the window then hears WindowSize with eWindowStateNormal).
   bool resizeAttachedChild(int32_t width, int32_t height);
 };
 

@@ -27,7 +27,7 @@ WindowBase::~WindowBase()
     impl->facadeGone();
 }
 
-bool WindowBase::create(const WindowCreationParameters& parameters, int kind)
+bool WindowBase::create(const WindowCreationParameters& parameters, eWindowKind kind)
 {
   if (!DETAIL::WindowImpl::create(*this, parameters, kind))
     return false;
@@ -35,7 +35,7 @@ bool WindowBase::create(const WindowCreationParameters& parameters, int kind)
   return true;
 }
 
-void WindowBase::setCursor(int cursor)
+void WindowBase::setCursor(eCursor cursor)
 {
   if (m_impl)
     m_impl->setCursor(cursor);

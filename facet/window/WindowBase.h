@@ -9,8 +9,10 @@
 
 #include "facet/geometry/Rect.h"
 #include "facet/loop/EventTarget.h"
+#include "facet/window/Cursor.h"
 #include "facet/window/WindowCreationParameters.h"
 #include "facet/window/WindowGeometry.h"
+#include "facet/window/WindowKind.h"
 
 #include <cstdint>
 #include <memory>
@@ -27,28 +29,6 @@ class WindowImpl;
 struct tKeyStroke;
 } // namespace DETAIL
 
-// Indices of the standard cursor table.
-enum eCursor : int {
-  eCursorArrow = 0,
-  eCursorCross = 1,
-  eCursorHand = 2,
-  eCursorIBeam = 3,
-  eCursorNo = 4,
-  eCursorSizeAll = 5,
-  eCursorSizeNESW = 6,
-  eCursorSizeNS = 7,
-  eCursorSizeNWSE = 8,
-  eCursorSizeWE = 9,
-  eCursorUpArrow = 10,
-  eCursorWait = 11,
-  eCursorNone = 12,
-  eCursorHand2 = 13,
-  eCursorHand3 = 14,
-  eCursorArrow2 = 15,
-  eCursorArrow3 = 16,
-};
-constexpr int kCursorCount = 17;
-
 class WindowBase : public EventTarget {
 public:
   WindowBase() = default;
@@ -59,17 +39,16 @@ public:
 
   bool onEvent(uint32_t, void*, void*) override { return false; }
   void onNotify(uint32_t, void*, void*) override {}
-  virtual void setCursor(int cursor);
+  virtual void setCursor(eCursor cursor);
   virtual void resetCursor();
   // Offered every key stroke first; true hands it to the platform untranslated.
   virtual bool preTranslateMessage(const DETAIL::tKeyStroke&) { return false; }
   // Kept: holds its place in the virtual-function order windows are built on; nothing asks it.
   virtual int32_t reservedQuery() { return 0; }
 
-  // Creates the platform object and its native window of the kind (0 normal, 1 frameless,
-  // 2 child, 3 plug-in child, 4 overlay). False, with nothing created, for an invalid parent or
-  // while another window is being created.
-  bool create(const WindowCreationParameters& parameters, int kind);
+  // Creates the platform object and its native window of the kind. False, with nothing created,
+  // for an invalid parent or while another window is being created.
+  bool create(const WindowCreationParameters& parameters, eWindowKind kind);
 
   DETAIL::WindowImpl* impl() const { return m_impl; }
   // Set before creation: the facade is deleted with its native window.

@@ -77,14 +77,22 @@ void formWindowClassNames()
   }
 }
 
-const char* windowClassStem(int kind)
+namespace {
+// A kind outside the table counts as a normal window.
+size_t kindIndex(eWindowKind kind)
 {
-  return classStems[kind >= 0 && kind < kWindowKindCount ? kind : 0];
+  return kind >= 0 && kind < kWindowKindCount ? size_t(kind) : size_t(eNormalWindow);
+}
+} // namespace
+
+const char* windowClassStem(eWindowKind kind)
+{
+  return classStems[kindIndex(kind)];
 }
 
-const std::string& windowClassName(int kind)
+const std::string& windowClassName(eWindowKind kind)
 {
-  return classNames[size_t(kind >= 0 && kind < kWindowKindCount ? kind : 0)];
+  return classNames[kindIndex(kind)];
 }
 
 WindowImpl::BusyScope::BusyScope(WindowImpl* impl) : m_impl(impl)
@@ -115,139 +123,193 @@ WindowImpl::~WindowImpl()
   m_native.reset();
 }
 
-bool WindowImpl::create(WindowBase& facade, const WindowCreationParameters& parameters, int kind)
+namespace {
+bool isChildKind(eWindowKind kind)
+{
+  return kind == eChildWindow || kind == ePlugInChildWindow;
+}
+
+// The parent the parameters give, as its platform object; null when they give none. False when
+// the given parent has no native window.
+bool findGivenParent(const WindowCreationParameters& parameters, WindowImpl*& parent)
+{
+  parent = nullptr;
+  if ((parameters.flags & WindowCreationParameters::eParentGiven) == 0)
+    return true;
+  parent = parameters.parent ? parameters.parent->impl() : nullptr;
+  return parent && parent->native();
+}
+
+// Whether the new window follows the DPI: as its parent when it inherits it, unaware as a child
+// of an unaware parent that hosts mixed DPI, else as the parameters ask.
+bool chooseDpiAwareness(const WindowCreationParameters& parameters, const WindowImpl* parent, eWindowKind kind)
+{
+  if (parameters.inheritParentDpi && parent)
+    return parent->dpiAware();
+  if (isChildKind(kind) && parent && !parent->dpiAware() && parameters.mixedDpiHosting)
+    return false;
+  return parameters.perMonitorDpiAware;
+}
+
+// The client size the parameters give, in physical pixels: logical sizes are multiplied by the
+// scale the window is created at.
+Size requestedClientSize(const WindowCreationParameters& parameters, float creationScale)
+{
+  Size size{parameters.rect.width(), parameters.rect.height()};
+  if ((parameters.flags & WindowCreationParameters::ePhysicalSize) == 0) {
+    size.width = scaled(size.width, creationScale);
+    size.height = scaled(size.height, creationScale);
+  }
+  return size;
+}
+
+// Where the parameters put the client area: in the parent, scaled by the parent's DPI for a
+// DPI-aware window unless physical; a top-level window is kept where the user can reach it.
+Point requestedPosition(const WindowCreationParameters& parameters, const INativeWindow* parentNative, bool dpiAware,
+                        eWindowKind kind, int32_t width)
+{
+  Point position{parameters.rect.left, parameters.rect.top};
+  if (parentNative && (parameters.flags & WindowCreationParameters::ePhysicalPosition) == 0) {
+    const float parentScale = float(parentNative->dpi()) / 96.0f;
+    if (dpiAware) {
+      position.x = scaled(position.x, parentScale);
+      position.y = scaled(position.y, parentScale);
+    }
+  }
+  if (!isChildKind(kind)) {
+    if (Application* application = currentApplication())
+      position = makeReachable(position, width, application->screens());
+  }
+  return position;
+}
+} // namespace
+
+bool WindowImpl::create(WindowBase& facade, const WindowCreationParameters& parameters, eWindowKind kind)
 {
   IPlatform* platform = DETAIL::platform();
   if (creationUnderway || facade.m_impl || !platform)
     return false;
-  INativeWindow* parentNative = nullptr;
   WindowImpl* parentImpl = nullptr;
-  if ((parameters.flags & WindowCreationParameters::eParentGiven) != 0) {
-    parentImpl = parameters.parent ? parameters.parent->impl() : nullptr;
-    parentNative = parentImpl ? parentImpl->native() : nullptr;
-    if (!parentNative)
-      return false;
-  }
+  if (!findGivenParent(parameters, parentImpl))
+    return false;
 
   auto impl = std::unique_ptr<WindowImpl>(new WindowImpl(facade));
-  impl->m_integralPictureScale = parameters.integralPictureScale;
-  const bool layered = (parameters.options & WindowCreationParameters::eLayered) != 0;
-  if (layered) {
-    facade.m_layered = true;
-    facade.m_layeredAlso = true;
-  }
-  impl->m_deferErase = (parameters.options & WindowCreationParameters::eDeferErase) != 0;
-  impl->m_ownsFacade = facade.deleteWithNativeWindow;
-  impl->m_hasNativeParent = parentNative != nullptr;
-  impl->m_parentDpiAware = parentImpl && parentImpl->m_dpiAware;
-  const bool child = kind == eChildWindow || kind == ePlugInChildWindow;
-  if (parameters.inheritParentDpi && parentImpl)
-    impl->m_dpiAware = parentImpl->m_dpiAware;
-  else if (child && parentImpl && !parentImpl->m_dpiAware && parameters.mixedDpiHosting)
-    impl->m_dpiAware = false;
-  else
-    impl->m_dpiAware = parameters.perMonitorDpiAware;
+  impl->takeOptions(parameters, parentImpl, kind);
+  tNativeWindowParameters native = impl->describeNativeWindow(parameters, kind, parentImpl, platform->dpi());
+  if (!impl->openNativeWindow(*platform, native, parentImpl))
+    return false;
+  WindowImpl* created = impl.release();
+  facade.m_impl = created;
 
-  const uint32_t systemDpi = platform->dpi();
-  const float creationScale =
-      impl->m_dpiAware ? float(impl->m_hasNativeParent ? parentNative->dpi() : systemDpi) / 96.0f : 1.0f;
+  BusyScope busy(created);
+  created->sendEvent(EventType::WindowCreated, nullptr, false);
+  created->applyFirstSizeLimits();
+  return true;
+}
+
+void WindowImpl::takeOptions(const WindowCreationParameters& parameters, const WindowImpl* parentImpl, eWindowKind kind)
+{
+  m_integralPictureScale = parameters.integralPictureScale;
+  if ((parameters.options & WindowCreationParameters::eLayered) != 0) {
+    m_facade->m_layered = true;
+    m_facade->m_layeredAlso = true;
+  }
+  m_deferErase = (parameters.options & WindowCreationParameters::eDeferErase) != 0;
+  m_ownsFacade = m_facade->deleteWithNativeWindow;
+  m_hasNativeParent = parentImpl != nullptr;
+  m_parentDpiAware = parentImpl && parentImpl->m_dpiAware;
+  m_dpiAware = chooseDpiAwareness(parameters, parentImpl, kind);
+}
+
+tNativeWindowParameters WindowImpl::describeNativeWindow(const WindowCreationParameters& parameters, eWindowKind kind,
+                                                         const WindowImpl* parentImpl, uint32_t systemDpi)
+{
+  INativeWindow* parentNative = parentImpl ? parentImpl->native() : nullptr;
+  const float creationScale = m_dpiAware ? float(m_hasNativeParent ? parentNative->dpi() : systemDpi) / 96.0f : 1.0f;
 
   tNativeWindowParameters native;
   native.kind = kind;
   native.className = windowClassName(kind);
   native.classStem = windowClassStem(kind);
   native.parent = parentNative;
-  native.layered = layered;
+  native.layered = (parameters.options & WindowCreationParameters::eLayered) != 0;
   native.fixedSize = (parameters.options & WindowCreationParameters::eFixedSize) != 0;
   native.acceptDrops = (parameters.options & WindowCreationParameters::eAcceptFiles) != 0;
   if (native.acceptDrops)
-    impl->m_dropTarget = std::make_unique<DropTarget>(facade);
+    m_dropTarget = std::make_unique<DropTarget>(*m_facade);
   if ((parameters.flags & WindowCreationParameters::eSizeGiven) != 0) {
-    int32_t width = parameters.rect.width();
-    int32_t height = parameters.rect.height();
-    if ((parameters.flags & WindowCreationParameters::ePhysicalSize) == 0) {
-      width = scaled(width, creationScale);
-      height = scaled(height, creationScale);
-    }
     // A window manager draws the frame outside the window: an outer size loses the frame only
     // once the frame is known, so both forms give the client size here.
+    const Size size = requestedClientSize(parameters, creationScale);
     native.sizeGiven = true;
-    native.clientRect.right = width;
-    native.clientRect.bottom = height;
+    native.clientRect.right = size.width;
+    native.clientRect.bottom = size.height;
   }
   if ((parameters.flags & WindowCreationParameters::ePositionGiven) != 0) {
-    Point position{parameters.rect.left, parameters.rect.top};
-    if (parentNative && (parameters.flags & WindowCreationParameters::ePhysicalPosition) == 0) {
-      const float parentScale = float(parentNative->dpi()) / 96.0f;
-      if (impl->m_dpiAware) {
-        position.x = scaled(position.x, parentScale);
-        position.y = scaled(position.y, parentScale);
-      }
-    }
-    if (!child) {
-      if (Application* application = currentApplication())
-        position = makeReachable(position, native.clientRect.width(), application->screens());
-    }
+    const Point position = requestedPosition(parameters, parentNative, m_dpiAware, kind, native.clientRect.width());
     native.positionGiven = true;
     native.clientRect = native.clientRect.translated(position.x, position.y);
   }
   if ((parameters.flags & WindowCreationParameters::eTitleGiven) != 0) {
-    impl->m_title = std::string(parameters.titleText());
-    impl->m_titleSet = true;
-    native.title = impl->m_title;
+    m_title = std::string(parameters.titleText());
+    m_titleSet = true;
+    native.title = m_title;
   }
   if ((parameters.flags & WindowCreationParameters::eBackgroundGiven) != 0) {
     native.hasBackground = true;
     native.background = parameters.backgroundColour != 0 ? parameters.backgroundColour : 0xFFFFFF;
   }
   if (native.fixedSize && native.sizeGiven) {
-    impl->m_fixedWidth = native.clientRect.width();
-    impl->m_fixedHeight = native.clientRect.height();
+    m_fixedWidth = native.clientRect.width();
+    m_fixedHeight = native.clientRect.height();
   }
+  return native;
+}
 
+bool WindowImpl::openNativeWindow(IPlatform& platform, tNativeWindowParameters& native, const WindowImpl* parentImpl)
+{
   // A child sits in its parent's client area, below the parent's menu bar strip.
   if (MenuBarFrame* parentFrame = parentImpl ? parentImpl->menuBarFrame() : nullptr)
     native.clientRect = native.clientRect.translated(0, parentFrame->stripHeight());
   // A top-level window's native window leaves room for a menu bar above its client area.
   std::unique_ptr<MenuBarFrame> menuBarFrame;
-  if (!parentNative && (kind == eNormalWindow || kind == eFramelessWindow))
-    menuBarFrame = std::make_unique<MenuBarFrame>(*impl);
+  if (!native.parent && (native.kind == eNormalWindow || native.kind == eFramelessWindow))
+    menuBarFrame = std::make_unique<MenuBarFrame>(*this);
   creationUnderway = true;
   std::unique_ptr<INativeWindow> platformWindow =
-      platform->createWindow(native, menuBarFrame ? static_cast<IWindowEvents&>(*menuBarFrame) : *impl);
+      platform.createWindow(native, menuBarFrame ? static_cast<IWindowEvents&>(*menuBarFrame) : *this);
   creationUnderway = false;
   if (!platformWindow)
     return false;
   if (menuBarFrame) {
     menuBarFrame->adopt(std::move(platformWindow));
-    impl->m_menuBarFrame = menuBarFrame.get();
-    impl->m_native = std::move(menuBarFrame);
+    m_menuBarFrame = menuBarFrame.get();
+    m_native = std::move(menuBarFrame);
   } else {
-    impl->m_native = std::move(platformWindow);
+    m_native = std::move(platformWindow);
   }
-  impl->m_context = std::make_unique<DeviceContextImpl>(impl->m_native.get());
-  WindowImpl* created = impl.release();
-  facade.m_impl = created;
-
-  BusyScope busy(created);
-  created->sendEvent(EventType::WindowCreated, nullptr, false);
-  if (created->m_native) {
-    if (created->m_fixedWidth >= 1 && created->m_fixedHeight >= 1) {
-      created->m_native->setSizeLimits(created->m_fixedWidth, created->m_fixedHeight, created->m_fixedWidth,
-                                       created->m_fixedHeight);
-    } else {
-      tMinMaxData limits;
-      if (created->sendEvent(EventType::WindowMinMaxQuery, &limits, false) && created->m_native) {
-        const float s = created->coordinateScale();
-        constexpr int32_t kLargest = 16000;
-        created->m_native->setSizeLimits((limits.flags & 1) ? scaled(limits.minWidth, s) : 0,
-                                         (limits.flags & 1) ? scaled(limits.minHeight, s) : 0,
-                                         (limits.flags & 2) ? std::min(kLargest, scaled(limits.maxWidth, s)) : 0,
-                                         (limits.flags & 2) ? std::min(kLargest, scaled(limits.maxHeight, s)) : 0);
-      }
-    }
-  }
+  m_context = std::make_unique<DeviceContextImpl>(m_native.get());
   return true;
+}
+
+void WindowImpl::applyFirstSizeLimits()
+{
+  if (!m_native)
+    return;
+  if (m_fixedWidth >= 1 && m_fixedHeight >= 1) {
+    m_native->setSizeLimits(m_fixedWidth, m_fixedHeight, m_fixedWidth, m_fixedHeight);
+    return;
+  }
+  tMinMaxData limits;
+  if (!sendEvent(EventType::WindowMinMaxQuery, &limits, false) || !m_native)
+    return;
+  const float s = coordinateScale();
+  constexpr int32_t kLargest = 16000;
+  const bool minimum = (limits.flags & tMinMaxData::eMinimumGiven) != 0;
+  const bool maximum = (limits.flags & tMinMaxData::eMaximumGiven) != 0;
+  m_native->setSizeLimits(minimum ? scaled(limits.minWidth, s) : 0, minimum ? scaled(limits.minHeight, s) : 0,
+                          maximum ? std::min(kLargest, scaled(limits.maxWidth, s)) : 0,
+                          maximum ? std::min(kLargest, scaled(limits.maxHeight, s)) : 0);
 }
 
 bool WindowImpl::sendEvent(uint32_t type, void* data, bool bubble)
@@ -361,7 +423,7 @@ void WindowImpl::applyTitle()
     m_native->setTitle(m_modified ? "*" + m_title : m_title);
 }
 
-void WindowImpl::setCursor(int cursor)
+void WindowImpl::setCursor(eCursor cursor)
 {
   m_cursor = cursor;
   m_customCursor = true;
@@ -374,9 +436,9 @@ void WindowImpl::resetCursor()
   if (!m_customCursor)
     return;
   m_customCursor = false;
-  m_cursor = -1;
+  m_cursor = eCursorDefault;
   if (m_native)
-    m_native->setCursor(-1);
+    m_native->setCursor(eCursorDefault);
 }
 
 void WindowImpl::setVisible(bool visible)
@@ -463,10 +525,10 @@ bool WindowImpl::isZoomed() const
          client.height() == scaled(zoom.height, coordinateScale());
 }
 
-void WindowImpl::windowResized(int32_t width, int32_t height, int state)
+void WindowImpl::windowResized(int32_t width, int32_t height, eWindowState state)
 {
   // The attached child is offered the new size first; when it takes it, that is the report.
-  if (state != 2 && resizeAttachedChild(width, height))
+  if (state != eWindowStateMinimised && resizeAttachedChild(width, height))
     return;
   tSizeData size{state};
   sendEvent(EventType::WindowSize, &size, false);

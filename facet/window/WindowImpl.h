@@ -22,13 +22,14 @@
 namespace Kelo::Facet::DETAIL {
 
 class DropTarget;
+class IPlatform;
 class MenuBarFrame;
 
 class WindowImpl : public IWindowEvents {
 public:
   // Creates the platform object and its native window for the facade; false when nothing was
   // created (invalid parent, a creation under way, or the platform refused).
-  static bool create(WindowBase& facade, const WindowCreationParameters& parameters, int kind);
+  static bool create(WindowBase& facade, const WindowCreationParameters& parameters, eWindowKind kind);
   ~WindowImpl() override;
   WindowImpl(const WindowImpl&) = delete;
   WindowImpl& operator=(const WindowImpl&) = delete;
@@ -64,9 +65,9 @@ public:
   void setTitle(std::string_view title);
   void setModified(bool modified);
   const std::string& title() const { return m_title; }
-  void setCursor(int cursor);
+  void setCursor(eCursor cursor);
   void resetCursor();
-  int cursor() const { return m_customCursor ? m_cursor : -1; }
+  eCursor cursor() const { return m_customCursor ? m_cursor : eCursorDefault; }
   void setVisible(bool visible);
   void destroy();
   void toggleZoom();
@@ -89,7 +90,7 @@ public:
 
   // IWindowEvents
   void windowExposed(const Rect& area, bool last) override;
-  void windowResized(int32_t width, int32_t height, int state) override;
+  void windowResized(int32_t width, int32_t height, eWindowState state) override;
   void windowRaised() override;
   void windowActivated(bool active) override;
   void windowFocused(bool focused) override;
@@ -117,7 +118,7 @@ public:
   void detachChild();
   uintptr_t attachedChild() const { return m_attachedChild ? m_attachedChild->handle : 0; }
   // Offers a new client size (physical): when the child takes the width it gets that width and
-  // keeps its height, and the window hears WindowSize with state 0. False when there is no child
+  // keeps its height, and the window hears WindowSize with eWindowStateNormal. False when there is no child
   // or it refuses.
   bool resizeAttachedChild(int32_t width, int32_t height);
 
@@ -127,6 +128,19 @@ public:
 
 private:
   explicit WindowImpl(WindowBase& facade);
+  // The steps of create, in order.
+  // Takes the parameters' options and decides the DPI awareness (the parent, if any, has a
+  // native window).
+  void takeOptions(const WindowCreationParameters& parameters, const WindowImpl* parentImpl, eWindowKind kind);
+  // What the platform is asked for: kind, class, parent, physical client rectangle, title and
+  // background. Keeps the title, the drop target and a fixed size on the way.
+  tNativeWindowParameters describeNativeWindow(const WindowCreationParameters& parameters, eWindowKind kind,
+                                               const WindowImpl* parentImpl, uint32_t systemDpi);
+  // Has the platform create the native window, behind a menu bar frame for a top-level window,
+  // and the drawing context for it; false when the platform refused.
+  bool openNativeWindow(IPlatform& platform, tNativeWindowParameters& native, const WindowImpl* parentImpl);
+  // After WindowCreated: the fixed size, or the limits the WindowMinMaxQuery answer gives.
+  void applyFirstSizeLimits();
   void applyTitle();
   void checkModifiers(uint32_t modifiers);
   // Ignores input while another window runs modally.
@@ -157,7 +171,7 @@ private:
   bool m_customCursor = false;
   bool m_parentDpiAware = false;
   std::unique_ptr<DeviceContextImpl> m_context;
-  int m_cursor = -1;
+  eCursor m_cursor = eCursorDefault;
   int32_t m_fixedWidth = -1;
   int32_t m_fixedHeight = -1;
   Point m_lastPosition;
@@ -205,9 +219,9 @@ bool platformDialogOpen();
 void setPlatformDialogOpen(bool open);
 
 // The class names of the five kinds, formed at Init.
-const std::string& windowClassName(int kind);
+const std::string& windowClassName(eWindowKind kind);
 // The kind's class name without the per-process part.
-const char* windowClassStem(int kind);
+const char* windowClassStem(eWindowKind kind);
 void formWindowClassNames();
 
 } // namespace Kelo::Facet::DETAIL

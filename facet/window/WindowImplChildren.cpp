@@ -43,7 +43,7 @@ bool WindowImpl::resizeAttachedChild(int32_t width, int32_t /*height: the child 
   const Size current = m_native->childSize(m_attachedChild->handle);
   if (current == Size{} || !m_native->resizeChild(m_attachedChild->handle, width, current.height))
     return false;
-  tSizeData size{0};
+  tSizeData size{eWindowStateNormal};
   sendEvent(EventType::WindowSize, &size, false);
   return true;
 }

@@ -72,7 +72,7 @@ void WindowImpl::resizePhysical(Size size, bool client)
   const bool normal = !m_native->isMaximised() && !m_native->isMinimised();
   m_native->resize(size.width, size.height, client);
   if (!normal) {
-    tSizeData state{0};
+    tSizeData state{eWindowStateNormal};
     sendEvent(EventType::WindowSize, &state, false);
   }
 }

@@ -112,24 +112,24 @@ Cursor X11Platform::createCursor(size_t index) const
 {
   // The standard table: arrow, cross, hand, I-beam, no, size all, size NE-SW, N-S, NW-SE, W-E,
   // up arrow, wait, none, hand, hand, arrow, arrow.
-  static const unsigned int shapes[17] = {XC_left_ptr,
-                                          XC_crosshair,
-                                          XC_hand2,
-                                          XC_xterm,
-                                          XC_X_cursor,
-                                          XC_fleur,
-                                          XC_bottom_left_corner,
-                                          XC_sb_v_double_arrow,
-                                          XC_bottom_right_corner,
-                                          XC_sb_h_double_arrow,
-                                          XC_sb_up_arrow,
-                                          XC_watch,
-                                          0,
-                                          XC_hand2,
-                                          XC_hand2,
-                                          XC_left_ptr,
-                                          XC_left_ptr};
-  if (index != 12)
+  static const unsigned int shapes[kCursorCount] = {XC_left_ptr,
+                                                    XC_crosshair,
+                                                    XC_hand2,
+                                                    XC_xterm,
+                                                    XC_X_cursor,
+                                                    XC_fleur,
+                                                    XC_bottom_left_corner,
+                                                    XC_sb_v_double_arrow,
+                                                    XC_bottom_right_corner,
+                                                    XC_sb_h_double_arrow,
+                                                    XC_sb_up_arrow,
+                                                    XC_watch,
+                                                    0,
+                                                    XC_hand2,
+                                                    XC_hand2,
+                                                    XC_left_ptr,
+                                                    XC_left_ptr};
+  if (index != size_t(eCursorNone))
     return XCreateFontCursor(m_display, shapes[index]);
   // An empty 1 x 1 bitmap hides the pointer.
   const char none = 0;
@@ -145,9 +145,9 @@ bool X11Platform::hasWindowManager() const
   return !cardinals(DefaultRootWindow(m_display), "_NET_SUPPORTING_WM_CHECK", XA_WINDOW).empty();
 }
 
-Cursor X11Platform::cursor(int index) const
+Cursor X11Platform::cursor(eCursor shape) const
 {
-  const size_t slot = index >= 0 && size_t(index) < m_cursors.size() ? size_t(index) : 0;
+  const size_t slot = shape >= 0 && size_t(shape) < m_cursors.size() ? size_t(shape) : size_t(eCursorArrow);
   if (!m_cursors[slot])
     m_cursors[slot] = createCursor(slot);
   return m_cursors[slot];

@@ -6,6 +6,7 @@
 
 #include "facet/Platform.h"
 #include "facet/linux/PortalFileChooser.h"
+#include "facet/window/Cursor.h"
 #include "facet/x11/X11ChildPresses.h"
 #include "facet/x11/X11Keyboard.h"
 #include "facet/x11/X11Selection.h"
@@ -53,7 +54,8 @@ public:
   Atom atom(const char* name) const;
   std::vector<long> cardinals(Window window, const char* property, Atom type) const;
   std::string programName() const;
-  Cursor cursor(int index) const;
+  // The table's cursor; a shape outside the table gives the arrow.
+  Cursor cursor(eCursor shape) const;
   // Whether an EWMH window manager runs (_NET_SUPPORTING_WM_CHECK on the root window).
   bool hasWindowManager() const;
   X11Keyboard& keyboard() { return m_keyboard; }
@@ -87,7 +89,7 @@ private:
   std::unique_ptr<X11Selection> m_clipboard;
   std::unique_ptr<X11Selection> m_dragSelection;
   std::unique_ptr<PortalFileChooser> m_fileDialogs;
-  mutable std::array<Cursor, 17> m_cursors{};
+  mutable std::array<Cursor, kCursorCount> m_cursors{};
   mutable std::map<std::string, Atom> m_atoms;
   std::unordered_map<Window, X11Window*> m_windows;
   X11Window* m_rawMotionWindow = nullptr;

@@ -211,9 +211,9 @@ void X11Window::setIcon(const Picture& icon)
   XFlush(m_display);
 }
 
-void X11Window::setCursor(int index)
+void X11Window::setCursor(eCursor cursor)
 {
-  XDefineCursor(m_display, m_window, m_platform.cursor(index < 0 ? 0 : index));
+  XDefineCursor(m_display, m_window, m_platform.cursor(cursor == eCursorDefault ? eCursorArrow : cursor));
   XFlush(m_display);
 }
 

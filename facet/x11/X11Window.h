@@ -35,7 +35,7 @@ public:
   void setTitle(std::string_view utf8) override;
   std::string title() const override { return m_title; }
   void setIcon(const Picture& icon) override;
-  void setCursor(int index) override;
+  void setCursor(eCursor cursor) override;
   void show(bool visible) override;
   bool isVisible() const override { return m_mapped; }
   void raise() override;
@@ -80,7 +80,7 @@ private:
   IWindowEvents& m_events;
   Display* m_display;
   Window m_window = 0;
-  int m_kind;
+  eWindowKind m_kind;
   bool m_topLevel;
   bool m_layered;
   bool m_fixedSize;
@@ -97,7 +97,7 @@ private:
   Rect m_exposed;
   bool m_grabbed = false;
   bool m_focusWhenMapped = false;
-  int m_state = 0; // 0 normal, 1 maximised, 2 minimised, as last reported
+  eWindowState m_state = eWindowStateNormal; // as last reported
   // Full screen without a window manager: the client rectangle to return to.
   bool m_ownFullScreen = false;
   Rect m_savedFrame;

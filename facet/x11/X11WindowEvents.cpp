@@ -69,7 +69,9 @@ void X11Window::handle(XEvent& event)
     // Window managers announce minimising and maximising through these properties.
     if (event.xproperty.atom == m_platform.atom("_NET_WM_STATE") ||
         event.xproperty.atom == m_platform.atom("WM_STATE")) {
-      const int state = isMinimised() ? 2 : isMaximised() ? 1 : 0;
+      const eWindowState state = isMinimised()   ? eWindowStateMinimised
+                                 : isMaximised() ? eWindowStateMaximised
+                                                 : eWindowStateNormal;
       if (state != m_state) {
         m_state = state;
         m_events.windowResized(m_width, m_height, state);

@@ -3,6 +3,7 @@
 #include "app/RevisionText.h"
 #include "app/UpdaterAppInfo.h"
 #include "app/VTRUpdaterUpgradeLogic.h"
+#include "driver/Dfu.h"
 #include "driver/VendorIds.h"
 
 #include <gtest/gtest.h>
@@ -103,9 +104,9 @@ TEST_F(UpgradeLogic, FullUpdateTakesTheUnitToTheNewRelease)
 {
   const size_t index = plug(unit("VTR61-0001", 0x0180));
   ASSERT_TRUE(m_logic->scanForDevice());
-  EXPECT_EQ(m_logic->device().protocol(), 1);
+  EXPECT_EQ(m_logic->device().protocol(), Driver::Dfu::kProtocolRunTime);
   ASSERT_TRUE(m_logic->rebootIntoUpdateMode());
-  EXPECT_EQ(m_logic->device().protocol(), 2);
+  EXPECT_EQ(m_logic->device().protocol(), Driver::Dfu::kProtocolDfuMode);
   EXPECT_EQ(m_logic->device().info().serialNumber, "VTR61-0001");
   EXPECT_EQ(m_logic->device().info().productId, Driver::kVantor61ProductId + Driver::kDfuModeOffset);
   EXPECT_EQ(count(index, eRequest::eDetach), 1u);

@@ -2,6 +2,7 @@
 
 #include "driver/Descriptors.h"
 #include "driver/DevicePath.h"
+#include "driver/Dfu.h"
 #include "driver/InterfaceClass.h"
 #include "driver/InterfaceRegistry.h"
 #include "driver/VendorIds.h"
@@ -30,7 +31,7 @@ TEST(Descriptors, SimulatedControllerDescriptorsParseInBothModes)
     const auto dfu = findDfuInterface(*interfaces);
     ASSERT_TRUE(dfu);
     EXPECT_EQ(dfu->number, dfuMode ? 0 : 1);
-    EXPECT_EQ(dfu->interfaceProtocol, dfuMode ? 2 : 1);
+    EXPECT_EQ(dfu->interfaceProtocol, dfuMode ? Dfu::kProtocolDfuMode : Dfu::kProtocolRunTime);
     EXPECT_EQ(dfu->dfu->transferSize, 2048);
     EXPECT_EQ(dfu->dfu->attributes, 0x01 | 0x04 | 0x08);
     EXPECT_EQ(dfu->dfu->dfuVersion, 0x0110);

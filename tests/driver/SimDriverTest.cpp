@@ -110,7 +110,7 @@ TEST_F(SimDriver, RequestCodesInRunTimeMode)
   ASSERT_EQ(request(*handle, kRequestDfuInfo, reply, 7), 0u);
   tDfuInfo info;
   std::memcpy(&info, reply.data(), sizeof info);
-  EXPECT_EQ(info.protocol, 1);
+  EXPECT_EQ(info.protocol, Dfu::kProtocolRunTime);
   EXPECT_EQ(info.attributes, Dfu::kCanDnload | Dfu::kWillDetach);
   EXPECT_EQ(info.detachTimeout, 1500);
   EXPECT_EQ(info.transferSize, 2048);

@@ -58,7 +58,7 @@ TEST_F(AssertionDeathTest, ASecondAssertionNeverReachesTheBox)
         setMessageBoxPresenter([](const tMessageBoxRequest& request) {
           std::fprintf(stderr, "box: %s\n", request.text.c_str());
           assertionFailed("nested.cpp", 2, nullptr);
-          return 0;
+          return eOK;
         });
         assertionFailed("first.cpp", 1, nullptr);
       },

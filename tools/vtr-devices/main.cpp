@@ -2,6 +2,7 @@
 // lsusb for the driver stand-in. With --watch it then reports arrivals and removals.
 
 #include "driver/DeviceHandle.h"
+#include "driver/Dfu.h"
 #include "driver/ErrorCodes.h"
 #include "driver/InterfaceRegistry.h"
 #include "driver/RequestCodes.h"
@@ -41,7 +42,7 @@ std::string releaseText(uint16_t release)
 
 const char* modeText(uint8_t dfuProtocol)
 {
-  return dfuProtocol == 1 ? "run-time" : dfuProtocol == 2 ? "dfu" : "-";
+  return dfuProtocol == Dfu::kProtocolRunTime ? "run-time" : dfuProtocol == Dfu::kProtocolDfuMode ? "dfu" : "-";
 }
 
 std::string readString(DeviceHandle& handle, uint8_t index)
@@ -130,7 +131,7 @@ void listJson(InterfaceRegistry& registry, std::optional<eInterfaceClass> only)
     for (const auto& interface : group)
       protocol = std::max(protocol, interface.dfuProtocol);
     json.key("mode");
-    if (protocol == 1 || protocol == 2)
+    if (protocol == Dfu::kProtocolRunTime || protocol == Dfu::kProtocolDfuMode)
       json.value(modeText(protocol));
     else
       json.null();
@@ -171,7 +172,7 @@ void list(InterfaceRegistry& registry, std::optional<eInterfaceClass> only, bool
                 modeText(first.dfuProtocol), first.transport.c_str());
     if (identity.read)
       std::printf("  \"%s\" \"%s\"\n", identity.manufacturer.c_str(), identity.product.c_str());
-    if (identity.dfu && identity.dfu->protocol == 2 && identity.dfu->transferSize == 0)
+    if (identity.dfu && identity.dfu->protocol == Dfu::kProtocolDfuMode && identity.dfu->transferSize == 0)
       std::printf("  in update mode with a transfer size of 0: it cannot take firmware\n");
     for (const auto& interface : group)
       std::printf("  %-8s %s\n", className(interface.interfaceClass), interface.path.c_str());

@@ -2,6 +2,7 @@
 
 #include "app/Payload.h"
 #include "app/RevisionText.h"
+#include "driver/Dfu.h"
 #include "orbis/Clock.h"
 #include "orbis/MessageBox.h"
 #include "tools/cli-support/DeviceAccessProblem.h"
@@ -116,7 +117,7 @@ int FlashSession::findUnit()
   std::string installed, updater;
   bool updateAvailable = false;
   m_logic.getDeviceInfo(info, installed, updater, updateAvailable);
-  const bool updateMode = m_logic.device().protocol() == 2;
+  const bool updateMode = m_logic.device().protocol() == Driver::Dfu::kProtocolDfuMode;
   m_report.unit = tUnit{info.serialNumber, info.manufacturer, info.product, info.vendorId,
                         info.productId,    info.revision,     updateMode};
   m_report.releaseBefore = installed;
@@ -154,13 +155,13 @@ int FlashSession::enterUpdateMode()
   say("switching the controller to update mode");
   const bool entered = m_logic.rebootIntoUpdateMode();
   if (m_interrupt.raised()) {
-    if (m_logic.device().isOpen() && m_logic.device().protocol() == 2) {
+    if (m_logic.device().isOpen() && m_logic.device().protocol() == Driver::Dfu::kProtocolDfuMode) {
       m_logic.device().leaveDFUMode();
       m_logic.device().close();
     }
     return interrupted("nothing was written; the controller was sent back to its firmware");
   }
-  const bool inUpdateMode = m_logic.device().isOpen() && m_logic.device().protocol() == 2;
+  const bool inUpdateMode = m_logic.device().isOpen() && m_logic.device().protocol() == Driver::Dfu::kProtocolDfuMode;
   if (inUpdateMode && m_logic.device().transferSize() == 0) {
     say("the controller is in update mode but reports a transfer size of 0, so it cannot take the "
         "firmware: power-cycle it and run vtr-flash again; if it says so again, its update mode is faulty");
@@ -252,7 +253,7 @@ bool FlashSession::cameBackUpdated()
 {
   // A unit may finish its update although the transfer was reported as failed (an answer lost
   // while it checked the image): the release it runs now is the truth.
-  if (!m_logic.scanForDevice() || m_logic.device().protocol() == 2)
+  if (!m_logic.scanForDevice() || m_logic.device().protocol() == Driver::Dfu::kProtocolDfuMode)
     return false;
   Bridge2::USBDeviceInfo info;
   std::string installed, updater;
@@ -288,9 +289,9 @@ int FlashSession::awaitReboot()
     if (waited == 0)
       say("Update successful, waiting for reboot...");
     if (waited >= kRebootSteps) {
-      const int answer = Orbis::showMessageBox(
-          "Your device is taking a long time to reconnect, would you like to try for another 5 min?\u201C", 2, 7, 0,
-          nullptr);
+      const Orbis::eMessageBoxAnswer answer = Orbis::showMessageBox(
+          "Your device is taking a long time to reconnect, would you like to try for another 5 min?\u201C",
+          Orbis::eButtonsYesNo, Orbis::eYes, Orbis::eIconNone, nullptr);
       if (m_interrupt.raised())
         continue;
       if (answer != Orbis::eYes) {

@@ -203,7 +203,7 @@ TEST_F(DFUDownload, NonTolerantUnitIsFoundAgainInRunTimeMode)
   ASSERT_TRUE(m_device.download(image.data(), uint32_t(image.size()), status));
   EXPECT_EQ(status.state(), Driver::Dfu::eState::eDfuManifestWaitReset);
   EXPECT_TRUE(m_device.isOpen());
-  EXPECT_EQ(m_device.protocol(), 1) << "reopened in run-time mode";
+  EXPECT_EQ(m_device.protocol(), Driver::Dfu::kProtocolRunTime) << "reopened in run-time mode";
   EXPECT_EQ(m_device.info().revision, 0x0187);
   const auto resets = [&] {
     const auto events = m_server->events();

@@ -3,6 +3,7 @@
 
 #include "driver/libusb/LibusbTransport.h"
 #include "driver/DeviceHandle.h"
+#include "driver/Dfu.h"
 #include "driver/ErrorCodes.h"
 #include "driver/InterfaceRegistry.h"
 #include "driver/RequestCodes.h"
@@ -119,7 +120,7 @@ TEST(LibusbTransport, ListsOnlyTheMakersDevicesWithoutOpeningThem)
   const auto interfaces = interfacesOf(devices[0], "libusb");
   ASSERT_FALSE(interfaces.empty());
   EXPECT_EQ(interfaces[0].productId, 0x4C42);
-  EXPECT_EQ(interfaces[0].dfuProtocol, 2);
+  EXPECT_EQ(interfaces[0].dfuProtocol, Dfu::kProtocolDfuMode);
   // The functional descriptor the transport hands on already carries what usbfs can take.
   const auto parsed = parseConfiguration(devices[0].configurationDescriptor);
   ASSERT_TRUE(parsed);

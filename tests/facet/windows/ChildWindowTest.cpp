@@ -25,7 +25,7 @@ protected:
   // A child window at the top of the parent, 400 x 40.
   static void createChild(RecordingWindow& child, RecordingWindow& parent)
   {
-    ASSERT_TRUE(child.create(childParameters(parent), DETAIL::eChildWindow));
+    ASSERT_TRUE(child.create(childParameters(parent), eChildWindow));
     child.clear();
   }
   static DETAIL::HeadlessPlatform& platform() { return *DETAIL::HeadlessPlatform::current(); }
@@ -87,13 +87,13 @@ TEST_F(ChildWindowTest, AttachedChildFollowsTheWidthAndKeepsItsHeight)
     bool refuseWidth;
     bool minimised;
     Size childAfter;
-    int32_t sizeState; // the window's WindowSize state
+    eWindowState sizeState; // the window's WindowSize state
   };
   const tCase cases[] = {
-      {"our child", false, false, false, {500, 40}, 0},
-      {"foreign child", true, false, false, {500, 40}, 0},
-      {"width refused", false, true, false, {400, 40}, 0},
-      {"minimised", false, false, true, {400, 40}, 2},
+      {"our child", false, false, false, {500, 40}, eWindowStateNormal},
+      {"foreign child", true, false, false, {500, 40}, eWindowStateNormal},
+      {"width refused", false, true, false, {400, 40}, eWindowStateNormal},
+      {"minimised", false, false, true, {400, 40}, eWindowStateMinimised},
   };
   for (const tCase& c : cases) {
     RecordingWindow window, child;

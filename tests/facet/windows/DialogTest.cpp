@@ -60,24 +60,36 @@ protected:
   Picture m_shot;
 };
 
+// A button set outside the vocabulary (OK alone) and a default that names no answer.
+constexpr auto kUnknownSet = static_cast<Kelo::Orbis::eMessageBoxButtons>(9);
+constexpr auto kNoDefault = static_cast<Kelo::Orbis::eMessageBoxAnswer>(-1);
+
 struct tKeyCase {
   const char* name;
-  int buttonSet;
-  int defaultButton;
+  Kelo::Orbis::eMessageBoxButtons buttonSet;
+  Kelo::Orbis::eMessageBoxAnswer defaultButton;
   std::vector<uint32_t> keys;
   int expected;
 };
 
 const tKeyCase kKeyCases[] = {
-    {"EnterAnswersTheDefaultNo", 2, Kelo::Orbis::eNo, {kReturn}, Kelo::Orbis::eNo},
-    {"EnterAnswersTheFirstWithoutADefault", 2, -1, {kReturn}, Kelo::Orbis::eYes},
-    {"TabMovesTheFocusToNo", 2, Kelo::Orbis::eYes, {kTab, kReturn}, Kelo::Orbis::eNo},
-    {"EscapeWithYesNoIsNo", 2, Kelo::Orbis::eYes, {kEscape}, Kelo::Orbis::eNo},
-    {"EscapeWithCancelIsCancel", 3, Kelo::Orbis::eYes, {kEscape}, Kelo::Orbis::eCancel},
-    {"EscapeWithOkOnlyIsOk", 0, 0, {kEscape}, Kelo::Orbis::eOK},
-    {"EscapeWithoutCancelOrNoDoesNothing", 5, Kelo::Orbis::eIgnore, {kEscape, kReturn}, Kelo::Orbis::eIgnore},
-    {"UnknownSetIsOneOkButton", 9, 0, {kTab, kReturn}, Kelo::Orbis::eOK},
-    {"OtherKeysDoNotAnswer", 1, Kelo::Orbis::eCancel, {kKeyA, kReturn}, Kelo::Orbis::eCancel},
+    {"EnterAnswersTheDefaultNo", Kelo::Orbis::eButtonsYesNo, Kelo::Orbis::eNo, {kReturn}, Kelo::Orbis::eNo},
+    {"EnterAnswersTheFirstWithoutADefault", Kelo::Orbis::eButtonsYesNo, kNoDefault, {kReturn}, Kelo::Orbis::eYes},
+    {"TabMovesTheFocusToNo", Kelo::Orbis::eButtonsYesNo, Kelo::Orbis::eYes, {kTab, kReturn}, Kelo::Orbis::eNo},
+    {"EscapeWithYesNoIsNo", Kelo::Orbis::eButtonsYesNo, Kelo::Orbis::eYes, {kEscape}, Kelo::Orbis::eNo},
+    {"EscapeWithCancelIsCancel", Kelo::Orbis::eButtonsYesNoCancel, Kelo::Orbis::eYes, {kEscape}, Kelo::Orbis::eCancel},
+    {"EscapeWithOkOnlyIsOk", Kelo::Orbis::eButtonsOK, Kelo::Orbis::eOK, {kEscape}, Kelo::Orbis::eOK},
+    {"EscapeWithoutCancelOrNoDoesNothing",
+     Kelo::Orbis::eButtonsAbortRetryIgnore,
+     Kelo::Orbis::eIgnore,
+     {kEscape, kReturn},
+     Kelo::Orbis::eIgnore},
+    {"UnknownSetIsOneOkButton", kUnknownSet, Kelo::Orbis::eOK, {kTab, kReturn}, Kelo::Orbis::eOK},
+    {"OtherKeysDoNotAnswer",
+     Kelo::Orbis::eButtonsOKCancel,
+     Kelo::Orbis::eCancel,
+     {kKeyA, kReturn},
+     Kelo::Orbis::eCancel},
 };
 
 class DialogKeyTest : public DialogTest, public testing::WithParamInterface<tKeyCase> {};
@@ -92,7 +104,8 @@ TEST_P(DialogKeyTest, AnswersFromTheKeyboard)
       window.injectKey(key, false);
     }
   });
-  EXPECT_EQ(Kelo::Orbis::showMessageBox("Text", c.buttonSet, c.defaultButton, 0, "Caption"), c.expected);
+  EXPECT_EQ(Kelo::Orbis::showMessageBox("Text", c.buttonSet, c.defaultButton, Kelo::Orbis::eIconNone, "Caption"),
+            c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, DialogKeyTest, testing::ValuesIn(kKeyCases),
@@ -103,14 +116,18 @@ TEST_F(DialogTest, ClickAnswersWithTheButtonClicked)
   for (size_t index : {0u, 1u, 2u}) {
     whenShown([&](DETAIL::HeadlessWindow& window) { click(window, 3, index); });
     const int expected[] = {Kelo::Orbis::eYes, Kelo::Orbis::eNo, Kelo::Orbis::eCancel};
-    EXPECT_EQ(Kelo::Orbis::showMessageBox("Save?", 3, Kelo::Orbis::eNo, 3, "Editor"), expected[index]);
+    EXPECT_EQ(Kelo::Orbis::showMessageBox("Save?", Kelo::Orbis::eButtonsYesNoCancel, Kelo::Orbis::eNo,
+                                          Kelo::Orbis::eIconQuestion, "Editor"),
+              expected[index]);
   }
 }
 
 TEST_F(DialogTest, ClosingTheDialogIsLikeEscape)
 {
   whenShown([](DETAIL::HeadlessWindow& window) { window.injectCloseRequest(); });
-  EXPECT_EQ(Kelo::Orbis::showMessageBox("Quit?", 2, Kelo::Orbis::eYes, 2, "Close"), Kelo::Orbis::eNo);
+  EXPECT_EQ(Kelo::Orbis::showMessageBox("Quit?", Kelo::Orbis::eButtonsYesNo, Kelo::Orbis::eYes,
+                                        Kelo::Orbis::eIconWarning, "Close"),
+            Kelo::Orbis::eNo);
 }
 
 TEST_F(DialogTest, ShowsTheCaptionAndFocusesTheDefaultButton)
@@ -119,7 +136,8 @@ TEST_F(DialogTest, ShowsTheCaptionAndFocusesTheDefaultButton)
     window.injectKey(kReturn, true);
     window.injectKey(kReturn, false);
   });
-  Kelo::Orbis::showMessageBox("A question\nover two lines", 2, Kelo::Orbis::eNo, 3, "Question caption");
+  Kelo::Orbis::showMessageBox("A question\nover two lines", Kelo::Orbis::eButtonsYesNo, Kelo::Orbis::eNo,
+                              Kelo::Orbis::eIconQuestion, "Question caption");
   EXPECT_EQ(m_title, "Question caption");
   ASSERT_NE(m_seen, nullptr);
   ASSERT_TRUE(m_shot.hasPixels());
@@ -149,7 +167,7 @@ TEST_F(DialogTest, OtherWindowsGetNoInputWhileItRuns)
     headless(main)->injectButton(5, 5, 1, true, 0);
     window.injectKey(kReturn, true);
   });
-  Kelo::Orbis::showMessageBox("Modal", 0, 0, 0, "Modal");
+  Kelo::Orbis::showMessageBox("Modal", Kelo::Orbis::eButtonsOK, Kelo::Orbis::eOK, Kelo::Orbis::eIconNone, "Modal");
   EXPECT_TRUE(main.records.empty());
   headless(main)->injectKey(kKeyA, true);
   EXPECT_FALSE(main.records.empty());

@@ -174,7 +174,7 @@ TEST_F(KeyboardTest, UnhandledKeyboardEventsBubbleToTheApplication)
 TEST_F(KeyboardTest, ModalWindowTakesTheKeysOfOtherWindows)
 {
   RecordingWindow dialog;
-  ASSERT_TRUE(dialog.create(updaterParameters("dialog"), DETAIL::eNormalWindow));
+  ASSERT_TRUE(dialog.create(updaterParameters("dialog"), eNormalWindow));
   DETAIL::setModalWindow(dialog.impl());
   tap(kKeyA);
   EXPECT_TRUE(m_window.records.empty());

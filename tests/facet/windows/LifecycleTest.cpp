@@ -37,7 +37,7 @@ TEST_F(LifecycleTest, UpdaterParametersGiveAFixedClientAreaOfTheirSize)
   EXPECT_EQ(native->maximumSize(), (Size{627, 335}));
   EXPECT_EQ(native->title(), "VTR Updater");
   EXPECT_EQ(native->className().rfind("KeloNormalWindow", 0), 0u);
-  EXPECT_EQ(native->kind(), DETAIL::eNormalWindow);
+  EXPECT_EQ(native->kind(), eNormalWindow);
   EXPECT_EQ(window.getSize(GeometryFlag::Client), (Size{627, 335}));
   EXPECT_EQ(application().mainWindow(), &window);
   EXPECT_EQ(window.types(), std::vector<uint32_t>{EventType::WindowCreated});
@@ -54,7 +54,7 @@ TEST_F(LifecycleTest, FramelessOptionMakesAFramelessKind)
   auto parameters = updaterParameters();
   parameters.options |= WindowCreationParameters::eFrameless;
   ASSERT_TRUE(window.createStandalone(parameters));
-  EXPECT_EQ(headless(window)->kind(), DETAIL::eFramelessWindow);
+  EXPECT_EQ(headless(window)->kind(), eFramelessWindow);
   EXPECT_EQ(headless(window)->className().rfind("KeloFramelessWindow", 0), 0u);
 }
 
@@ -147,7 +147,7 @@ TEST_F(LifecycleTest, ExitEndsTheWindowsThatAreStillOpen)
   owned->deleteWithNativeWindow = true;
   ASSERT_TRUE(owned->createStandalone(updaterParameters()));
   CountedWindow kept(destructions);
-  ASSERT_TRUE(kept.create(updaterParameters(), DETAIL::eNormalWindow));
+  ASSERT_TRUE(kept.create(updaterParameters(), eNormalWindow));
   AppModule::current()->detachApplication();
   m_application = nullptr;
   Exit();
@@ -176,7 +176,7 @@ TEST_F(LifecycleTest, ModifiedMarkerPrefixesTheTitle)
   RecordingWindow untitled;
   auto parameters = updaterParameters();
   parameters.flags &= ~WindowCreationParameters::eTitleGiven;
-  ASSERT_TRUE(untitled.create(parameters, DETAIL::eNormalWindow));
+  ASSERT_TRUE(untitled.create(parameters, eNormalWindow));
   headless(untitled)->setTitle("Native");
   untitled.setModified(true);
   EXPECT_EQ(headless(untitled)->title(), "*Native");
@@ -199,7 +199,7 @@ TEST_F(LifecycleTest, CreationIsRefusedForAnInvalidParentAndWhileAnotherIsUnderw
   auto parameters = updaterParameters();
   parameters.flags |= WindowCreationParameters::eParentGiven;
   parameters.parent = nullptr;
-  EXPECT_FALSE(orphan.create(parameters, DETAIL::eChildWindow));
+  EXPECT_FALSE(orphan.create(parameters, eChildWindow));
   EXPECT_EQ(orphan.impl(), nullptr);
 
   RecordingWindow outer, inner;
@@ -224,7 +224,7 @@ TEST_F(LifecycleTest, ChildWindowSitsInItsParent)
                      WindowCreationParameters::eParentGiven;
   parameters.rect = {-5000, 10, -4900, 60}; // children are not kept reachable
   parameters.parent = &parent;
-  ASSERT_TRUE(child.create(parameters, DETAIL::eChildWindow));
+  ASSERT_TRUE(child.create(parameters, eChildWindow));
   EXPECT_EQ(headless(child)->frame(true), (Rect{-5000, 10, -4900, 60}));
   EXPECT_EQ(headless(child)->className().rfind("KeloChildWindow", 0), 0u);
 }
@@ -260,7 +260,7 @@ TEST_F(LifecycleTest, MinMaxAnswerLimitsTheSize)
     if (type != EventType::WindowMinMaxQuery)
       return false;
     auto* limits = static_cast<tMinMaxData*>(data);
-    limits->flags = 3;
+    limits->flags = tMinMaxData::eMinimumGiven | tMinMaxData::eMaximumGiven;
     limits->minWidth = 200;
     limits->minHeight = 100;
     limits->maxWidth = 20000;
@@ -352,7 +352,7 @@ TEST_F(LifecycleTest, ApplicationHearsWhenItsFirstWindowActivatesAndItsLastDeact
 {
   RecordingWindow first, second;
   ASSERT_TRUE(first.createStandalone(updaterParameters()));
-  ASSERT_TRUE(second.create(updaterParameters(), DETAIL::eNormalWindow));
+  ASSERT_TRUE(second.create(updaterParameters(), eNormalWindow));
   headless(first)->injectActivation(true);
   headless(first)->injectActivation(false);
   headless(second)->injectActivation(true);
@@ -380,7 +380,7 @@ TEST_F(LifecycleTest, CursorIsRememberedAndReset)
   window.setCursor(eCursorIBeam);
   EXPECT_EQ(headless(window)->cursor(), eCursorIBeam);
   window.resetCursor();
-  EXPECT_EQ(headless(window)->cursor(), -1);
+  EXPECT_EQ(headless(window)->cursor(), eCursorDefault);
 }
 
 TEST_F(LifecycleTest, QuitCommandClosesTheMainWindowUnlessRefused)

@@ -411,7 +411,7 @@ TEST_F(MenuBarTest, OnlyTopLevelWindowsTakeABar)
   parameters.flags = WindowCreationParameters::eSizeGiven | WindowCreationParameters::eParentGiven;
   parameters.rect = {0, 0, 100, 50};
   parameters.parent = &m_window;
-  ASSERT_TRUE(child.create(parameters, DETAIL::eChildWindow));
+  ASSERT_TRUE(child.create(parameters, eChildWindow));
   EXPECT_FALSE(child.setMenuBar(m_bar.bar));
   RecordingWindow notCreated;
   EXPECT_FALSE(notCreated.setMenuBar(m_bar.bar));
@@ -426,7 +426,7 @@ TEST_F(MenuBarTest, ChildWindowsCountFromTheClientAreaBelowTheStrip)
                      WindowCreationParameters::eParentGiven;
   parameters.rect = Rect::fromSize(10, 20, 100, 50);
   parameters.parent = &m_window;
-  ASSERT_TRUE(child.create(parameters, DETAIL::eChildWindow));
+  ASSERT_TRUE(child.create(parameters, eChildWindow));
   EXPECT_EQ(headless(child)->frame(true).top, 20 + strip());
   EXPECT_EQ(child.getPosition(GeometryFlag::Client), (Point{10, 20}));
   child.setPosition({5, 6}, GeometryFlag::Client);

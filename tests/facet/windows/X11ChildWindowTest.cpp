@@ -80,7 +80,7 @@ protected:
   // A Facet child window at the top of the parent, 400 x 40.
   static void showChild(RecordingWindow& child, RecordingWindow& parent)
   {
-    ASSERT_TRUE(child.create(childParameters(parent), DETAIL::eChildWindow));
+    ASSERT_TRUE(child.create(childParameters(parent), eChildWindow));
     child.setVisible(true);
     ASSERT_TRUE(pumpUntil([&] { return child.isVisible(); }));
   }
@@ -154,7 +154,7 @@ TEST_F(X11ChildWindowTest, ResizeReachesTheAttachedChild)
   ASSERT_TRUE(pumpUntil([&] { return !child.ofType(E::WindowSize).empty(); }));
   EXPECT_EQ(child.getSize(GeometryFlag::Client), (Size{520, 40}));
   ASSERT_TRUE(pumpUntil([&] { return !window.ofType(E::WindowSize).empty(); }));
-  EXPECT_EQ(window.ofType(E::WindowSize)[0].sizeState, 0);
+  EXPECT_EQ(window.ofType(E::WindowSize)[0].sizeState, eWindowStateNormal);
   EXPECT_EQ(window.getSize(GeometryFlag::Client), (Size{520, 330}));
 }
 

@@ -308,7 +308,8 @@ TEST_F(X11Test, MessageBoxAnswersYesAndNoThroughRealClicks)
         std::this_thread::sleep_for(50ms);
       }
     });
-    const int answer = Kelo::Orbis::showMessageBox("Proceed with the update?", 2, 3, 3, "Kelo Question");
+    const int answer = Kelo::Orbis::showMessageBox("Proceed with the update?", Kelo::Orbis::eButtonsYesNo,
+                                                   Kelo::Orbis::eNo, Kelo::Orbis::eIconQuestion, "Kelo Question");
     clicker.join();
     EXPECT_TRUE(clicked);
     EXPECT_EQ(answer, c.expected) << "button " << c.buttonIndex;
@@ -329,7 +330,8 @@ TEST_F(X11Test, MessageBoxEnterAnswersTheDefaultButton)
     }
   });
   // Yes/No/Cancel with No as the default.
-  const int answer = Kelo::Orbis::showMessageBox("Save the changes?", 3, 3, 3, "Kelo Enter");
+  const int answer = Kelo::Orbis::showMessageBox("Save the changes?", Kelo::Orbis::eButtonsYesNoCancel,
+                                                 Kelo::Orbis::eNo, Kelo::Orbis::eIconQuestion, "Kelo Enter");
   typist.join();
   EXPECT_EQ(answer, Kelo::Orbis::eNo);
 }

@@ -1,6 +1,7 @@
 // DETACH and re-enumeration: the unit leaves the bus and comes back in DFU mode with its product
 // id plus 2 and the same serial number, unless a fault says otherwise. Runs in virtual time.
 
+#include "driver/Dfu.h"
 #include "driver/ErrorCodes.h"
 #include "driver/RequestCodes.h"
 #include "driver/VendorIds.h"
@@ -61,7 +62,7 @@ TEST_F(SimDetach, DetachedUnitComesBackInDfuModeWithTheSameSerialNumber)
   for (const auto& change : arrivals) {
     EXPECT_EQ(change.event, tInterfaceChange::eEvent::eArrival);
     EXPECT_EQ(change.interface.productId, kVantor61ProductId + 2);
-    EXPECT_EQ(change.interface.dfuProtocol, 2);
+    EXPECT_EQ(change.interface.dfuProtocol, Dfu::kProtocolDfuMode);
     EXPECT_NE(change.interface.interfaceClass, eInterfaceClass::eHid);
   }
 

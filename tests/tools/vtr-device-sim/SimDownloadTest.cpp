@@ -1,6 +1,7 @@
 // Whole downloads through the driver into a simulated controller: the image check, the reboot
 // with the release found in the image, and the faults of the transfer. Runs in virtual time.
 
+#include "driver/Dfu.h"
 #include "driver/ErrorCodes.h"
 #include "driver/RequestCodes.h"
 #include "driver/VendorIds.h"
@@ -69,7 +70,7 @@ TEST_F(SimDownload, UnitRebootsWithTheReleaseInsideTheImage)
     ASSERT_TRUE(interface);
     EXPECT_EQ(interface->productId, kVantor61ProductId);
     EXPECT_EQ(interface->release, 0x0187);
-    EXPECT_EQ(interface->dfuProtocol, 1);
+    EXPECT_EQ(interface->dfuProtocol, Dfu::kProtocolRunTime);
     auto back = open(unit);
     ASSERT_TRUE(back);
     EXPECT_EQ(readSerial(*back), "VTR61-0007");
