@@ -4,6 +4,7 @@
 #include "bridge2/USBDeviceFactory.h"
 #include "orbis/DeviceNotifications.h"
 #include "orbis/EventSources.h"
+#include "tools/cli-support/PrintableText.h"
 
 #include <chrono>
 #include <csignal>
@@ -50,10 +51,10 @@ void printFound(const char* event, const USBDeviceOSHandle& handle, const USBDev
   USBDeviceInfo info;
   if (readDeviceInfo(handle.path(), filter.kind, info, true))
     std::printf("%s %-20s %04x:%04x  release %s  serial \"%s\"  %s\n", event, filter.interfaceKey.c_str(),
-                info.vendorId, info.productId, releaseText(info.revision).c_str(), info.serialNumber.c_str(),
-                handle.path().c_str());
+                info.vendorId, info.productId, releaseText(info.revision).c_str(),
+                CliSupport::printableText(info.serialNumber).c_str(), CliSupport::printableText(handle.path()).c_str());
   else
-    std::printf("%s %-20s %s\n", event, filter.interfaceKey.c_str(), handle.path().c_str());
+    std::printf("%s %-20s %s\n", event, filter.interfaceKey.c_str(), CliSupport::printableText(handle.path()).c_str());
   std::fflush(stdout);
 }
 

@@ -9,6 +9,7 @@
 #include "driver/sim/SimBusFolder.h"
 #include "tools/cli-support/DeviceAccessProblem.h"
 #include "tools/cli-support/JsonWriter.h"
+#include "tools/cli-support/PrintableText.h"
 #include "tools/cli-support/StandardOutput.h"
 #include "tools/vtr-devices/FactoryListing.h"
 
@@ -89,10 +90,11 @@ tIdentity identify(const std::string& path)
 
 void printTsv(const tDeviceInterface& interface, const tIdentity& identity, const char* event)
 {
-  std::printf("%s%s\t%s\t%04x\t%04x\t%s\t%s\t%s\t%s\n", event, interface.path.c_str(),
+  // Fields a device can fill (its path names its serial number) cannot end a field or a row.
+  std::printf("%s%s\t%s\t%04x\t%04x\t%s\t%s\t%s\t%s\n", event, Kelo::CliSupport::tsvField(interface.path).c_str(),
               className(interface.interfaceClass), interface.vendorId, interface.productId,
-              releaseText(interface.release).c_str(), identity.serial.c_str(), modeText(interface.dfuProtocol),
-              interface.transport.c_str());
+              releaseText(interface.release).c_str(), Kelo::CliSupport::tsvField(identity.serial).c_str(),
+              modeText(interface.dfuProtocol), interface.transport.c_str());
 }
 
 std::string hex4(uint16_t value)
@@ -168,14 +170,17 @@ void list(InterfaceRegistry& registry, std::optional<eInterfaceClass> only, bool
     }
     const auto& first = group.front();
     std::printf("%04x:%04x  release %s  serial %s  %s  transport %s\n", first.vendorId, first.productId,
-                releaseText(first.release).c_str(), identity.read ? identity.serial.c_str() : "?",
+                releaseText(first.release).c_str(),
+                identity.read ? Kelo::CliSupport::printableText(identity.serial).c_str() : "?",
                 modeText(first.dfuProtocol), first.transport.c_str());
     if (identity.read)
-      std::printf("  \"%s\" \"%s\"\n", identity.manufacturer.c_str(), identity.product.c_str());
+      std::printf("  \"%s\" \"%s\"\n", Kelo::CliSupport::printableText(identity.manufacturer).c_str(),
+                  Kelo::CliSupport::printableText(identity.product).c_str());
     if (identity.dfu && identity.dfu->protocol == Dfu::kProtocolDfuMode && identity.dfu->transferSize == 0)
       std::printf("  in update mode with a transfer size of 0: it cannot take firmware\n");
     for (const auto& interface : group)
-      std::printf("  %-8s %s\n", className(interface.interfaceClass), interface.path.c_str());
+      std::printf("  %-8s %s\n", className(interface.interfaceClass),
+                  Kelo::CliSupport::printableText(interface.path).c_str());
   }
   std::fflush(stdout);
 }
@@ -198,7 +203,7 @@ void watch(InterfaceRegistry& registry, std::optional<eInterfaceClass> only, boo
         printTsv(change.interface, arrival ? identify(change.interface.path) : tIdentity{}, arrival ? "+" : "-");
       } else {
         std::printf("%s %-8s %s\n", arrival ? "arrived" : "removed", className(change.interface.interfaceClass),
-                    change.interface.path.c_str());
+                    Kelo::CliSupport::printableText(change.interface.path).c_str());
       }
       std::fflush(stdout);
     }

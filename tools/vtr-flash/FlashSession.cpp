@@ -6,6 +6,7 @@
 #include "orbis/Clock.h"
 #include "orbis/MessageBox.h"
 #include "tools/cli-support/DeviceAccessProblem.h"
+#include "tools/cli-support/PrintableText.h"
 #include "tools/vtr-flash/InterruptSignal.h"
 #include "tools/vtr-flash/ProgressDisplay.h"
 
@@ -122,7 +123,8 @@ int FlashSession::findUnit()
                         info.productId,    info.revision,     updateMode};
   m_report.releaseBefore = installed;
   say(fmt::format("found {}, serial number {}, firmware {} (this updater carries {})",
-                  info.product.empty() ? "a controller" : info.product, info.serialNumber, installed, updater));
+                  info.product.empty() ? "a controller" : CliSupport::printableText(info.product),
+                  CliSupport::printableText(info.serialNumber), installed, updater));
   if (m_options.serial.empty()) {
     const auto units = listFamilyUnits();
     if (units.size() > 1)

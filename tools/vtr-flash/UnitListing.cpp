@@ -5,6 +5,7 @@
 #include "bridge2/DeviceIdentity.h"
 #include "bridge2/USBDeviceFactory.h"
 #include "driver/VendorIds.h"
+#include "tools/cli-support/PrintableText.h"
 
 namespace Kelo::Flash {
 
@@ -45,8 +46,10 @@ void printUnits(FILE* stream, const std::vector<tUnit>& units)
 {
   for (const tUnit& unit : units) {
     const bool older = unit.release < VTRUpdaterUpgradeLogic::updaterFirmwareRevision;
-    std::fprintf(stream, "%-16s %-14s %04x:%04x  firmware %-8s %-11s %s\n",
-                 unit.serial.empty() ? "-" : unit.serial.c_str(), unit.product.empty() ? "-" : unit.product.c_str(),
+    // The unit's own strings, escaped: a serial number must not drive the terminal.
+    const std::string serial = unit.serial.empty() ? "-" : CliSupport::printableText(unit.serial);
+    const std::string product = unit.product.empty() ? "-" : CliSupport::printableText(unit.product);
+    std::fprintf(stream, "%-16s %-14s %04x:%04x  firmware %-8s %-11s %s\n", serial.c_str(), product.c_str(),
                  unit.vendorId, unit.productId, revisionText(unit.release).c_str(),
                  unit.updateMode ? "update-mode" : "run-time",
                  unit.updateMode ? "update needed"
