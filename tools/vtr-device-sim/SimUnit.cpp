@@ -3,6 +3,7 @@
 #include "driver/VendorIds.h"
 #include "driver/sim/SimBusFolder.h"
 #include "driver/sim/SimWireProtocol.h"
+#include "orbis/AsciiText.h"
 #include "tools/vtr-device-sim/DeviceDescriptors.h"
 #include "tools/vtr-device-sim/FirmwareRelease.h"
 
@@ -29,8 +30,7 @@ std::string socketSafe(const std::string& text)
 {
   std::string safe;
   for (char c : text.substr(0, 32)) {
-    if (c >= 'A' && c <= 'Z')
-      c = static_cast<char>(c - 'A' + 'a');
+    c = Orbis::asciiLower(c);
     safe += (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ? c : '_';
   }
   return safe.empty() ? "unit" : safe;
