@@ -23,8 +23,6 @@ using Driver::Dfu::eStatus;
 namespace {
 constexpr uint32_t kLargestTransferSize = 8191;
 constexpr int kReopenAttempts = 15;
-constexpr uint16_t kProductBaseMask = 0xFFF0;
-constexpr uint16_t kDfuModeBit = 0x02;
 constexpr size_t kSentBytesStretch = 1 << 20;
 // A unit that says dfuDNBUSY with a poll timeout of 0 still gets this pause, so polling never spins.
 constexpr auto kShortestBusyPause = 10ms;
@@ -70,15 +68,16 @@ bool DFUDevice::issue(uint32_t code, const void* input, uint32_t inputSize, void
 
 void DFUDevice::queryDFUInfo()
 {
-  uint8_t reply[7] = {};
+  Driver::tDfuInfo record;
   uint32_t returned = 0;
-  if (deviceIoControl(Driver::kRequestDfuInfo, nullptr, 0, reply, sizeof reply, &returned) != 0)
+  if (deviceIoControl(Driver::kRequestDfuInfo, nullptr, 0, &record, sizeof record, &returned) != 0)
     return;
-  m_protocol = reply[0];
-  m_attributes = reply[1];
-  m_detachTimeout = uint16_t(reply[2] | reply[3] << 8);
-  m_transferSize = uint16_t(reply[4] | reply[5] << 8);
-  m_extraAttribute = returned >= 7 ? reply[6] : reply[0];
+  m_protocol = record.protocol;
+  m_attributes = record.attributes;
+  m_detachTimeout = record.detachTimeout;
+  m_transferSize = record.transferSize;
+  // A six-byte reply carries no interface number.
+  m_extraAttribute = returned >= sizeof record ? record.interfaceNumber : record.protocol;
 }
 
 bool DFUDevice::openForDFU(const USBDeviceOSHandle& handle)
@@ -171,8 +170,8 @@ bool DFUDevice::reopenInDFUMode()
     return true;
 
   const USBDeviceInfo saved = info();
-  const uint16_t base = saved.productId & kProductBaseMask;
-  const USBDeviceFilter* catalogued = findDeviceFilter(saved.vendorId, base, eFilterKindDfu);
+  const USBDeviceFilter* catalogued =
+      findDeviceFilter(saved.vendorId, Driver::runTimeProductId(saved.productId), eFilterKindDfu);
   if (!catalogued)
     return false;
   if (isOpen()) {
@@ -181,7 +180,7 @@ bool DFUDevice::reopenInDFUMode()
   }
 
   USBDeviceFilter filter = *catalogued;
-  filter.productId = base | kDfuModeBit;
+  filter.productId = Driver::dfuModeProductId(saved.productId);
 
   USBDeviceFactory factory;
   factory.setCallbacks(
@@ -275,7 +274,8 @@ bool DFUDevice::downloadBlock(const DFUBlock& block, DFUStatus& status)
 bool DFUDevice::mayContinueFromIdle(const DFUStatus& status) const
 {
   return info().vendorId == Driver::kVendorId &&
-         (info().productId & kProductBaseMask) == kIdleAfterDownloadProductBase && status.state() == eState::eDfuIdle;
+         Driver::runTimeProductId(info().productId) == kIdleAfterDownloadProductBase &&
+         status.state() == eState::eDfuIdle;
 }
 
 bool DFUDevice::download(const uint8_t* image, uint32_t size, DFUStatus& status)
@@ -369,7 +369,7 @@ bool DFUDevice::manifestationWait(DFUStatus& status)
 
   // The unit reboots into run-time mode after a manifestation it cannot survive on the bus:
   // recognise it by its run-time product id and serial number, and reopen it there.
-  const uint16_t runTimeProductId = info().productId & kProductBaseMask;
+  const uint16_t runTimeProductId = Driver::runTimeProductId(info().productId);
   const std::string serial = info().serialNumber;
   USBDeviceFactory factory;
   factory.setCallbacks(

@@ -19,7 +19,4 @@ private:
   std::string m_path;
 };
 
-// The path in lower case by the classic locale's rules.
-std::string lowerCasePath(std::string_view path);
-
 } // namespace Kelo::Bridge2

@@ -6,6 +6,7 @@
 #include "driver/Usb.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <vector>
 
@@ -16,6 +17,91 @@ namespace {
 constexpr uint8_t kClassToInterfaceOut = Usb::kTypeClass | Usb::kRecipientInterface;
 constexpr uint8_t kClassToInterfaceIn = Usb::kDirectionIn | Usb::kTypeClass | Usb::kRecipientInterface;
 constexpr auto kResetLimit = std::chrono::milliseconds(kDefaultRequestMs);
+
+std::chrono::milliseconds timeLeft(std::chrono::steady_clock::time_point deadline)
+{
+  return std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+}
+
+// A DNLOAD record (tDfuBlock) as the caller passed it: it may end right after the valid data.
+struct tDownloadBlock {
+  uint16_t number = 0;
+  uint16_t length = 0;
+  uint8_t* data = nullptr; // in the caller's record: an OUT transfer only reads it
+};
+
+// A DFU class request as it goes to the device: the SETUP packet, the data stage and, for the
+// requests with a reply record, the reply's length.
+struct tDfuTransfer {
+  Usb::tSetupPacket setup;
+  uint8_t* data = nullptr;
+  uint16_t replyLength = 0;
+};
+
+// The caller's input and output records against what the request needs: kErrorSuccess, 87 or 122.
+// For DNLOAD, `block` points into the input; nothing is copied or cleared per block.
+uint32_t checkDfuRecords(uint32_t code, const void* input, uint32_t inputSize, uint32_t outputSize,
+                         tDownloadBlock& block)
+{
+  switch (code) {
+  case kRequestDfuDnload: {
+    constexpr uint32_t kHeaderSize = offsetof(tDfuBlock, data);
+    if (inputSize < kHeaderSize)
+      return kErrorInvalidParameter;
+    const auto* bytes = static_cast<const uint8_t*>(input);
+    block.number = static_cast<uint16_t>(bytes[0] | bytes[1] << 8);
+    block.length = static_cast<uint16_t>(bytes[2] | bytes[3] << 8);
+    if (block.length > kDfuBlockDataSize || kHeaderSize + block.length > inputSize)
+      return kErrorInvalidParameter;
+    block.data = const_cast<uint8_t*>(bytes + kHeaderSize);
+    return kErrorSuccess;
+  }
+  case kRequestDfuGetStatus: return outputSize < sizeof(Dfu::tStatusRecord) ? kErrorInsufficientBuffer : kErrorSuccess;
+  case kRequestDfuGetState: return outputSize < 1 ? kErrorInsufficientBuffer : kErrorSuccess;
+  default: return kErrorSuccess;
+  }
+}
+
+// DFU 1.1 §3: a class request to the DFU interface.
+Usb::tSetupPacket dfuSetup(const tInterfaceDescriptor& interface, uint8_t requestType, Dfu::eRequest request,
+                           uint16_t value, uint16_t length)
+{
+  return {.bmRequestType = requestType,
+          .bRequest = static_cast<uint8_t>(request),
+          .wValue = value,
+          .wIndex = interface.number,
+          .wLength = length};
+}
+
+// The class request a driver request code stands for; nothing for a code that is not one.
+std::optional<tDfuTransfer> dfuTransfer(uint32_t code, const tInterfaceDescriptor& interface,
+                                        const tDownloadBlock& block, void* output)
+{
+  constexpr uint16_t kStatusLength = sizeof(Dfu::tStatusRecord);
+  auto* reply = static_cast<uint8_t*>(output);
+  switch (code) {
+  case kRequestDfuDetach: // DFU 1.1 §5.1: wValue is the time the device waits for the reset
+    return tDfuTransfer{
+        .setup = dfuSetup(interface, kClassToInterfaceOut, Dfu::eRequest::eDetach, interface.dfu->detachTimeout, 0)};
+  case kRequestDfuDnload: // DFU 1.1 §6.1.1
+    return tDfuTransfer{
+        .setup = dfuSetup(interface, kClassToInterfaceOut, Dfu::eRequest::eDnload, block.number, block.length),
+        .data = block.data};
+  case kRequestDfuGetStatus: // DFU 1.1 §6.1.2
+    return tDfuTransfer{.setup = dfuSetup(interface, kClassToInterfaceIn, Dfu::eRequest::eGetStatus, 0, kStatusLength),
+                        .data = reply,
+                        .replyLength = kStatusLength};
+  case kRequestDfuGetState: // DFU 1.1 §6.1.5
+    return tDfuTransfer{.setup = dfuSetup(interface, kClassToInterfaceIn, Dfu::eRequest::eGetState, 0, 1),
+                        .data = reply,
+                        .replyLength = 1};
+  case kRequestDfuAbort: // DFU 1.1 §6.1.4
+    return tDfuTransfer{.setup = dfuSetup(interface, kClassToInterfaceOut, Dfu::eRequest::eAbort, 0, 0)};
+  case kRequestDfuClrStatus: // DFU 1.1 §6.1.3
+    return tDfuTransfer{.setup = dfuSetup(interface, kClassToInterfaceOut, Dfu::eRequest::eClrStatus, 0, 0)};
+  default: return std::nullopt;
+  }
+}
 
 } // namespace
 
@@ -60,7 +146,7 @@ uint32_t DeviceHandle::errorCode(eTransferStatus status)
 
 tTransferResult DeviceHandle::transfer(const Usb::tSetupPacket& setup, uint8_t* data, Clock::time_point deadline)
 {
-  const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+  const auto left = timeLeft(deadline);
   if (left.count() <= 0)
     return {eTransferStatus::eTimedOut, 0};
   return m_device->controlTransfer(setup, data, left);
@@ -207,86 +293,37 @@ uint32_t DeviceHandle::dfuInfo(void* output, uint32_t outputSize, uint32_t& retu
 uint32_t DeviceHandle::dfuRequest(uint32_t code, const void* input, uint32_t inputSize, void* output,
                                   uint32_t outputSize, uint32_t& returned, Clock::time_point deadline)
 {
-  // Check the records first: a malformed request never reaches the device. A block's data goes
-  // to the device straight from the caller's record: nothing is copied or cleared per request.
-  uint16_t blockNumber = 0;
-  uint16_t blockLength = 0;
-  uint8_t* blockData = nullptr;
-  if (code == kRequestDfuDnload) {
-    if (inputSize < 4)
-      return kErrorInvalidParameter;
-    const auto* bytes = static_cast<const uint8_t*>(input);
-    blockNumber = static_cast<uint16_t>(bytes[0] | bytes[1] << 8);
-    blockLength = static_cast<uint16_t>(bytes[2] | bytes[3] << 8);
-    if (blockLength > kDfuBlockDataSize || 4u + blockLength > inputSize)
-      return kErrorInvalidParameter;
-    blockData = const_cast<uint8_t*>(bytes + 4); // an OUT transfer only reads it
-  }
-  if (code == kRequestDfuGetStatus && outputSize < sizeof(Dfu::tStatusRecord))
-    return kErrorInsufficientBuffer;
-  if (code == kRequestDfuGetState && outputSize < 1)
-    return kErrorInsufficientBuffer;
+  // Check the records first: a malformed request never reaches the device.
+  tDownloadBlock block;
+  if (const uint32_t error = checkDfuRecords(code, input, inputSize, outputSize, block))
+    return error;
 
   tInterfaceDescriptor interface;
   if (const uint32_t error = dfuInterface(interface, deadline))
     return error;
+  if (code == kRequestDfuLeave)
+    return resetPort(timeLeft(deadline));
 
-  if (code == kRequestDfuLeave) {
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
-    return errorCode(left.count() > 0 ? m_device->resetPort(left) : eTransferStatus::eTimedOut);
-  }
-
-  Usb::tSetupPacket setup;
-  setup.wIndex = interface.number;
-  uint8_t* data = nullptr;
-  uint16_t expected = 0;
-  switch (code) {
-  case kRequestDfuDetach: // DFU 1.1 §5.1: wValue is the time the device waits for the reset
-    setup = {kClassToInterfaceOut, static_cast<uint8_t>(Dfu::eRequest::eDetach), interface.dfu->detachTimeout,
-             interface.number, 0};
-    break;
-  case kRequestDfuDnload: // DFU 1.1 §6.1.1
-    setup = {kClassToInterfaceOut, static_cast<uint8_t>(Dfu::eRequest::eDnload), blockNumber, interface.number,
-             blockLength};
-    data = blockData;
-    break;
-  case kRequestDfuGetStatus: // DFU 1.1 §6.1.2
-    setup = {kClassToInterfaceIn, static_cast<uint8_t>(Dfu::eRequest::eGetStatus), 0, interface.number, 6};
-    data = static_cast<uint8_t*>(output);
-    expected = 6;
-    break;
-  case kRequestDfuGetState: // DFU 1.1 §6.1.5
-    setup = {kClassToInterfaceIn, static_cast<uint8_t>(Dfu::eRequest::eGetState), 0, interface.number, 1};
-    data = static_cast<uint8_t*>(output);
-    expected = 1;
-    break;
-  case kRequestDfuAbort: // DFU 1.1 §6.1.4
-    setup = {kClassToInterfaceOut, static_cast<uint8_t>(Dfu::eRequest::eAbort), 0, interface.number, 0};
-    break;
-  case kRequestDfuClrStatus: // DFU 1.1 §6.1.3
-    setup = {kClassToInterfaceOut, static_cast<uint8_t>(Dfu::eRequest::eClrStatus), 0, interface.number, 0};
-    break;
-  default: return kErrorInvalidFunction;
-  }
-
-  const auto result = transfer(setup, data, deadline);
+  const std::optional<tDfuTransfer> request = dfuTransfer(code, interface, block, output);
+  if (!request)
+    return kErrorInvalidFunction;
+  const auto result = transfer(request->setup, request->data, deadline);
   if (result.status != eTransferStatus::eCompleted)
     return errorCode(result.status);
   // A status or state reply of the wrong length is as useless to the caller as a stall.
-  if (expected > 0 && result.length != expected)
+  if (request->replyLength > 0 && result.length != request->replyLength)
     return kErrorGenFailure;
-  returned = expected;
+  returned = request->replyLength;
 
   // DFU 1.1 §5.1: a device that does not detach by itself waits for the host's reset.
-  if (code == kRequestDfuDetach && !(interface.dfu->attributes & Dfu::kWillDetach)) {
-    const auto left =
-        std::min(kResetLimit, std::max(std::chrono::milliseconds(1),
-                                       std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now())));
-    const eTransferStatus reset = m_device->resetPort(left);
-    if (reset != eTransferStatus::eCompleted)
-      return errorCode(reset);
-  }
+  if (code == kRequestDfuDetach && !(interface.dfu->attributes & Dfu::kWillDetach))
+    return resetPort(std::min(kResetLimit, std::max(std::chrono::milliseconds(1), timeLeft(deadline))));
   return kErrorSuccess;
+}
+
+uint32_t DeviceHandle::resetPort(std::chrono::milliseconds limit)
+{
+  return errorCode(limit.count() > 0 ? m_device->resetPort(limit) : eTransferStatus::eTimedOut);
 }
 
 } // namespace Kelo::Driver

@@ -73,6 +73,8 @@ private:
   // The DFU interface, read from the configuration on first use.
   uint32_t dfuInterface(tInterfaceDescriptor& interface, Clock::time_point deadline);
   tTransferResult transfer(const Usb::tSetupPacket& setup, uint8_t* data, Clock::time_point deadline);
+  // A USB reset of the device's port, within `limit` (none left: 258).
+  uint32_t resetPort(std::chrono::milliseconds limit);
 
   std::unique_ptr<ITransportDevice> m_device;
   std::mutex m_dfuMutex;

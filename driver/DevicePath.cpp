@@ -1,33 +1,23 @@
 #include "driver/DevicePath.h"
 
+#include "orbis/AsciiText.h"
+
 #include <cstdio>
 
 namespace Kelo::Driver {
-
-namespace {
-
-std::string lowerCase(std::string_view text)
-{
-  std::string lower(text);
-  for (char& c : lower)
-    if (c >= 'A' && c <= 'Z')
-      c = static_cast<char>(c - 'A' + 'a');
-  return lower;
-}
-
-} // namespace
 
 std::string makeDevicePath(uint16_t vendorId, uint16_t productId, uint16_t release, std::string_view instance,
                            eInterfaceClass interfaceClass)
 {
   char ids[40];
   std::snprintf(ids, sizeof ids, "vid_%04x&pid_%04x&rev_%04x", vendorId, productId, release);
-  return std::string("\\\\?\\usb#") + ids + "#" + lowerCase(instance) + "#" + guidText(classGuid(interfaceClass));
+  return std::string("\\\\?\\usb#") + ids + "#" + Orbis::asciiLower(instance) + "#" +
+         guidText(classGuid(interfaceClass));
 }
 
 std::optional<tDevicePathParts> parseDevicePath(std::string_view path)
 {
-  const std::string lower = lowerCase(path);
+  const std::string lower = Orbis::asciiLower(path);
   const std::string_view prefix = "\\\\?\\usb#";
   if (lower.compare(0, prefix.size(), prefix) != 0)
     return std::nullopt;

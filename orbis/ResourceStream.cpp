@@ -1,9 +1,23 @@
 #include "orbis/ResourceStream.h"
 
-#include <iostream>
+#include "orbis/Diagnostics.h"
+
 #include <string>
 
 namespace Kelo::Orbis {
+
+namespace {
+constexpr const char* kChannel = "ResourceStream";
+
+// Callers often probe for resources that may well be missing (a picture at another scale, a
+// linked resource after an embedded one) and report a loss that matters themselves, so a miss is
+// only a level-1 message.
+void reportMiss(std::string_view what)
+{
+  if (reportEnabled(1, kChannel))
+    reportMessage(1, "%s: cannot resolve resource: %.*s\n", kChannel, static_cast<int>(what.size()), what.data());
+}
+} // namespace
 
 bool ResourceStream::attachLinked(std::string_view name)
 {
@@ -21,7 +35,7 @@ bool ResourceStream::open(ModuleHandle module, std::string_view name, std::strin
   }
   if (attachLinked(name))
     return true;
-  std::cerr << "cannot resolve resource: " << name << std::endl;
+  reportMiss(name);
   return false;
 }
 
@@ -33,7 +47,7 @@ bool ResourceStream::open(ModuleHandle module, uint32_t number, std::string_view
   }
   if (attachLinked(std::to_string(number)))
     return true;
-  std::cerr << "cannot resolve resource: " << type << ' ' << number << std::endl;
+  reportMiss(std::string(type) + ' ' + std::to_string(number));
   return false;
 }
 
@@ -41,7 +55,7 @@ bool ResourceStream::openLinked(std::string_view name)
 {
   if (attachLinked(name))
     return true;
-  std::cerr << "cannot resolve resource: " << name << std::endl;
+  reportMiss(name);
   return false;
 }
 

@@ -15,7 +15,8 @@ public:
   ResourceStream() { m_storage = &m_resourceStorage; }
 
   // Finds the resource in the module; when that fails, in the linked-resource table. A resource
-  // found nowhere writes "cannot resolve resource: <name>" to standard error and fails.
+  // found nowhere fails, with the level-1 report "ResourceStream: cannot resolve resource: <name>"
+  // on the "ResourceStream" channel.
   bool open(ModuleHandle module, std::string_view name, std::string_view type);
   // As above by number; the linked table is searched for the decimal text of the number, and
   // the message names the type and the number.

@@ -1,6 +1,7 @@
 #include "orbis/Resources.h"
 
-#include <algorithm>
+#include "orbis/AsciiText.h"
+
 #include <map>
 #include <mutex>
 #include <string>
@@ -8,23 +9,6 @@
 namespace Kelo::Orbis {
 
 namespace {
-bool equalIgnoringCase(std::string_view a, std::string_view b)
-{
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-           return lower(x) == lower(y);
-         });
-}
-
-std::string lowerCase(std::string_view text)
-{
-  std::string result(text);
-  for (char& c : result)
-    if (c >= 'A' && c <= 'Z')
-      c = char(c - 'A' + 'a');
-  return result;
-}
-
 struct tRegisteredTable {
   ModuleHandle module;
   const DETAIL::tEmbeddedResource* entries;
@@ -50,7 +34,7 @@ std::map<std::string, ResourceBytes> linkedResources;
 template <class Match> std::optional<ResourceBytes> findEntry(ModuleHandle module, std::string_view type, Match&& match)
 {
   for (const auto& entry : DETAIL::resourceEntries(module)) {
-    if (equalIgnoringCase(entry.type, type) && match(entry))
+    if (equalIgnoringAsciiCase(entry.type, type) && match(entry))
       return ResourceBytes(reinterpret_cast<const std::byte*>(entry.begin), size_t(entry.end - entry.begin));
   }
   return std::nullopt;
@@ -88,7 +72,7 @@ tResourceInfo describe(const tEmbeddedResource& entry)
 std::optional<ResourceBytes> findResource(ModuleHandle module, std::string_view type, std::string_view name)
 {
   return findEntry(module, type, [&](const DETAIL::tEmbeddedResource& entry) {
-    return entry.name != nullptr && equalIgnoringCase(entry.name, name);
+    return entry.name != nullptr && equalIgnoringAsciiCase(entry.name, name);
   });
 }
 
@@ -102,19 +86,19 @@ std::optional<ResourceBytes> findResource(ModuleHandle module, std::string_view 
 void registerLinkedResource(std::string_view name, ResourceBytes bytes)
 {
   std::lock_guard lock(linkedMutex);
-  linkedResources[lowerCase(name)] = bytes;
+  linkedResources[asciiLower(name)] = bytes;
 }
 
 void unregisterLinkedResource(std::string_view name)
 {
   std::lock_guard lock(linkedMutex);
-  linkedResources.erase(lowerCase(name));
+  linkedResources.erase(asciiLower(name));
 }
 
 std::optional<ResourceBytes> findLinkedResource(std::string_view name)
 {
   std::lock_guard lock(linkedMutex);
-  const auto found = linkedResources.find(lowerCase(name));
+  const auto found = linkedResources.find(asciiLower(name));
   if (found == linkedResources.end())
     return std::nullopt;
   return found->second;

@@ -1,5 +1,7 @@
 #include "trellis/SkinFolder.h"
 
+#include "orbis/AsciiText.h"
+
 #include <algorithm>
 #include <system_error>
 
@@ -8,13 +10,6 @@ namespace Kelo::Trellis::DETAIL {
 namespace fs = std::filesystem;
 
 namespace {
-
-bool equalIgnoringAsciiCase(std::string_view a, std::string_view b)
-{
-  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
-}
 
 // The folder's entry for one part: as written, else the first case-insensitive match.
 std::optional<fs::path> findPart(const fs::path& folder, const std::string& part)
@@ -27,7 +22,7 @@ std::optional<fs::path> findPart(const fs::path& folder, const std::string& part
   fs::directory_iterator entries(folder, error);
   for (; !error && entries != fs::directory_iterator(); entries.increment(error)) {
     const std::string name = entries->path().filename().string();
-    if (equalIgnoringAsciiCase(name, part) && (!best || name < *best))
+    if (Orbis::equalIgnoringAsciiCase(name, part) && (!best || name < *best))
       best = name;
   }
   if (!best)

@@ -28,13 +28,8 @@
 #include <string_view>
 #include <vector>
 
-namespace Kelo::Facet {
-class Font;
-}
-
 namespace Kelo::Trellis {
 
-class LazyPicture;
 class Pane;
 class StyleSheet;
 
@@ -187,37 +182,8 @@ public:
   int32_t getFrameTickDescendants() const { return m_tickCount; }
   // The pending layout flag, taken by the update pass.
 
-  // ---- Typed style getters: the widget's value of a property in its sheet (its pane's, else
-  // the global one). A value of another kind counts as absent; the text "no" gives 0, the empty
-  // text or false, found.
-  int32_t getStyleInteger(InternedName name, int32_t defaultValue, bool* found = nullptr) const;
-  uint32_t getStyleColour(InternedName name, uint32_t defaultValue, bool* found = nullptr) const;
-  std::string getStyleText(InternedName name, const std::string& defaultValue, bool* found = nullptr) const;
-  bool getStyleBool(InternedName name, bool defaultValue, bool* found = nullptr) const;
-  std::shared_ptr<LazyPicture> getStylePicture(InternedName name, bool* found = nullptr) const;
-  int32_t getStyleInteger(std::string_view name, int32_t defaultValue, bool* found = nullptr) const
-  {
-    return getStyleInteger(InternedName(name), defaultValue, found);
-  }
-  uint32_t getStyleColour(std::string_view name, uint32_t defaultValue, bool* found = nullptr) const
-  {
-    return getStyleColour(InternedName(name), defaultValue, found);
-  }
-  std::string getStyleText(std::string_view name, const std::string& defaultValue, bool* found = nullptr) const
-  {
-    return getStyleText(InternedName(name), defaultValue, found);
-  }
-  bool getStyleBool(std::string_view name, bool defaultValue, bool* found = nullptr) const
-  {
-    return getStyleBool(InternedName(name), defaultValue, found);
-  }
-  std::shared_ptr<LazyPicture> getStylePicture(std::string_view name, bool* found = nullptr) const
-  {
-    return getStylePicture(InternedName(name), found);
-  }
-  // The "font" value: null for "no", the default font when no rule gives one.
-  std::shared_ptr<Facet::Font> getStyleFont() const;
-  // The paint values resolved at the last style application.
+  // The paint values resolved at the last style application. Other style values are read with
+  // the getters of trellis/style/StyleGetters.h, the widget as the element.
   const StylePaintTable& getPaintTable() const { return m_paintTable; }
 
 protected:

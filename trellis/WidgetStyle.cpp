@@ -1,5 +1,4 @@
-// A widget's style: the typed getters over its sheet and the default application of the
-// geometry properties.
+// A widget's style: the default application of the geometry properties.
 #include "trellis/LazyPicture.h"
 #include "trellis/Widget.h"
 #include "trellis/style/StyleGetters.h"
@@ -12,36 +11,6 @@
 
 namespace Kelo::Trellis {
 
-int32_t Widget::getStyleInteger(InternedName name, int32_t defaultValue, bool* found) const
-{
-  return getStyleInt(*this, name, defaultValue, found);
-}
-
-uint32_t Widget::getStyleColour(InternedName name, uint32_t defaultValue, bool* found) const
-{
-  return getStyleColor(*this, name, defaultValue, found);
-}
-
-std::string Widget::getStyleText(InternedName name, const std::string& defaultValue, bool* found) const
-{
-  return Trellis::getStyleText(*this, name, defaultValue, found);
-}
-
-bool Widget::getStyleBool(InternedName name, bool defaultValue, bool* found) const
-{
-  return Trellis::getStyleBool(*this, name, defaultValue, found);
-}
-
-std::shared_ptr<LazyPicture> Widget::getStylePicture(InternedName name, bool* found) const
-{
-  return Trellis::getStylePicture(*this, name, found);
-}
-
-std::shared_ptr<Facet::Font> Widget::getStyleFont() const
-{
-  return Trellis::getStyleFont(*this);
-}
-
 void Widget::applyStyle()
 {
   const StylePropertyNames& names = stylePropertyNames();
@@ -50,30 +19,31 @@ void Widget::applyStyle()
   // Inner and outer margins: each side falls back to the value for all four.
   const tMargins oldMargins = m_margins;
   const tMargins oldOuterMargins = m_outerMargins;
-  const int32_t margin = getStyleInteger(names.margin, 0);
-  m_margins = {getStyleInteger(names.marginLeft, margin), getStyleInteger(names.marginTop, margin),
-               getStyleInteger(names.marginRight, margin), getStyleInteger(names.marginBottom, margin)};
-  const int32_t outer = getStyleInteger(names.outerMargin, 0);
-  m_outerMargins = {getStyleInteger(names.outerMarginLeft, outer), getStyleInteger(names.outerMarginTop, outer),
-                    getStyleInteger(names.outerMarginRight, outer), getStyleInteger(names.outerMarginBottom, outer)};
+  const int32_t margin = getStyleInt(*this, names.margin, 0);
+  m_margins = {getStyleInt(*this, names.marginLeft, margin), getStyleInt(*this, names.marginTop, margin),
+               getStyleInt(*this, names.marginRight, margin), getStyleInt(*this, names.marginBottom, margin)};
+  const int32_t outer = getStyleInt(*this, names.outerMargin, 0);
+  m_outerMargins = {getStyleInt(*this, names.outerMarginLeft, outer), getStyleInt(*this, names.outerMarginTop, outer),
+                    getStyleInt(*this, names.outerMarginRight, outer),
+                    getStyleInt(*this, names.outerMarginBottom, outer)};
   if (m_outerMargins != oldOuterMargins)
     requestParentLayout();
   if (m_margins != oldMargins || m_outerMargins != oldOuterMargins)
     requestRepaint();
 
-  m_minWidth = getStyleInteger(names.minWidth, m_minWidth);
-  m_maxWidth = getStyleInteger(names.maxWidth, m_maxWidth);
-  m_minHeight = getStyleInteger(names.minHeight, m_minHeight);
-  m_maxHeight = getStyleInteger(names.maxHeight, m_maxHeight);
+  m_minWidth = getStyleInt(*this, names.minWidth, m_minWidth);
+  m_maxWidth = getStyleInt(*this, names.maxWidth, m_maxWidth);
+  m_minHeight = getStyleInt(*this, names.minHeight, m_minHeight);
+  m_maxHeight = getStyleInt(*this, names.maxHeight, m_maxHeight);
   bool found = false;
-  const int32_t width = getStyleInteger(names.width, 0, &found);
+  const int32_t width = getStyleInt(*this, names.width, 0, &found);
   if (found)
     m_minWidth = m_maxWidth = width;
-  const int32_t height = getStyleInteger(names.height, 0, &found);
+  const int32_t height = getStyleInt(*this, names.height, 0, &found);
   if (found)
     m_minHeight = m_maxHeight = height;
 
-  const bool foreground = getStyleBool(names.drawForeground, false, &found);
+  const bool foreground = getStyleBool(*this, names.drawForeground, false, &found);
   if (found) {
     if (foreground)
       m_flags = (m_flags | WidgetFlag::PaintForeground) & ~WidgetFlag::PaintBackground;
@@ -82,11 +52,11 @@ void Widget::applyStyle()
   }
 
   // A picture that cannot stretch fixes the widget's size along that axis.
-  std::shared_ptr<LazyPicture> picture = getStylePicture(names.picture);
+  std::shared_ptr<LazyPicture> picture = getStylePicture(*this, names.picture);
   if (!picture)
-    picture = getStylePicture(names.dyeMaskPicture);
+    picture = getStylePicture(*this, names.dyeMaskPicture);
   if (const auto pixels = picture ? picture->resolve(1.0f) : nullptr) {
-    const bool marginIncluded = getStyleBool(names.pictureIncludesMargin, false);
+    const bool marginIncluded = getStyleBool(*this, names.pictureIncludesMargin, false);
     if (!(pixels->fixedFlags() & Facet::PictureProperties::eFixedVertical)) {
       int32_t pictureHeight = int32_t(pixels->frameHeight());
       if (!marginIncluded)
@@ -105,13 +75,13 @@ void Widget::applyStyle()
 
   bool foundX = false;
   bool foundY = false;
-  const int32_t x = getStyleInteger(names.x, 0, &foundX);
-  const int32_t y = getStyleInteger(names.y, 0, &foundY);
+  const int32_t x = getStyleInt(*this, names.x, 0, &foundX);
+  const int32_t y = getStyleInt(*this, names.y, 0, &foundY);
   if (foundX || foundY) {
     setPosition(x, y);
     m_flags |= WidgetFlag::ExplicitPosition;
   }
-  const int32_t z = getStyleInteger(names.zIndex, 0, &found);
+  const int32_t z = getStyleInt(*this, names.zIndex, 0, &found);
   if (found)
     setZIndex(z);
 

@@ -1,6 +1,7 @@
 #include "facet/clipboard/UriList.h"
 
 #include "facet/clipboard/FileListClipBoardFormat.h"
+#include "orbis/AsciiText.h"
 
 namespace Kelo::Facet::DETAIL {
 
@@ -27,16 +28,7 @@ constexpr std::string_view kFileScheme = "file://";
 // The scheme compares without regard to case.
 bool hasFileScheme(std::string_view uri)
 {
-  if (uri.size() < kFileScheme.size())
-    return false;
-  for (size_t i = 0; i < kFileScheme.size(); ++i) {
-    char c = uri[i];
-    if (c >= 'A' && c <= 'Z')
-      c = static_cast<char>(c - 'A' + 'a');
-    if (c != kFileScheme[i])
-      return false;
-  }
-  return true;
+  return Orbis::equalIgnoringAsciiCase(uri.substr(0, kFileScheme.size()), kFileScheme);
 }
 } // namespace
 

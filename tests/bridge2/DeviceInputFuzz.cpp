@@ -16,6 +16,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
   (void)stringDescriptorText(std::span<const uint8_t>(data, size));
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   USBDeviceInfo info;
-  parseDevicePath(lowerCasePath(text), info);
+  parseDevicePath(USBDeviceOSHandle(text).path(), info);
   return 0;
 }

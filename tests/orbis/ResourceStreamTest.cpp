@@ -1,4 +1,6 @@
 #include "orbis/ResourceStream.h"
+#include "orbis/DebugOutput.h"
+#include "orbis/Diagnostics.h"
 #include "orbis/Resources.h"
 
 #include "Pattern.h"
@@ -8,6 +10,8 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <vector>
 
 using namespace Kelo::Orbis;
 
@@ -98,7 +102,25 @@ TEST(ResourceStream, ReadsTheResourceThroughItsStorage)
   EXPECT_EQ(storage.state(), IStorage::eFailed);
 }
 
-TEST(ResourceStream, FallsBackToLinkedResourcesThenReports)
+namespace {
+// Collects the debug output and puts the report settings back however the test ends.
+class ResourceStreamReports : public testing::Test {
+protected:
+  void SetUp() override
+  {
+    setDebugOutputCapture([this](std::string_view text) { m_reports.emplace_back(text); });
+  }
+  void TearDown() override
+  {
+    setDebugOutputCapture({});
+    reportChannels.clear();
+    reportThreshold = 2;
+  }
+  std::vector<std::string> m_reports;
+};
+} // namespace
+
+TEST_F(ResourceStreamReports, FallsBackToLinkedResourcesThenReportsOnItsChannelOnly)
 {
   static const char linked[] = "linked bytes";
   registerLinkedResource("Linked.Style", ResourceBytes(reinterpret_cast<const std::byte*>(linked), sizeof linked - 1));
@@ -118,21 +140,33 @@ TEST(ResourceStream, FallsBackToLinkedResourcesThenReports)
   };
   const tMiss misses[] = {
       {[](ResourceStream& s) { return s.open(programModule(), "missing.png", "PICTURE"); },
-       "cannot resolve resource: missing.png\n"},
-      {[](ResourceStream& s) { return s.open(programModule(), 9u, "ICON"); }, "cannot resolve resource: ICON 9\n"},
-      {[](ResourceStream& s) { return s.openLinked("hello.txt"); }, "cannot resolve resource: hello.txt\n"},
+       "ResourceStream: cannot resolve resource: missing.png\n"},
+      {[](ResourceStream& s) { return s.open(programModule(), 9u, "ICON"); },
+       "ResourceStream: cannot resolve resource: ICON 9\n"},
+      {[](ResourceStream& s) { return s.openLinked("hello.txt"); },
+       "ResourceStream: cannot resolve resource: hello.txt\n"},
   };
   for (const auto& miss : misses) {
-    ResourceStream stream;
+    SCOPED_TRACE(miss.message);
+    // A miss reaches neither standard error nor, unless its channel is on, the diagnostics.
+    ResourceStream quiet;
     testing::internal::CaptureStderr();
-    EXPECT_FALSE(miss.open(stream));
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), miss.message);
-    EXPECT_FALSE(stream.storage()->isOpen());
+    EXPECT_FALSE(miss.open(quiet));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_TRUE(m_reports.empty());
+    EXPECT_FALSE(quiet.storage()->isOpen());
+
+    reportThreshold = 1;
+    reportChannels = {"ResourceStream"};
+    ResourceStream reported;
+    EXPECT_FALSE(miss.open(reported));
+    EXPECT_EQ(m_reports, std::vector<std::string>{miss.message});
+    reportThreshold = 2;
+    reportChannels.clear();
+    m_reports.clear();
   }
   unregisterLinkedResource("linked.style");
   unregisterLinkedResource("7");
   ResourceStream gone;
-  testing::internal::CaptureStderr();
   EXPECT_FALSE(gone.openLinked("Linked.Style"));
-  testing::internal::GetCapturedStderr();
 }

@@ -3,6 +3,8 @@
 #include "driver/VendorIds.h"
 #include "driver/sim/SimBusFolder.h"
 #include "driver/sim/SimWireProtocol.h"
+#include "orbis/AsciiText.h"
+#include "tools/cli-support/HexText.h"
 #include "tools/vtr-device-sim/DeviceDescriptors.h"
 #include "tools/vtr-device-sim/FirmwareRelease.h"
 
@@ -29,18 +31,10 @@ std::string socketSafe(const std::string& text)
 {
   std::string safe;
   for (char c : text.substr(0, 32)) {
-    if (c >= 'A' && c <= 'Z')
-      c = static_cast<char>(c - 'A' + 'a');
+    c = Orbis::asciiLower(c);
     safe += (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ? c : '_';
   }
   return safe.empty() ? "unit" : safe;
-}
-
-std::string hex4(uint16_t value)
-{
-  char text[8];
-  std::snprintf(text, sizeof text, "%04x", value);
-  return text;
 }
 
 } // namespace
@@ -134,7 +128,7 @@ bool SimUnit::plugInto(bool dfuMode, TimePoint now)
   if (m_hooks.watch)
     m_hooks.watch(fd);
   const uint16_t productId = dfuMode ? Driver::dfuModeProductId(m_config.productId()) : m_config.productId();
-  log("event=plug name=" + name + " mode=" + (dfuMode ? "dfu" : "run-time") + " pid=" + hex4(productId) +
+  log("event=plug name=" + name + " mode=" + (dfuMode ? "dfu" : "run-time") + " pid=" + CliSupport::hex4(productId) +
       " release=" + releaseText(m_machine->release()));
   return true;
 }

@@ -8,6 +8,7 @@
 #include "driver/RequestCodes.h"
 #include "driver/sim/SimBusFolder.h"
 #include "tools/cli-support/DeviceAccessProblem.h"
+#include "tools/cli-support/HexText.h"
 #include "tools/cli-support/JsonWriter.h"
 #include "tools/cli-support/PrintableText.h"
 #include "tools/cli-support/StandardOutput.h"
@@ -97,13 +98,6 @@ void printTsv(const tDeviceInterface& interface, const tIdentity& identity, cons
               modeText(interface.dfuProtocol), interface.transport.c_str());
 }
 
-std::string hex4(uint16_t value)
-{
-  char text[8];
-  std::snprintf(text, sizeof text, "%04x", value);
-  return text;
-}
-
 // One array element per device, with its interfaces; identity strings are null when the device
 // could not be asked (another user's device, or one that went away).
 void listJson(InterfaceRegistry& registry, std::optional<eInterfaceClass> only)
@@ -122,8 +116,8 @@ void listJson(InterfaceRegistry& registry, std::optional<eInterfaceClass> only)
     };
     json.beginObject();
     json.key("instance").value(instance);
-    json.key("vendor_id").value(hex4(first.vendorId));
-    json.key("product_id").value(hex4(first.productId));
+    json.key("vendor_id").value(Kelo::CliSupport::hex4(first.vendorId));
+    json.key("product_id").value(Kelo::CliSupport::hex4(first.productId));
     json.key("release").value(releaseText(first.release));
     json.key("serial").value(known(identity.serial));
     json.key("manufacturer").value(known(identity.manufacturer));

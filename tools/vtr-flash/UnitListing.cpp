@@ -5,18 +5,10 @@
 #include "bridge2/DeviceIdentity.h"
 #include "bridge2/USBDeviceFactory.h"
 #include "driver/VendorIds.h"
+#include "tools/cli-support/HexText.h"
 #include "tools/cli-support/PrintableText.h"
 
 namespace Kelo::Flash {
-
-namespace {
-std::string hex4(uint16_t value)
-{
-  char text[8];
-  std::snprintf(text, sizeof text, "%04x", value);
-  return text;
-}
-} // namespace
 
 std::vector<tUnit> listFamilyUnits()
 {
@@ -63,8 +55,8 @@ void writeUnitMembers(CliSupport::JsonWriter& json, const tUnit& unit)
   json.key("serial").value(unit.serial);
   json.key("manufacturer").value(unit.manufacturer);
   json.key("product").value(unit.product);
-  json.key("vendor_id").value(hex4(unit.vendorId));
-  json.key("product_id").value(hex4(unit.productId));
+  json.key("vendor_id").value(CliSupport::hex4(unit.vendorId));
+  json.key("product_id").value(CliSupport::hex4(unit.productId));
   json.key("release").value(revisionText(unit.release));
   json.key("mode").value(unit.updateMode ? "dfu" : "run-time");
 }

@@ -23,8 +23,10 @@ int main(int argc, char** argv)
 
   const char* name = argc > 1 ? argv[1] : "readme.md";
   ResourceStream stream;
-  if (!stream.open(module, name, "TEXT"))
+  if (!stream.open(module, name, "TEXT")) {
+    std::fprintf(stderr, "cannot resolve resource: %s\n", name);
     return 1;
+  }
   IStorage& storage = *stream.storage();
   char line[256];
   std::string first;

@@ -1,10 +1,10 @@
 #include "tools/vtr-usbredir-bridge/UsbredirBridge.h"
 
 #include "driver/Usb.h"
+#include "tools/cli-support/HexText.h"
 #include "tools/vtr-usbredir-bridge/RedirDeviceShape.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
@@ -20,13 +20,6 @@ namespace {
 constexpr std::chrono::milliseconds kDescriptorLimit{1000};
 // How often a unit off the bus is looked for.
 constexpr int kPlugCheckMs = 10;
-
-std::string hex4(uint16_t value)
-{
-  char text[8];
-  std::snprintf(text, sizeof text, "%04x", value);
-  return text;
-}
 
 Usb::tSetupPacket getDescriptor(uint8_t type, uint16_t length)
 {
@@ -173,8 +166,8 @@ void UsbredirBridge::announce()
   usbredirparser_send_device_connect(m_parser, &shape->connect);
   m_announced = true;
   m_configuration = 0;
-  log("event=connect name=" + m_plugName + " pid=" + hex4(shape->connect.product_id) +
-      " release=" + hex4(shape->connect.device_version_bcd));
+  log("event=connect name=" + m_plugName + " pid=" + CliSupport::hex4(shape->connect.product_id) +
+      " release=" + CliSupport::hex4(shape->connect.device_version_bcd));
 }
 
 void UsbredirBridge::leave(const char* reason)

@@ -166,7 +166,8 @@ uint32_t StylePaintTable::color(eColorRole role, const IStyleElement& element, i
   if (palette == 0 || m_sheet == nullptr)
     return colour;
   const IStyleElement* root = element.styleRoot();
-  return m_sheet->getColor(root != nullptr ? *root : element, paletteEntryProperty(palette, paletteIndex), colour);
+  return getStyleColor(*m_sheet, root != nullptr ? *root : element, paletteEntryProperty(palette, paletteIndex),
+                       colour);
 }
 
 std::shared_ptr<Facet::Font> StylePaintTable::font(const tStates& states, std::shared_ptr<Facet::Font> fallback) const

@@ -3,7 +3,6 @@
 #include "trellis/IResourceManager.h"
 #include "trellis/style/SelectorMatcher.h"
 #include "trellis/style/StyleParser2.h"
-#include "trellis/style/StylePropertyNames.h"
 
 #include <algorithm>
 #include <set>
@@ -192,120 +191,6 @@ void StyleSheet::forgetElementInAllSheets(const IStyleElement* element)
 {
   for (StyleSheet* sheet : liveSheets())
     sheet->forgetElement(element);
-}
-
-namespace {
-
-bool isNo(const tPropertyValue& value)
-{
-  const auto* text = std::get_if<std::string>(&value.value);
-  return value.unit == Property::eText && text != nullptr && *text == "no";
-}
-
-void setFound(bool* found, bool value)
-{
-  if (found != nullptr)
-    *found = value;
-}
-
-} // namespace
-
-int32_t StyleSheet::getInt(const IStyleElement& element, InternedName property, int32_t defaultValue, bool* found)
-{
-  const tPropertyValue* value = lookup(element, property);
-  if (value != nullptr) {
-    if (const auto* number = std::get_if<int32_t>(&value->value)) {
-      setFound(found, true);
-      return *number;
-    }
-    if (isNo(*value)) {
-      setFound(found, true);
-      return 0;
-    }
-  }
-  setFound(found, false);
-  return defaultValue;
-}
-
-uint32_t StyleSheet::getColor(const IStyleElement& element, InternedName property, uint32_t defaultValue, bool* found)
-{
-  const tPropertyValue* value = lookup(element, property);
-  if (value != nullptr) {
-    if (const auto* colour = std::get_if<uint32_t>(&value->value)) {
-      setFound(found, true);
-      return *colour;
-    }
-    if (isNo(*value)) {
-      setFound(found, true);
-      return 0;
-    }
-  }
-  setFound(found, false);
-  return defaultValue;
-}
-
-std::string StyleSheet::getText(const IStyleElement& element, InternedName property, const std::string& defaultValue,
-                                bool* found)
-{
-  const tPropertyValue* value = lookup(element, property);
-  if (value != nullptr) {
-    if (isNo(*value)) {
-      setFound(found, true);
-      return {};
-    }
-    if (const auto* text = std::get_if<std::string>(&value->value)) {
-      setFound(found, true);
-      return *text;
-    }
-  }
-  setFound(found, false);
-  return defaultValue;
-}
-
-bool StyleSheet::getBool(const IStyleElement& element, InternedName property, bool defaultValue, bool* found)
-{
-  const tPropertyValue* value = lookup(element, property);
-  if (value != nullptr) {
-    if (const auto* flag = std::get_if<bool>(&value->value)) {
-      setFound(found, true);
-      return *flag;
-    }
-    if (isNo(*value)) {
-      setFound(found, true);
-      return false;
-    }
-  }
-  setFound(found, false);
-  return defaultValue;
-}
-
-std::shared_ptr<Facet::Font> StyleSheet::getFont(const IStyleElement& element)
-{
-  const tPropertyValue* value = lookup(element, stylePropertyNames().font);
-  if (value != nullptr) {
-    if (const auto* font = std::get_if<std::shared_ptr<Facet::Font>>(&value->value))
-      return *font;
-    if (isNo(*value))
-      return nullptr;
-  }
-  return defaultFont();
-}
-
-std::shared_ptr<LazyPicture> StyleSheet::getPicture(const IStyleElement& element, InternedName property, bool* found)
-{
-  const tPropertyValue* value = lookup(element, property);
-  if (value != nullptr) {
-    if (const auto* picture = std::get_if<std::shared_ptr<LazyPicture>>(&value->value)) {
-      setFound(found, true);
-      return *picture;
-    }
-    if (isNo(*value)) {
-      setFound(found, true);
-      return nullptr;
-    }
-  }
-  setFound(found, false);
-  return nullptr;
 }
 
 std::shared_ptr<Facet::Font> StyleSheet::defaultFont()

@@ -40,7 +40,6 @@ class Font;
 
 namespace Kelo::Trellis {
 
-class LazyPicture;
 class StyleParser2;
 
 class StyleSheet {
@@ -78,6 +77,7 @@ public:
 
   // The value of the first rule that matches the element fully and whose state conditions hold
   // for its states now; null when none does. Valid until the sheet is loaded or compiled again.
+  // The typed getters (StyleGetters.h) read through it.
   const tPropertyValue* lookup(const IStyleElement& element, InternedName property);
   // Every rule of the property whose selector matches the element including attribute
   // conditions, state conditions ignored, in resolution order (the paint tables' source).
@@ -90,18 +90,6 @@ public:
   void clearCandidateCache() { m_candidates.clear(); }
   // How many elements have cache entries (tests observe discarding through it).
   size_t cachedElementCount() const { return m_candidates.size(); }
-
-  // Typed getters. A value of another kind counts as absent (default, found false); the text
-  // "no" (unit text) gives 0, transparent, the empty text or false, found true.
-  int32_t getInt(const IStyleElement& element, InternedName property, int32_t defaultValue, bool* found = nullptr);
-  uint32_t getColor(const IStyleElement& element, InternedName property, uint32_t defaultValue, bool* found = nullptr);
-  std::string getText(const IStyleElement& element, InternedName property, const std::string& defaultValue,
-                      bool* found = nullptr);
-  bool getBool(const IStyleElement& element, InternedName property, bool defaultValue, bool* found = nullptr);
-  // The "font" value; null for "no"; the default font when there is no font rule.
-  std::shared_ptr<Facet::Font> getFont(const IStyleElement& element);
-  // A picture reference (value kind picture); null for "no" and when absent.
-  std::shared_ptr<LazyPicture> getPicture(const IStyleElement& element, InternedName property, bool* found = nullptr);
 
   // The font of the default font descriptor, through the resources; null without resources.
   std::shared_ptr<Facet::Font> defaultFont();

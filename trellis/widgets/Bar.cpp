@@ -1,6 +1,7 @@
 #include "trellis/widgets/Bar.h"
 
 #include "trellis/style/StyleErrorListeners.h"
+#include "trellis/style/StyleGetters.h"
 #include "trellis/style/StylePropertyNames.h"
 
 #include <fmt/format.h>
@@ -67,7 +68,7 @@ bool Bar::takesPart(const Widget& child)
 
 void Bar::applyStyle()
 {
-  m_spacing = getStyleInteger(stylePropertyNames().spacing, m_spacing);
+  m_spacing = getStyleInt(*this, stylePropertyNames().spacing, m_spacing);
   Widget::applyStyle();
   reportContradictions();
 }

@@ -3,6 +3,7 @@
 #include "facet/text/Font.h"
 #include "trellis/Pane.h"
 #include "trellis/style/Alignment.h"
+#include "trellis/style/StyleGetters.h"
 #include "trellis/style/StylePropertyNames.h"
 
 #include <cmath>
@@ -20,8 +21,8 @@ InternedName MultilineLabel::getClassName() const
 void MultilineLabel::applyStyle()
 {
   const StylePropertyNames& names = stylePropertyNames();
-  m_horizontalAlignment = horizontalAlignmentCode(getStyleText(names.horizontalAlignment, "left"));
-  m_verticalAlignment = verticalAlignmentCode(getStyleText(names.verticalAlignment, "top"));
+  m_horizontalAlignment = horizontalAlignmentCode(getStyleText(*this, names.horizontalAlignment, "left"));
+  m_verticalAlignment = verticalAlignmentCode(getStyleText(*this, names.verticalAlignment, "top"));
   MultilineText::applyStyle();
 }
 

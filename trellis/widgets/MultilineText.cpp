@@ -3,6 +3,7 @@
 #include "facet/text/Font.h"
 #include "orbis/Utf.h"
 #include "trellis/Pane.h"
+#include "trellis/style/StyleGetters.h"
 #include "trellis/style/StylePropertyNames.h"
 
 #include <cmath>
@@ -116,7 +117,7 @@ void MultilineText::onGeometryChanged()
 
 void MultilineText::readLineSpacing()
 {
-  m_lineSpacing = getStyleInteger(stylePropertyNames().lineSpacing, 0);
+  m_lineSpacing = getStyleInt(*this, stylePropertyNames().lineSpacing, 0);
 }
 
 void MultilineText::applyStyle()

@@ -8,6 +8,7 @@
 #include "tests/trellis/style/StyleTestSupport.h"
 #include "trellis/paint/StylePaintTable.h"
 #include "trellis/style/SelectorMatcher.h"
+#include "trellis/style/StyleGetters.h"
 #include "trellis/style/StyleParser2.h"
 #include "trellis/style/StyleSheet.h"
 
@@ -142,10 +143,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     table.font(element->styleStates(), nullptr);
     table.horizontalAlignment(element->styleStates());
     bool found = false;
-    sheet.getInt(*element, InternedName("x"), 0, &found);
-    sheet.getColor(*element, InternedName("background-color"), 0, &found);
-    sheet.getText(*element, InternedName("horizontal-alignment"), "", &found);
-    sheet.getFont(*element);
+    getStyleInt(sheet, *element, InternedName("x"), 0, &found);
+    getStyleColor(sheet, *element, InternedName("background-color"), 0, &found);
+    getStyleText(sheet, *element, InternedName("horizontal-alignment"), "", &found);
+    getStyleFont(sheet, *element);
   }
   return 0;
 }

@@ -4,6 +4,7 @@
 
 #include "trellis/paint/StylePaintTable.h"
 #include "trellis/style/Alignment.h"
+#include "trellis/style/StyleGetters.h"
 #include "trellis/style/StyleSheet.h"
 
 #include <gtest/gtest.h>
@@ -34,7 +35,7 @@ TEST(StylePaintTable, ColoursEqualAFreshLookupInEveryStateCombination)
   for (unsigned bits = 0; bits < (1u << tStateSelector::eStateCount); ++bits) {
     button.states = statesOf(bits);
     for (eColorRole role : {eBackgroundColorRole, eForegroundColorRole, eDyeColorRole}) {
-      const uint32_t fresh = sheet.getColor(button, colorRoleProperty(role), 0);
+      const uint32_t fresh = getStyleColor(sheet, button, colorRoleProperty(role), 0);
       EXPECT_EQ(table.color(role, button), fresh) << "states " << bits << " role " << role;
     }
   }

@@ -1,6 +1,7 @@
 // The typed getters: accepted kinds, the text "no", and values of other kinds counting as absent.
 #include "tests/trellis/style/StyleTestSupport.h"
 
+#include "trellis/style/StyleGetters.h"
 #include "trellis/style/StyleSheet.h"
 
 #include <fmt/format.h>
@@ -56,10 +57,10 @@ std::string read(StyleSheet& sheet, const IStyleElement& element, eGetter getter
   bool found = false;
   std::string value;
   switch (getter) {
-  case eGetter::eInt: value = std::to_string(sheet.getInt(element, p, 77, &found)); break;
-  case eGetter::eColor: value = fmt::format("{:08X}", sheet.getColor(element, p, 0xDEFA017, &found)); break;
-  case eGetter::eText: value = "'" + sheet.getText(element, p, "dflt", &found) + "'"; break;
-  case eGetter::eBool: value = sheet.getBool(element, p, true, &found) ? "true" : "false"; break;
+  case eGetter::eInt: value = std::to_string(getStyleInt(sheet, element, p, 77, &found)); break;
+  case eGetter::eColor: value = fmt::format("{:08X}", getStyleColor(sheet, element, p, 0xDEFA017, &found)); break;
+  case eGetter::eText: value = "'" + getStyleText(sheet, element, p, "dflt", &found) + "'"; break;
+  case eGetter::eBool: value = getStyleBool(sheet, element, p, true, &found) ? "true" : "false"; break;
   }
   return value + (found ? " found" : " absent");
 }
@@ -80,9 +81,9 @@ TEST(StyleGetters, FoundFlagIsOptional)
   StyleSheet sheet;
   ASSERT_TRUE(sheet.loadString("Label { margin: no; spacing: 3 }"));
   TestChain chain("Label");
-  EXPECT_EQ(sheet.getInt(chain.subject(), InternedName("margin"), 9), 0);
-  EXPECT_EQ(sheet.getInt(chain.subject(), InternedName("spacing"), 9), 3);
-  EXPECT_EQ(sheet.getInt(chain.subject(), InternedName("z-index"), 9), 9);
+  EXPECT_EQ(getStyleInt(sheet, chain.subject(), InternedName("margin"), 9), 0);
+  EXPECT_EQ(getStyleInt(sheet, chain.subject(), InternedName("spacing"), 9), 3);
+  EXPECT_EQ(getStyleInt(sheet, chain.subject(), InternedName("z-index"), 9), 9);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "facet/picture/Picture.h"
 #include "facet/text/Font.h"
 #include "trellis/LazyPicture.h"
+#include "trellis/style/StyleGetters.h"
 #include "trellis/style/StylePropertyNames.h"
 #include "trellis/style/StyleSheet.h"
 
@@ -78,7 +79,7 @@ TEST_F(ResourceTest, FontRulesFromTheStyleLocalDescriptor)
     TestChain chain(c.chain);
     auto expected = container->findFont(c.expected);
     ASSERT_TRUE(expected);
-    EXPECT_EQ(sheet.getFont(chain.subject()), expected);
+    EXPECT_EQ(getStyleFont(sheet, chain.subject()), expected);
   }
 }
 
@@ -91,11 +92,11 @@ TEST_F(ResourceTest, DefaultFontWithoutAFontRuleAndNoFontForNo)
   ASSERT_TRUE(defaultFont);
   for (const char* chain : {"Label", "Bar"}) {
     TestChain element(chain);
-    EXPECT_EQ(sheet.getFont(element.subject()), defaultFont) << chain;
+    EXPECT_EQ(getStyleFont(sheet, element.subject()), defaultFont) << chain;
     EXPECT_EQ(sheet.lookup(element.subject(), InternedName("font")), nullptr) << chain;
   }
   TestChain button("Button");
-  EXPECT_FALSE(sheet.getFont(button.subject()));
+  EXPECT_FALSE(getStyleFont(sheet, button.subject()));
 }
 
 struct tPictureCase {
@@ -127,7 +128,7 @@ TEST_F(ResourceTest, PictureRulesCarryFramesAndFixedBorders)
     ASSERT_TRUE(sheet.loadString(c.sheet));
     TestChain chain("Label");
     bool found = false;
-    std::shared_ptr<LazyPicture> reference = sheet.getPicture(chain.subject(), InternedName(c.property), &found);
+    std::shared_ptr<LazyPicture> reference = getStylePicture(sheet, chain.subject(), InternedName(c.property), &found);
     ASSERT_TRUE(found);
     ASSERT_TRUE(reference);
     LazyPicture::PicturePtr picture = reference->resolve(1.0f);
@@ -148,9 +149,9 @@ TEST_F(ResourceTest, NoPictureRuleWithoutAnImageAndNoForNo)
   ASSERT_TRUE(sheet.loadString("Label { animations: 2; image: x } Button { picture: no }"));
   TestChain label("Label"), button("Button");
   bool found = true;
-  EXPECT_FALSE(sheet.getPicture(label.subject(), stylePropertyNames().picture, &found));
+  EXPECT_FALSE(getStylePicture(sheet, label.subject(), stylePropertyNames().picture, &found));
   EXPECT_FALSE(found);
-  EXPECT_FALSE(sheet.getPicture(button.subject(), stylePropertyNames().picture, &found));
+  EXPECT_FALSE(getStylePicture(sheet, button.subject(), stylePropertyNames().picture, &found));
   EXPECT_TRUE(found);
 }
 

@@ -24,7 +24,7 @@ const InternedName kBorder("background-border-color");
 uint32_t background(StyleSheet& sheet, const char* chain)
 {
   TestChain element(chain);
-  return sheet.getColor(element.subject(), kBackground, 0x12345678);
+  return getStyleColor(sheet, element.subject(), kBackground, 0x12345678);
 }
 
 TEST(DefaultStyleSheet, GreyWidgetsLighterWhenHoveredDarkerWhenDownAndDarkBars)
@@ -39,11 +39,11 @@ TEST(DefaultStyleSheet, GreyWidgetsLighterWhenHoveredDarkerWhenDownAndDarkBars)
   EXPECT_EQ(background(sheet, "Bar"), 0xFF202020u);
   EXPECT_EQ(background(sheet, "Bar:over"), 0xFFD0D0D0u); // a state condition outweighs a type
   TestChain label("Label");
-  EXPECT_EQ(sheet.getColor(label.subject(), kBorder, 0), 0xFF808080u);
-  EXPECT_EQ(sheet.getColor(label.subject(), InternedName("foreground-color"), 1), 0xFF000000u);
+  EXPECT_EQ(getStyleColor(sheet, label.subject(), kBorder, 0), 0xFF808080u);
+  EXPECT_EQ(getStyleColor(sheet, label.subject(), InternedName("foreground-color"), 1), 0xFF000000u);
   // The commented-out margin and spacing stay comments.
   bool found = true;
-  sheet.getInt(label.subject(), stylePropertyNames().margin, 0, &found);
+  getStyleInt(sheet, label.subject(), stylePropertyNames().margin, 0, &found);
   EXPECT_FALSE(found);
 }
 
