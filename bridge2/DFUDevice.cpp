@@ -76,8 +76,6 @@ void DFUDevice::queryDFUInfo()
   m_attributes = record.attributes;
   m_detachTimeout = record.detachTimeout;
   m_transferSize = record.transferSize;
-  // A six-byte reply carries no interface number.
-  m_extraAttribute = returned >= sizeof record ? record.interfaceNumber : record.protocol;
 }
 
 bool DFUDevice::openForDFU(const USBDeviceOSHandle& handle)

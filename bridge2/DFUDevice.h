@@ -87,7 +87,6 @@ public:
   uint8_t attributes() const { return m_attributes; }
   uint16_t detachTimeout() const { return m_detachTimeout; }
   uint16_t transferSize() const { return m_transferSize; }
-  uint8_t extraAttribute() const { return m_extraAttribute; }
   bool manifestationTolerant() const { return (m_attributes & Driver::Dfu::kManifestationTolerant) != 0; }
 
 protected:
@@ -110,7 +109,6 @@ private:
   uint8_t m_attributes = 0;
   uint16_t m_detachTimeout = 0;
   uint16_t m_transferSize = 0;
-  uint8_t m_extraAttribute = 0;
   std::atomic<bool> m_stopRequested{false};
   uint32_t m_lastRequestError = 0; // the driver's code of the last request issued
   tDownloadFailure m_failure;
