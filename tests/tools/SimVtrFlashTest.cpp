@@ -159,6 +159,25 @@ INSTANTIATE_TEST_SUITE_P(SimSignals, SimVtrFlashStop,
                                            tStopSignal{SIGHUP, 129, "SIGHUP"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(SimVtrFlash, UnitsSharingASerialNumberAreNamedInAWarning)
+{
+  // Up to date already, so the run ends right after it found the unit.
+  plug(unit("VTR61-0950", 0x0187));
+  plug(unit("VTR61-0950", 0x0187));
+  for (const std::vector<std::string>& arguments : {std::vector<std::string>{}, {"--serial", "VTR61-0950"}}) {
+    SCOPED_TRACE(arguments.empty() ? "without --serial" : "with --serial");
+    std::string output, errors;
+    EXPECT_EQ(runTool(m_folder.path(), KELO_VTR_FLASH, arguments, &output, &errors), 0) << errors;
+    const auto warning = output.find("vtr-flash: warning: 2 controllers report serial number VTR61-0950 (");
+    ASSERT_NE(warning, std::string::npos) << output;
+    const std::string line = output.substr(warning, output.find('\n', warning) - warning);
+    // Both named by their device paths, which differ.
+    const auto open = line.find('('), comma = line.find(", ", open), close = line.find(')', open);
+    ASSERT_NE(comma, std::string::npos) << line;
+    EXPECT_NE(line.substr(open + 1, comma - open - 1), line.substr(comma + 2, close - comma - 2)) << line;
+  }
+}
+
 TEST_F(SimVtrFlash, SerialNumberChoosesWhichOfThreeUnitsIsUpdated)
 {
   const char* serials[] = {"VTR61-0301", "VTR49-0302", "VTR88-0303"};

@@ -11,6 +11,7 @@
 #include "tools/vtr-flash/ProgressDisplay.h"
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include <csignal>
 #include <pthread.h>
@@ -99,6 +100,23 @@ int FlashSession::run()
   return awaitReboot();
 }
 
+void FlashSession::warnOfSharedSerialNumber(const std::vector<tUnit>& units, const std::string& serial)
+{
+  // Units that report the same serial number cannot be told apart by --serial: one of them is
+  // updated, and every later run finds that one again and calls it up to date.
+  if (serial.empty())
+    return;
+  std::vector<std::string> paths;
+  for (const tUnit& unit : units)
+    if (unit.serial == serial)
+      paths.push_back(CliSupport::printableText(unit.path));
+  if (paths.size() < 2)
+    return;
+  say(fmt::format("warning: {} controllers report serial number {} ({}); this run updates the one found last, "
+                  "and --serial cannot choose between them: connect them one at a time",
+                  paths.size(), CliSupport::printableText(serial), fmt::join(paths, ", ")));
+}
+
 // Each step returns an exit code to end with, or -1 to go on.
 int FlashSession::findUnit()
 {
@@ -125,12 +143,10 @@ int FlashSession::findUnit()
   say(fmt::format("found {}, serial number {}, firmware {} (this updater carries {})",
                   info.product.empty() ? "a controller" : CliSupport::printableText(info.product),
                   CliSupport::printableText(info.serialNumber), installed, updater));
-  if (m_options.serial.empty()) {
-    const auto units = listFamilyUnits();
-    if (units.size() > 1)
-      say(fmt::format("{} controllers are connected: this one was found last (choose one with --serial)",
-                      units.size()));
-  }
+  const auto units = listFamilyUnits();
+  if (m_options.serial.empty() && units.size() > 1)
+    say(fmt::format("{} controllers are connected: this one was found last (choose one with --serial)", units.size()));
+  warnOfSharedSerialNumber(units, info.serialNumber);
   // Later scans (after the reboot) must find this unit, not another one.
   if (!info.serialNumber.empty())
     m_logic.setPreferredSerialNumber(info.serialNumber);

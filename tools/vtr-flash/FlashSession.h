@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace Kelo::Flash {
 
@@ -28,6 +29,7 @@ public:
   const tFlashReport& report() const { return m_report; }
 
 private:
+  void warnOfSharedSerialNumber(const std::vector<tUnit>& units, const std::string& serial);
   int findUnit();
   int enterUpdateMode();
   int sendFirmware();

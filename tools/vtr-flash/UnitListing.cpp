@@ -24,7 +24,7 @@ std::vector<tUnit> listFamilyUnits()
             !VTRUpdaterUpgradeLogic::isFamilyProductId(info.productId))
           return;
         units.push_back({info.serialNumber, info.manufacturer, info.product, info.vendorId, info.productId,
-                         info.revision, info.productId == Driver::dfuModeProductId(info.productId)});
+                         info.revision, info.productId == Driver::dfuModeProductId(info.productId), handle.path()});
       },
       nullptr);
   Bridge2::USBDeviceFilter filter = *family;

@@ -19,6 +19,7 @@ struct tUnit {
   uint16_t productId = 0;
   uint16_t release = 0;
   bool updateMode = false;
+  std::string path; // the device interface path: tells apart units that report one serial number
 };
 
 // In the order the system reports them (the last is the one a scan without --serial takes).
