@@ -24,7 +24,7 @@ TEST(PrintableText, EscapesWhatATerminalWouldObey)
       {"forged line", "Vantor\nvtr-flash: update successful", "Vantor\\x0Avtr-flash: update successful",
        "Vantor\\nvtr-flash: update successful"},
       {"tab and return", "a\tb\rc", "a\\x09b\\x0Dc", "a\\tb\\rc"},
-      {"backslash", "a\\x1B", "a\\\\x1B", "a\\\\x1B"},
+      {"backslash kept", "\\\\?\\usb#vid_ce1a", "\\\\?\\usb#vid_ce1a", "\\\\?\\usb#vid_ce1a"},
       {"DEL and NUL",
        std::string("a\x7F"
                    "b\0c",

@@ -46,10 +46,7 @@ std::string escaped(std::string_view text, bool tsv)
   for (size_t at = 0; at < text.size();) {
     const auto byte = static_cast<uint8_t>(text[at]);
     if (byte >= 0x20 && byte < 0x7F) {
-      if (byte == '\\')
-        out += "\\\\";
-      else
-        out += static_cast<char>(byte);
+      out += static_cast<char>(byte);
       ++at;
       continue;
     }

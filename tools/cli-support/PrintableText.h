@@ -10,8 +10,9 @@
 namespace Kelo::CliSupport {
 
 // For a terminal or a log: control characters (C0, DEL and the C1 range U+0080-U+009F, which
-// some terminals obey), bytes that are not UTF-8 and the backslash as \xHH (the backslash as
-// \\), so nothing the device sent can move the cursor, end a line or pass for an escape.
+// some terminals obey) and bytes that are not UTF-8 as \xHH, so nothing the device sent can move
+// the cursor or end a line. A backslash stays as it is (device paths are full of them), so a
+// device that spells "\x1B" itself reads like an escaped one, which is harmless.
 std::string printableText(std::string_view text);
 
 // For one field of tab-separated output: the same, with tab, line feed and carriage return

@@ -138,7 +138,7 @@ int FlashSession::findUnit()
   m_logic.getDeviceInfo(info, installed, updater, updateAvailable);
   const bool updateMode = m_logic.device().protocol() == Driver::Dfu::kProtocolDfuMode;
   m_report.unit = tUnit{info.serialNumber, info.manufacturer, info.product, info.vendorId,
-                        info.productId,    info.revision,     updateMode};
+                        info.productId,    info.revision,     updateMode,   m_logic.device().path()};
   m_report.releaseBefore = installed;
   say(fmt::format("found {}, serial number {}, firmware {} (this updater carries {})",
                   info.product.empty() ? "a controller" : CliSupport::printableText(info.product),
