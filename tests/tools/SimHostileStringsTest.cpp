@@ -46,8 +46,9 @@ TEST_F(SimHostileStrings, ToolsShowDeviceStringsEscaped)
     std::istringstream lines(output);
     for (std::string line; std::getline(lines, line);) {
       EXPECT_NE(line.rfind("vtr-flash: update successful", 0), 0u) << "a forged line: " << output;
-      if (c.tsv)
+      if (c.tsv) {
         EXPECT_EQ(std::count(line.begin(), line.end(), '\t'), 7) << line;
+      }
     }
   }
 }
