@@ -19,6 +19,7 @@ using namespace std::chrono_literals;
 
 namespace {
 const boost::chrono::milliseconds kJoinWait(500);
+constexpr auto kPauseSlice = 250ms;
 } // namespace
 
 // The kind-3 filter of the 49-key model's catalogue entry: the family's DFU interface class.
@@ -58,18 +59,37 @@ void VTRUpdaterUpgradeLogic::stopWorker()
 {
   if (!m_worker.joinable())
     return;
+  // Twice: nothing may outlive the logic, not even the unit's check of a complete image.
+  requestStop();
   requestStop();
   m_worker.join();
 }
 
 void VTRUpdaterUpgradeLogic::requestStop()
 {
-  if (!m_worker.joinable())
-    return;
   m_stopRequested = true;
-  m_device.requestStop();
+  if (!m_manifesting || ++m_stopRequests > 1)
+    m_device.requestStop();
   // The hold is the worker's only interruption point: the interruption waits there.
-  m_worker.interrupt();
+  if (m_worker.joinable())
+    m_worker.interrupt();
+}
+
+void VTRUpdaterUpgradeLogic::clearStopRequest()
+{
+  m_stopRequested = false;
+  m_stopRequests = 0;
+  m_device.clearStopRequest();
+}
+
+bool VTRUpdaterUpgradeLogic::pause(std::chrono::milliseconds length)
+{
+  while (length.count() > 0 && !m_stopRequested) {
+    const auto slice = std::min(length, std::chrono::milliseconds(kPauseSlice));
+    Orbis::Clock::sleepFor(slice);
+    length -= slice;
+  }
+  return !m_stopRequested;
 }
 
 bool VTRUpdaterUpgradeLogic::isFamilyProductId(uint16_t productId)
@@ -128,6 +148,18 @@ void VTRUpdaterUpgradeLogic::getDeviceInfo(Bridge2::USBDeviceInfo& info, std::st
   }
 }
 
+VTRUpdaterUpgradeLogic::tUnitState VTRUpdaterUpgradeLogic::unitState() const
+{
+  tUnitState state;
+  state.updater = revisionText(updaterFirmwareRevision);
+  if (m_device.isOpen()) {
+    state.info = m_device.info();
+    state.installed = revisionText(state.info.revision);
+    state.updateAvailable = state.info.revision < updaterFirmwareRevision;
+  }
+  return state;
+}
+
 bool VTRUpdaterUpgradeLogic::leaveUpdateModeWhenUpToDate()
 {
   if (!m_device.isOpen() || m_device.protocol() != Driver::Dfu::kProtocolDfuMode ||
@@ -147,9 +179,8 @@ bool VTRUpdaterUpgradeLogic::rebootIntoUpdateMode()
     return false;
   if (m_device.protocol() == Driver::Dfu::kProtocolDfuMode)
     return true;
-  if (!m_device.detach())
+  if (!m_device.detach() || !pause(5s))
     return false;
-  Orbis::Clock::sleepFor(5s);
   return m_device.reopenInDFUMode() && m_device.transferSize() != 0;
 }
 
@@ -167,7 +198,7 @@ bool VTRUpdaterUpgradeLogic::startUpdate(ResultCell& result)
     return false;
   }
   result = eRunning;
-  m_stopRequested = false;
+  clearStopRequest();
   boost::thread worker([this, &result] { runUpdate(result); });
   if (m_worker.joinable())
     m_worker.detach();
@@ -177,11 +208,21 @@ bool VTRUpdaterUpgradeLogic::startUpdate(ResultCell& result)
 
 void VTRUpdaterUpgradeLogic::runUpdate(ResultCell& result)
 {
-  m_lastFailure = {};
-  if (!m_device.isOpen() || m_device.protocol() != Driver::Dfu::kProtocolDfuMode) {
-    result = eNotInUpdateMode;
+  const int32_t code = transfer();
+  if (code == eNotInUpdateMode) {
+    result = code;
     return;
   }
+  // The hold is the worker's only interruption point: stopUpdate ends it without a result.
+  Orbis::Clock::interruptibleSleepFor(10s);
+  result = code;
+}
+
+int32_t VTRUpdaterUpgradeLogic::transfer()
+{
+  m_lastFailure = {};
+  if (!m_device.isOpen() || m_device.protocol() != Driver::Dfu::kProtocolDfuMode)
+    return eNotInUpdateMode;
   int32_t code = ePayloadMissing;
   if (const auto payload = m_payloadSource ? m_payloadSource() : std::nullopt) {
     Bridge2::DFUStatus status;
@@ -205,7 +246,11 @@ void VTRUpdaterUpgradeLogic::runUpdate(ResultCell& result)
       if (m_progressHandler && sent < total)
         m_progressHandler(sent, total);
     });
-    m_device.setManifestationHandler(m_restartWaitHandler);
+    m_device.setManifestationHandler([this](std::chrono::milliseconds bound) {
+      m_manifesting = true;
+      if (m_restartWaitHandler)
+        m_restartWaitHandler(bound);
+    });
     // A unit that an interrupted update left mid-download or in dfuERROR refuses the first
     // block: bring it to dfuIDLE first.
     Driver::Dfu::eState state{};
@@ -221,6 +266,7 @@ void VTRUpdaterUpgradeLogic::runUpdate(ResultCell& result)
       Orbis::trace("+Kelo.Update", "transfer failed " + Bridge2::describeDownloadFailure(m_lastFailure));
     m_device.setSentBytesHandler(nullptr);
     m_device.setManifestationHandler(nullptr);
+    m_manifesting = false;
     if (downloaded) {
       if (m_progressHandler)
         m_progressHandler(total, total);
@@ -232,9 +278,7 @@ void VTRUpdaterUpgradeLogic::runUpdate(ResultCell& result)
   }
   m_device.leaveDFUMode();
   m_device.close();
-  // The hold is the worker's only interruption point: stopUpdate ends it without a result.
-  Orbis::Clock::interruptibleSleepFor(10s);
-  result = code;
+  return code;
 }
 
 bool VTRUpdaterUpgradeLogic::isUpdateRunning()

@@ -39,6 +39,14 @@ public:
   };
 
   using ResultCell = std::atomic<int32_t>;
+
+  // The open unit as the views and lines show it.
+  struct tUnitState {
+    Bridge2::USBDeviceInfo info;  // revision 0 when no unit is open
+    std::string installed;        // its release ("1.8.0"); empty when no unit is open
+    std::string updater;          // the release this updater carries
+    bool updateAvailable = false; // a unit is open and runs an older release
+  };
   // Progress of the worker's download: payload bytes sent so far and the payload's size. Called on
   // the worker thread about once a megabyte, and once with sent == total when the download ended
   // without error.
@@ -63,7 +71,7 @@ public:
   // denied: on Linux, a unit connected without the udev rule that lets this user open it.
   bool accessDenied() const { return m_accessDenied; }
   // True when the device is open in DFU mode with a non-zero transfer size: detaches it, waits
-  // 5 s and finds it again by serial number (about 25 s at most).
+  // 5 s and finds it again by serial number (about 25 s at most; a stop request ends the waits).
   bool rebootIntoUpdateMode();
   // The same without the detach request, for a unit put into DFU mode by hand.
   bool reopenInUpdateMode();
@@ -71,6 +79,7 @@ public:
   // is not open in DFU mode.
   bool startUpdate(ResultCell& result);
   void getDeviceInfo(Bridge2::USBDeviceInfo& info, std::string& installed, std::string& updater, bool& updateAvailable);
+  tUnitState unitState() const;
   // True while the worker has not ended (waits up to 500 ms for it).
   bool isUpdateRunning();
   // Waits up to 500 ms for the worker, then interrupts it: the worker's final hold ends at once
@@ -79,9 +88,15 @@ public:
   // Returns at once; a running worker stops at the next block boundary as on destruction: the
   // download is aborted, the unit is told to leave update mode and closed, and the worker ends
   // without its hold and without writing its result. isUpdateRunning tells when it has ended.
+  // Once the image has been sent whole, the unit's check of it is left to finish (it is bounded,
+  // and cutting it off would throw the sent image away); a second request cuts it off too.
+  // Waits of the switch into update mode end at once.
   void requestStop();
-  // requestStop, then waits for the worker to end, so nothing writes into the result cell
-  // afterwards. Nothing when no worker runs.
+  bool stopRequested() const { return m_stopRequested; }
+  // Forgets an earlier stop request, for a new run.
+  void clearStopRequest();
+  // requestStop (twice, so a unit's check of the image is cut off too), then waits for the worker
+  // to end, so nothing writes into the result cell afterwards. Nothing when no worker runs.
   void stopWorker();
   // A unit found in update mode that already runs a release at least the updater's, with valid
   // firmware (dfuIDLE), is told to leave update mode, so it does not stay a bootloader, and is
@@ -89,9 +104,13 @@ public:
   // update.
   bool leaveUpdateModeWhenUpToDate();
   void onDeviceFound(const Bridge2::USBDeviceOSHandle& handle, const Bridge2::USBDeviceFilter& filter);
-  // The worker's body. Before the first block it brings the unit to dfuIDLE from whatever an
-  // interrupted update left it in.
+  // The worker's body: transfer, then the 10 s hold, then the result.
   void runUpdate(ResultCell& result);
+  // The transfer alone, on the calling thread: before the first block it brings the unit to
+  // dfuIDLE from whatever an interrupted update left it in; then it sends the image, lets the
+  // unit check it, tells it to leave update mode and closes it. Returns eTransferred or a
+  // failure code.
+  int32_t transfer();
 
   Bridge2::DFUDevice& device() { return m_device; }
   // Where and how the last transfer failed (step eNone when it did not); read it once the worker
@@ -100,10 +119,12 @@ public:
   void setPayloadSource(PayloadSource source);
   // Set before startUpdate; the worker calls it.
   void setProgressHandler(ProgressHandler handler) { m_progressHandler = std::move(handler); }
+  const ProgressHandler& progressHandler() const { return m_progressHandler; }
   void setRestartWaitHandler(RestartWaitHandler handler) { m_restartWaitHandler = std::move(handler); }
   // With a serial number, scans open only the family unit that reports it (and nothing when it is
   // absent); empty restores the default, the unit reported last.
   void setPreferredSerialNumber(std::string serialNumber) { m_preferredSerialNumber = std::move(serialNumber); }
+  const std::string& preferredSerialNumber() const { return m_preferredSerialNumber; }
 
   // The catalogue's filter for the family's DFU interface class; null when the catalogue has none.
   static const Bridge2::USBDeviceFilter* familyFilter();
@@ -112,6 +133,9 @@ public:
   static bool isFamilyProductId(uint16_t productId);
 
 private:
+  // Sleeps in slices short enough to notice a stop request; false when one came.
+  bool pause(std::chrono::milliseconds length);
+
   Bridge2::DFUDevice m_device;
   boost::thread m_worker;
   PayloadSource m_payloadSource;
@@ -120,6 +144,9 @@ private:
   RestartWaitHandler m_restartWaitHandler;
   std::string m_preferredSerialNumber;
   std::atomic<bool> m_stopRequested{false};
+  // From the moment the image has been sent whole until the transfer ends: a stop request waits.
+  std::atomic<bool> m_manifesting{false};
+  std::atomic<int> m_stopRequests{0};
   bool m_accessDenied = false;
   Bridge2::tDownloadFailure m_lastFailure; // written by the worker before its result
 };

@@ -172,9 +172,12 @@ bool DFUDevice::reopenInDFUMode()
       findDeviceFilter(saved.vendorId, Driver::runTimeProductId(saved.productId), eFilterKindDfu);
   if (!catalogued)
     return false;
+  // The waits end early on a stop request: a person who gives up while the unit switches
+  // should not wait for the rounds to run out.
   if (isOpen()) {
     close();
-    Orbis::Clock::sleepFor(5s);
+    if (!pause(5s))
+      return false;
   }
 
   USBDeviceFilter filter = *catalogued;
@@ -196,7 +199,8 @@ bool DFUDevice::reopenInDFUMode()
       nullptr);
 
   for (int attempt = 0; attempt < kReopenAttempts; ++attempt) {
-    Orbis::Clock::sleepFor(1s);
+    if (!pause(1s))
+      return false;
     factory.enumerate(filter, false);
     factory.stop();
     if (isOpen())

@@ -36,7 +36,8 @@ public:
   // DFU 1.1 §5.1: DFU_DETACH. Does not wait and does not close the device.
   bool detach();
   // Closes the unit (waiting 5 s) and finds it again in DFU mode by its serial number, trying
-  // once a second up to 15 times. True when the object ends open on it.
+  // once a second up to 15 times. True when the object ends open on it; false at once on a stop
+  // request.
   bool reopenInDFUMode();
   // DFU 1.1 §7.1: sends the image in blocks of transferSize, the final empty block, and waits for
   // manifestation. False with the reason in status.bStatus, and where and how it ended in
@@ -65,6 +66,8 @@ public:
   // within a quarter of a second (from any thread); the flag holds until the next download or
   // recovery starts.
   void requestStop() { m_stopRequested = true; }
+  // Forgets a stop request, for a new run on the same device.
+  void clearStopRequest() { m_stopRequested = false; }
   bool stopRequested() const { return m_stopRequested; }
 
   // The longest the unit may keep a wait going, derived from the time it announced for it

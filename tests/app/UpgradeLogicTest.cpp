@@ -290,6 +290,12 @@ TEST_F(UpgradeLogic, StoppingOrDestroyingMidWaitEndsTheWorkerWithinAQuarterSecon
       destroyer.join();
     } else {
       logic->requestStop();
+      if (c.unitState == Driver::Dfu::eState::eDfuManifest) {
+        // The image is there whole: the unit's check of it is left to finish, unless asked again.
+        manual.advance(250ms);
+        EXPECT_TRUE(logic->isUpdateRunning());
+        logic->requestStop();
+      }
       manual.advance(250ms); // one slice of the wait
       EXPECT_FALSE(logic->isUpdateRunning());
     }
