@@ -92,8 +92,9 @@ X11Window::X11Window(X11Platform& platform, const tNativeWindowParameters& param
     Xutf8SetWMProperties(m_display, m_window, m_title.c_str(), m_title.c_str(), nullptr, 0, nullptr, &wmHints,
                          &classHint);
     setTitle(m_title);
-    Atom deleteWindow = m_platform.atom("WM_DELETE_WINDOW");
-    XSetWMProtocols(m_display, m_window, &deleteWindow, 1);
+    // _NET_WM_PING lets a desktop tell a live window from a hung one.
+    Atom protocols[] = {m_platform.atom("WM_DELETE_WINDOW"), m_platform.atom("_NET_WM_PING")};
+    XSetWMProtocols(m_display, m_window, protocols, 2);
     const long pid = long(getpid());
     XChangeProperty(m_display, m_window, m_platform.atom("_NET_WM_PID"), XA_CARDINAL, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(&pid), 1);

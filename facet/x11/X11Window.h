@@ -74,6 +74,8 @@ private:
   bool hasState(const char* state) const;
   void setSizeHints();
   void handleButton(const XButtonEvent& event);
+  // Sends a window manager's _NET_WM_PING back to the root window: the loop is alive.
+  void answerPing(const XClientMessageEvent& ping);
   bool isChild(Window child) const;
 
   X11Platform& m_platform;

@@ -19,6 +19,15 @@ int X11Window::facetButtonOf(unsigned int button)
   }
 }
 
+void X11Window::answerPing(const XClientMessageEvent& ping)
+{
+  XEvent reply{};
+  reply.xclient = ping;
+  reply.xclient.window = DefaultRootWindow(m_display);
+  XSendEvent(m_display, reply.xclient.window, False, SubstructureNotifyMask | SubstructureRedirectMask, &reply);
+  XFlush(m_display);
+}
+
 void X11Window::handleButton(const XButtonEvent& event)
 {
   const uint32_t modifiers = X11Keyboard::modifiersOf(event.state);
@@ -111,6 +120,9 @@ void X11Window::handle(XEvent& event)
     if (event.xclient.message_type == m_platform.atom("WM_PROTOCOLS") &&
         Atom(event.xclient.data.l[0]) == m_platform.atom("WM_DELETE_WINDOW"))
       m_events.windowCloseRequested();
+    else if (event.xclient.message_type == m_platform.atom("WM_PROTOCOLS") &&
+             Atom(event.xclient.data.l[0]) == m_platform.atom("_NET_WM_PING"))
+      answerPing(event.xclient);
     break;
   case ButtonPress:
   case ButtonRelease: handleButton(event.xbutton); break;
