@@ -27,6 +27,7 @@ FirmwareUpdaterApp::~FirmwareUpdaterApp()
     m_window->destroy();
     m_window.reset();
   }
+  m_unitWatch.stop();
   aboutHook.clear();
   m_wizard.reset();
 }
@@ -47,9 +48,15 @@ bool FirmwareUpdaterApp::init()
   // QUIT and FINISH go through the quit query like a close request of the window.
   m_wizard->setQuitOperation([this] { quit(); });
   m_wizard->setAccessDeniedOperation(info.accessDenied);
+  m_wizard->setSession(info.session);
   // The first scan runs here, so a connected controller is found before the window shows.
-  m_wizard->setCallbacks(info.scan, info.rebootIntoUpdateMode, info.reopenInUpdateMode, info.startUpdate,
-                         info.getDeviceInfo);
+  m_wizard->setCallbacks(info.scan, info.getDeviceInfo);
+  // Plugging and unplugging need no RESCAN.
+  m_unitWatch.start([this](const std::string&) { m_wizard->onUnitArrived(); },
+                    [this](const std::string& path) {
+                      if (m_appInfo->isOpenUnit && m_appInfo->isOpenUnit(path))
+                        m_wizard->onUnitRemoved();
+                    });
 
   m_window = std::make_unique<Trellis::Window<Facet::StandaloneWindow>>();
   m_window->setRootWidget(m_wizard, Trellis::InternedName("FirmwareUpdaterMainWidget"));

@@ -2,6 +2,7 @@
 // The updater's application object: checks that no other copy runs, loads the style sheet,
 // creates the wizard and the one fixed-size window, and answers the quit query.
 
+#include "app/UnitWatch.h"
 #include "facet/loop/Application.h"
 #include "facet/window/StandaloneWindow.h"
 #include "trellis/Window.h"
@@ -39,6 +40,7 @@ private:
   UpdaterAppInfo* m_appInfo;
   std::shared_ptr<UpdateWizardMainWidget> m_wizard;
   std::unique_ptr<Trellis::Window<Facet::StandaloneWindow>> m_window;
+  UnitWatch m_unitWatch;
 };
 
 } // namespace Kelo

@@ -147,6 +147,9 @@ void UpdateWizardMainWidget::buildInfoPanel(Bar& bodyPanel)
   // The height follows the number of lines instead of cutting lines off.
   m_infoLabel->setAutoHeight(true);
   labelBar->addChild(m_infoLabel, "FirmwareUpdaterInfoPanelLabel");
+  // How far the transfer is, under the message while Updating shows.
+  m_progressLabel = addLabel(*labelBar, "FirmwareUpdaterInfoPanelProgress", "");
+  m_progressLabel->setVisible(false);
 }
 
 void UpdateWizardMainWidget::buildButtonPanel(Bar& bodyPanel)
@@ -193,14 +196,9 @@ void UpdateWizardMainWidget::buildOverlay()
     addLabel(*contributors, "FirmwareUpdaterAboutContributorsLine", *line)->setEnabled(false);
 }
 
-void UpdateWizardMainWidget::setCallbacks(ScanOperation scan, RebootOperation rebootIntoUpdateMode,
-                                          ReopenOperation reopenInUpdateMode, StartUpdateOperation startUpdate,
-                                          DeviceInfoOperation getDeviceInfo)
+void UpdateWizardMainWidget::setCallbacks(ScanOperation scan, DeviceInfoOperation getDeviceInfo)
 {
   m_scan = std::move(scan);
-  m_rebootIntoUpdateMode = std::move(rebootIntoUpdateMode);
-  m_reopenInUpdateMode = std::move(reopenInUpdateMode);
-  m_startUpdate = std::move(startUpdate);
   m_getDeviceInfo = std::move(getDeviceInfo);
   showConnect();
   m_state = eConnect;
@@ -209,8 +207,8 @@ void UpdateWizardMainWidget::setCallbacks(ScanOperation scan, RebootOperation re
 
 void UpdateWizardMainWidget::onQuit()
 {
-  // The worker owns the device while the image is sent; leaving is the quit query's question.
-  if (m_state == eUpdating)
+  // The worker owns the device while the session runs; leaving is the quit query's question.
+  if (m_state == eUpdating || m_sessionActive)
     return;
   if (m_quit)
     m_quit();
@@ -250,7 +248,13 @@ void UpdateWizardMainWidget::centreMessage()
   const int32_t height = m_infoLabel->getHeight();
   if (height == 0)
     return;
-  m_infoLabel->setPosition(0, ((m_infoPanel->getHeight() - height) >> 1) - m_infoLabel->getMargins().top);
+  // The progress line, when shown, goes right under the message, and the two are centred together.
+  const bool progress = m_progressLabel->isVisible();
+  const int32_t progressHeight = progress ? m_progressLabel->getHeight() : 0;
+  const int32_t top = ((m_infoPanel->getHeight() - height - progressHeight) >> 1) - m_infoLabel->getMargins().top;
+  m_infoLabel->setPosition(0, top);
+  if (progress)
+    m_progressLabel->setPosition(0, top + m_infoLabel->getMargins().top + height);
 }
 
 } // namespace Kelo

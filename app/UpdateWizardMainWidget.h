@@ -2,11 +2,14 @@
 // The whole content of the updater's window: a title bar with the About button, the firmware
 // panel (revisions, serial number, the model's picture), the information panel (icon, busy
 // wheel, message) and the two buttons, with the About overlay above them. The widget runs the
-// update state machine on top of the upgrade logic's five operations and turns each state into
-// a view; its look comes from the style sheet, steered through ids, classes and attributes.
-// Everything runs on the user-interface thread; only the result cell is written by the worker.
+// update state machine on top of the upgrade logic's scan and an update session, and turns each
+// state into a view; its look comes from the style sheet, steered through ids, classes and
+// attributes. Everything runs on the user-interface thread: the session's waits run on its
+// worker, and the wizard takes the session's events on each tick.
 
+#include "app/IUpdateSession.h"
 #include "bridge2/USBDeviceInfo.h"
+#include "orbis/Clock.h"
 #include "trellis/widgets/Bar.h"
 
 #include <boost/function.hpp>
@@ -14,6 +17,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace Kelo::Trellis {
@@ -30,9 +34,6 @@ class UpdateWizardMainWidget : public Trellis::Bar {
 public:
   // The upgrade logic's operations, as the application record binds them.
   using ScanOperation = boost::function<bool()>;
-  using RebootOperation = boost::function<bool()>;
-  using ReopenOperation = boost::function<bool()>;
-  using StartUpdateOperation = boost::function<bool(std::atomic<int32_t>&)>;
   using DeviceInfoOperation = boost::function<void(Bridge2::USBDeviceInfo&, std::string&, std::string&, bool&)>;
   // The application's quit operation (which asks the quit query first).
   using QuitOperation = boost::function<void()>;
@@ -49,11 +50,10 @@ public:
     eFailed = 6,
   };
 
-  // One tick is 40 ms: the result cell is polled every tick while the image is sent and every
-  // second while the controller reboots, for at most this many steps before asking the user.
-  static constexpr int32_t kTransferTicks = 1;
-  static constexpr int32_t kRebootWaitTicks = 25;
-  static constexpr int32_t kRebootWaitSteps = 300;
+  // One tick is 40 ms: the session's events are taken every tick while it runs.
+  static constexpr int32_t kSessionTicks = 1;
+  // The progress line changes at most this often.
+  static constexpr auto kProgressPeriod = std::chrono::milliseconds(500);
   // The About overlay keeps an area of this size in its middle for its panel.
   static constexpr int32_t kAboutWidth = 450;
   static constexpr int32_t kAboutHeight = 274;
@@ -69,8 +69,9 @@ public:
   ~UpdateWizardMainWidget() override;
 
   // Stores the operations, shows Connect and runs the first scan at once.
-  void setCallbacks(ScanOperation scan, RebootOperation rebootIntoUpdateMode, ReopenOperation reopenInUpdateMode,
-                    StartUpdateOperation startUpdate, DeviceInfoOperation getDeviceInfo);
+  void setCallbacks(ScanOperation scan, DeviceInfoOperation getDeviceInfo);
+  // What UPDATE and RETRY start; without one they fail at once.
+  void setSession(IUpdateSession* session) { m_session = session; }
   // What QUIT (and FINISH) calls outside Updating; without one they do nothing.
   void setQuitOperation(QuitOperation quit) { m_quit = std::move(quit); }
   // Asked after a scan that found nothing; without one, Connect always asks for a controller.
@@ -84,8 +85,14 @@ public:
   void showAbout();
   void hideAbout();
 
-  // The timer step of Updating: polls the result cell, turns the wheel, waits for the reboot.
+  // The timer step while a session runs: takes its events, turns the wheel.
   void onTimer() override;
+  // A unit of the family arrived: in Connect, it is looked for at once.
+  void onUnitArrived();
+  // The unit shown left: in UpToDate and UpdateAvailable, back to Connect.
+  void onUnitRemoved();
+  // From UPDATE or RETRY until the session's end.
+  bool sessionActive() const { return m_sessionActive; }
   // The bar layout, then the message centred vertically in the information panel.
   void onGeometryChanged() override;
 
@@ -98,7 +105,8 @@ public:
   void showUpdating();
   void showUpdateModeFailed();
   void showSucceeded();
-  void showFailed();
+  // `retry`: the unit is still attached, so RETRY is offered beside QUIT.
+  void showFailed(bool retry = false);
 
   int32_t getState() const { return m_state; }
   int32_t getUpdateResult() const { return m_updateResult.load(std::memory_order_acquire); }
@@ -115,6 +123,7 @@ public:
   const std::shared_ptr<Trellis::Bar>& infoPanel() const { return m_infoPanel; }
   const std::shared_ptr<Trellis::Label>& infoIcon() const { return m_infoIcon; }
   const std::shared_ptr<Trellis::MultilineLabel>& infoLabel() const { return m_infoLabel; }
+  const std::shared_ptr<Trellis::Label>& progressLabel() const { return m_progressLabel; }
   const std::shared_ptr<Trellis::Button>& actionButton() const { return m_actionButton; }
   const std::shared_ptr<Trellis::Button>& quitButton() const { return m_quitButton; }
   const std::shared_ptr<Trellis::Button>& overlay() const { return m_overlay; }
@@ -155,10 +164,13 @@ private:
   // The model's picture from the product id's family member.
   void showModel(uint16_t productId);
   void showRebootWait();
+  // The progress line under the message; empty hides it.
+  void setProgressText(const std::string& text);
+  void showProgress(uint64_t sent, uint64_t total, double seconds);
 
-  // Running Updating's entry step: start the worker, or fail with the code it wrote.
-  void enterUpdating();
-  void onTransferDone();
+  // UPDATE and RETRY: the Updating look at once, the state as it is until the session says more.
+  void startSession(IUpdateSession::eStart how);
+  void onSessionEvent(const tUpdateSessionEvent& event);
 
   // Keeps the message in the middle of the information panel; runs after every update, since
   // the label's height follows its number of lines and the label bar puts it back at its top.
@@ -191,6 +203,7 @@ private:
   std::shared_ptr<Trellis::Bar> m_infoPanel;
   std::shared_ptr<Trellis::Label> m_infoIcon;
   std::shared_ptr<Trellis::MultilineLabel> m_infoLabel;
+  std::shared_ptr<Trellis::Label> m_progressLabel;
   std::shared_ptr<Trellis::Bar> m_buttonPanel;
   std::shared_ptr<Trellis::Button> m_actionButton;
   std::shared_ptr<Trellis::Button> m_quitButton;
@@ -204,15 +217,16 @@ private:
   std::shared_ptr<SpinningProgressWheel> m_wheel;
 
   ScanOperation m_scan;
-  RebootOperation m_rebootIntoUpdateMode;
-  ReopenOperation m_reopenInUpdateMode;
-  StartUpdateOperation m_startUpdate;
   DeviceInfoOperation m_getDeviceInfo;
+  IUpdateSession* m_session = nullptr;
 
   int32_t m_state = eConnect;
-  // Written once by the worker thread, read whole on every tick.
+  bool m_sessionActive = false;
+  bool m_retryOffered = false;
+  // The transfer's code once the session reported it; shown by Failed's message.
   std::atomic<int32_t> m_updateResult{0};
   int32_t m_rebootWaitCount = 0;
+  std::optional<Orbis::IClock::time_point> m_progressShownAt;
 
   QuitOperation m_quit;
   AccessDeniedOperation m_accessDenied;

@@ -1,8 +1,12 @@
-// The update state machine: what the action button does in each state, Updating's entry step,
-// and the timer that polls the worker's result and waits for the controller to come back.
+// The update state machine: what the action button does in each state, and how the session's
+// events move the wizard through Updating to its end. The session waits on its worker; the
+// wizard only takes its events on each tick, so the window stays alive throughout.
 #include "app/SpinningProgressWheel.h"
 #include "app/UpdateWizardMainWidget.h"
 #include "orbis/MessageBox.h"
+#include "trellis/widgets/Label.h"
+
+#include <fmt/format.h>
 
 namespace Kelo {
 
@@ -10,10 +14,16 @@ namespace {
 // Ends with a left double quotation mark after the question mark (91 bytes).
 constexpr const char* kRebootWaitQuestion =
     "Your device is taking a long time to reconnect, would you like to try for another 5 min?\xE2\x80\x9C";
+// U+2026, the ellipsis.
+constexpr const char* kFinishing = "finishing\xE2\x80\xA6";
+// Before this much of the transfer, a time left would be a guess.
+constexpr double kShortestEstimate = 2.0;
 } // namespace
 
 void UpdateWizardMainWidget::onAction()
 {
+  if (m_sessionActive)
+    return;
   switch (m_state) {
   case eConnect: {
     if (!m_scan()) {
@@ -36,84 +46,124 @@ void UpdateWizardMainWidget::onAction()
       showUpToDate();
     return;
   }
-  case eUpdateAvailable:
-    if (m_rebootIntoUpdateMode())
-      enterUpdating();
-    else
-      showUpdateModeFailed();
+  case eUpdateAvailable: startSession(IUpdateSession::eStart::eSwitch); return;
+  case eUpdateModeFailed: startSession(IUpdateSession::eStart::eReopen); return;
+  case eFailed:
+    if (m_retryOffered)
+      startSession(IUpdateSession::eStart::eRescan);
     return;
-  case eUpdateModeFailed: {
-    // A unit power-cycled by hand may already wait in update mode; otherwise detach it again.
-    bool inUpdateMode = m_reopenInUpdateMode();
-    if (!inUpdateMode) {
-      m_scan();
-      inUpdateMode = m_rebootIntoUpdateMode();
-    }
-    if (inUpdateMode)
-      enterUpdating();
-    return;
-  }
   default: return;
   }
 }
 
-void UpdateWizardMainWidget::enterUpdating()
+void UpdateWizardMainWidget::onUnitArrived()
 {
-  showUpdating();
+  if (m_state == eConnect && !m_sessionActive)
+    onAction();
+}
+
+void UpdateWizardMainWidget::onUnitRemoved()
+{
+  if ((m_state == eUpToDate || m_state == eUpdateAvailable) && !m_sessionActive)
+    showConnect();
+}
+
+void UpdateWizardMainWidget::startSession(IUpdateSession::eStart how)
+{
   m_updateResult.store(0, std::memory_order_release);
   m_rebootWaitCount = 0;
-  if (m_startUpdate(m_updateResult))
-    setTimer(kTransferTicks);
-  else
+  m_retryOffered = false;
+  if (!m_session || !m_session->start(how)) {
+    m_updateResult.store(-1, std::memory_order_release);
     showFailed();
+    return;
+  }
+  m_sessionActive = true;
+  // The look of Updating from the click on; the state follows the session's events.
+  const int32_t state = m_state;
+  showUpdating();
+  m_state = state;
+  setTimer(kSessionTicks);
 }
 
 void UpdateWizardMainWidget::onTimer()
 {
-  if (m_state != eUpdating)
+  if (!m_sessionActive)
     return;
-  const int32_t result = m_updateResult.load(std::memory_order_acquire);
-  if (result == 0) {
-    m_wheel->onTimer();
-    setTimer(kTransferTicks);
-  } else if (result < 0) {
-    showFailed();
-  } else {
-    onTransferDone();
+  for (const tUpdateSessionEvent& event : m_session->takeEvents())
+    onSessionEvent(event);
+  if (!m_sessionActive)
+    return;
+  m_wheel->onTimer();
+  setTimer(kSessionTicks);
+}
+
+void UpdateWizardMainWidget::onSessionEvent(const tUpdateSessionEvent& event)
+{
+  using Event = tUpdateSessionEvent;
+  switch (event.kind) {
+  case Event::eSwitching: return;
+  case Event::eInUpdateMode: showUpdating(); return;
+  case Event::eProgress: showProgress(event.sent, event.total, event.seconds); return;
+  case Event::eFinishing:
+  case Event::eSent: setProgressText(kFinishing); return;
+  case Event::eTransferEnded: m_updateResult.store(event.code, std::memory_order_release); return;
+  case Event::eLooking:
+    m_rebootWaitCount = event.count;
+    if (event.count == 1 && m_updateResult.load(std::memory_order_acquire) > 0)
+      showRebootWait();
+    setProgressText(kFinishing);
+    return;
+  case Event::eQuestion:
+    m_rebootWaitCount = event.count;
+    m_session->answer(Orbis::showMessageBox(kRebootWaitQuestion, Orbis::eButtonsYesNo, Orbis::eYes, Orbis::eIconNone,
+                                            nullptr) == Orbis::eYes);
+    return;
+  case Event::eBack: showDeviceInfo(event.unit, event.release, m_updaterRevisionValue->getText()); return;
+  case Event::eEnded:
+    m_sessionActive = false;
+    setProgressText("");
+    switch (event.outcome) {
+    case Event::eUpdated: showSucceeded(); return;
+    case Event::eNoUpdateMode: showUpdateModeFailed(); return;
+    // The program is ending; its last view stays.
+    case Event::eStopped: return;
+    default: showFailed(event.unitPresent); return;
+    }
   }
 }
 
-void UpdateWizardMainWidget::onTransferDone()
+void UpdateWizardMainWidget::setProgressText(const std::string& text)
 {
-  if (m_scan()) {
-    Bridge2::USBDeviceInfo info;
-    std::string installed;
-    std::string updater;
-    bool updateAvailable = false;
-    m_getDeviceInfo(info, installed, updater, updateAvailable);
-    showDeviceInfo(info, installed, updater);
-    if (installed == updater)
-      showSucceeded();
-    else
-      showFailed();
+  if (text.empty()) {
+    m_progressShownAt.reset();
+    if (m_progressLabel->isVisible())
+      m_progressLabel->setVisible(false);
     return;
   }
-  if (m_rebootWaitCount < kRebootWaitSteps) {
-    if (m_rebootWaitCount == 0)
-      showRebootWait();
-    ++m_rebootWaitCount;
-    m_wheel->onTimer();
-    setTimer(kRebootWaitTicks);
+  if (m_progressLabel->getText() != text)
+    m_progressLabel->setText(text);
+  if (!m_progressLabel->isVisible())
+    m_progressLabel->setVisible(true);
+  centreMessage();
+}
+
+void UpdateWizardMainWidget::showProgress(uint64_t sent, uint64_t total, double seconds)
+{
+  if (total == 0)
     return;
-  }
-  if (Orbis::showMessageBox(kRebootWaitQuestion, Orbis::eButtonsYesNo, Orbis::eYes, Orbis::eIconNone, nullptr) ==
-      Orbis::eYes) {
-    // The question counts as the first step of the next wait.
-    m_rebootWaitCount = 1;
-    setTimer(kRebootWaitTicks);
-  } else {
-    showFailed();
-  }
+  const auto now = Orbis::Clock::now();
+  if (m_progressShownAt && now - *m_progressShownAt < kProgressPeriod)
+    return;
+  m_progressShownAt = now;
+  const auto percent = unsigned(sent * 100 / total);
+  if (seconds < kShortestEstimate || sent == 0)
+    return setProgressText(fmt::format("{} %", percent));
+  const double left = double(total - sent) * seconds / double(sent);
+  // U+00B7, the middle dot, between the two figures.
+  if (left < 60)
+    return setProgressText(fmt::format("{} % \xC2\xB7 less than a minute left", percent));
+  setProgressText(fmt::format("{} % \xC2\xB7 about {} min left", percent, unsigned(left / 60 + 0.5)));
 }
 
 } // namespace Kelo

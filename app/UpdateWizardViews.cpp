@@ -85,7 +85,9 @@ void UpdateWizardMainWidget::show(const tView& view)
 
   if (view.wheelRunning) {
     m_wheel->setVisible(true);
-    m_wheel->start();
+    // Updating shows from the click on; the session's switch does not start the wheel over.
+    if (!m_wheel->isRunning())
+      m_wheel->start();
   } else {
     m_wheel->setVisible(false);
     m_wheel->stop();
@@ -160,13 +162,15 @@ void UpdateWizardMainWidget::showSucceeded()
         "success", false, true, false, eFocus::eQuit});
 }
 
-void UpdateWizardMainWidget::showFailed()
+void UpdateWizardMainWidget::showFailed(bool retry)
 {
+  // With the unit still attached, running the update again brings it back: RETRY offers that.
+  m_retryOffered = retry;
   show({eFailed,
         "An error occurred while updating your %1% (error %2%). Please disconnect the %1%, unpower it and quit the "
         "%3%. Then reconnect the %1%, restart %3% and try performing the update again. Alternatively contact the "
         "Kelo Technical Support.",
-        eLook::eError, nullptr, true, nullptr, nullptr, false, true, false, eFocus::eQuit});
+        eLook::eError, retry ? "RETRY" : nullptr, true, nullptr, nullptr, false, true, false, eFocus::eQuit});
 }
 
 void UpdateWizardMainWidget::showRebootWait()

@@ -1,5 +1,6 @@
 #include "app/UpdaterAppInfo.h"
 
+#include "app/IUpdateSession.h"
 #include "app/VTRUpdaterUpgradeLogic.h"
 #include "app/VersionResource.h"
 
@@ -36,6 +37,14 @@ UpdaterAppInfo::UpdaterAppInfo(VTRUpdaterUpgradeLogic& logic)
   windowCreated = &ignoreWindowCreated;
   stopUpdate = boost::bind(&VTRUpdaterUpgradeLogic::stopUpdate, &logic);
   accessDenied = boost::bind(&VTRUpdaterUpgradeLogic::accessDenied, &logic);
+  isOpenUnit = [&logic](const std::string& path) { return logic.device().isOpen() && logic.device().path() == path; };
+}
+
+void UpdaterAppInfo::useSession(IUpdateSession& updateSession)
+{
+  session = &updateSession;
+  isUpdateRunning = [&updateSession] { return updateSession.running(); };
+  stopUpdate = [&updateSession] { updateSession.requestStop(); };
 }
 
 } // namespace Kelo

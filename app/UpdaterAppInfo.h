@@ -18,12 +18,15 @@ namespace Facet {
 class WindowBase;
 }
 
+class IUpdateSession;
 class VTRUpdaterUpgradeLogic;
 
 struct UpdaterAppInfo {
   // Built with the fixed texts and callables bound to `logic`; the version comes from the
   // executable's version resource when it has one.
   explicit UpdaterAppInfo(VTRUpdaterUpgradeLogic& logic);
+  // The window updates through `session`: the quit query asks about it and stops it.
+  void useSession(IUpdateSession& session);
 
   std::string productName = "VANTOR";
   std::string productCode = "VTR";
@@ -52,6 +55,9 @@ struct UpdaterAppInfo {
   boost::function<void()> stopUpdate;
   // Whether the last scan met a unit this user may not open (Linux: no udev rule).
   boost::function<bool()> accessDenied;
+  // Whether the device path names the unit the logic has open.
+  boost::function<bool(const std::string&)> isOpenUnit;
+  IUpdateSession* session = nullptr;
 };
 
 } // namespace Kelo

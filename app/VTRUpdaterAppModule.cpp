@@ -1,6 +1,7 @@
 #include "app/VTRUpdaterAppModule.h"
 
 #include "app/FirmwareUpdaterApp.h"
+#include "app/UpdateSession.h"
 #include "app/UpdaterAppInfo.h"
 #include "app/VTRUpdaterUpgradeLogic.h"
 #include "facet/Init.h"
@@ -21,12 +22,15 @@ VTRUpdaterAppModule::VTRUpdaterAppModule() = default;
 
 VTRUpdaterAppModule::~VTRUpdaterAppModule()
 {
-  // An application still attached goes first, with the wizard that owns the result cell; the
-  // worker must have stopped before that.
+  // An application still attached goes first, with the wizard that takes the session's events;
+  // the worker must have stopped before that.
+  if (m_session)
+    m_session->stop();
   if (m_logic)
     m_logic->stopWorker();
   detachApplication();
   m_appInfo.reset();
+  m_session.reset();
   m_logic.reset();
 }
 
@@ -38,7 +42,9 @@ bool VTRUpdaterAppModule::init()
   // A skin folder beside the program (or in the current folder) wins over the built-in look.
   Trellis::setSkinLookup(true);
   m_logic = std::make_unique<VTRUpdaterUpgradeLogic>();
+  m_session = std::make_unique<UpdateSession>(*m_logic);
   m_appInfo = std::make_unique<UpdaterAppInfo>(*m_logic);
+  m_appInfo->useSession(*m_session);
   return attachApplication(new FirmwareUpdaterApp(m_appInfo.get()));
 }
 
@@ -47,7 +53,9 @@ void VTRUpdaterAppModule::shutdown(bool /*initSucceeded*/)
   // Whatever ended the loop (the quit question, the window closed, the display lost), the
   // worker writes into the wizard's result cell: stop it at a block boundary and wait for it
   // before the wizard goes with the application.
-  const bool updating = m_logic && m_logic->isUpdateRunning();
+  const bool updating = (m_session && m_session->running()) || (m_logic && m_logic->isUpdateRunning());
+  if (m_session)
+    m_session->stop();
   if (m_logic)
     m_logic->stopWorker();
   // Nobody may be looking at the window any more: say on standard error why the program ended
@@ -60,6 +68,7 @@ void VTRUpdaterAppModule::shutdown(bool /*initSucceeded*/)
                  sigabbrev_np(terminationSignal()), stopped);
   detachApplication();
   m_appInfo.reset();
+  m_session.reset();
   m_logic.reset();
   Trellis::Exit();
   Facet::Exit();

@@ -1,6 +1,6 @@
 #pragma once
 // The updater's application module: starts Orbis, Facet and Trellis, creates the upgrade logic,
-// the application record and the application object, and tears all of it down in the reverse
+// its update session, the application record and the application object, and tears all of it down in the reverse
 // order. Exactly one exists, a global object of the program.
 
 #include "facet/loop/AppModule.h"
@@ -9,6 +9,7 @@
 
 namespace Kelo {
 
+class UpdateSession;
 class VTRUpdaterUpgradeLogic;
 struct UpdaterAppInfo;
 
@@ -23,9 +24,11 @@ public:
 
   VTRUpdaterUpgradeLogic* logic() const { return m_logic.get(); }
   UpdaterAppInfo* appInfo() const { return m_appInfo.get(); }
+  UpdateSession* session() const { return m_session.get(); }
 
 private:
   std::unique_ptr<VTRUpdaterUpgradeLogic> m_logic;
+  std::unique_ptr<UpdateSession> m_session;
   std::unique_ptr<UpdaterAppInfo> m_appInfo;
 };
 

@@ -31,11 +31,7 @@ std::shared_ptr<UpdateWizardMainWidget> makeWizard()
   auto wizard = std::make_shared<UpdateWizardMainWidget>("VANTOR", "VTR", "VTR", "VTR Updater", "VANTOR UPDATER",
                                                          "\xC2\xA9 2026 Kelo", "3.24.0", "Firmware", "Device access",
                                                          "User interface", "Quality", "");
-  wizard->setCallbacks([] { return true; }, [] { return true; }, [] { return true; },
-                       [](std::atomic<int32_t>& result) {
-                         result.store(0);
-                         return true;
-                       },
+  wizard->setCallbacks([] { return true; },
                        [](Bridge2::USBDeviceInfo& info, std::string& installed, std::string& updater, bool& available) {
                          info.productId = 0x4C50;
                          info.serialNumber = "VT61-000123";

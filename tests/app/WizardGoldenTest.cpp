@@ -56,6 +56,14 @@ const GoldenView kViews[] = {
        toUpdating(w, l, win);
        l.connected = false;
        l.finishWorker(1);
+       l.report({.kind = tUpdateSessionEvent::eLooking, .count = 1});
+       win.settle();
+     }},
+    // The transfer a third of the way through, with the time left.
+    {"updatingprogress",
+     [](Wizard& w, FakeLogic& l, WizardWindow& win) {
+       toUpdating(w, l, win);
+       l.report({.kind = tUpdateSessionEvent::eProgress, .sent = 37, .total = 100, .seconds = 403});
        win.settle();
      }},
 };

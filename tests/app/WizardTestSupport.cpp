@@ -41,32 +41,64 @@ void FakeLogic::connect(uint16_t productId, uint16_t release, std::string serial
   updateAvailable = release < kUpdaterRevision;
 }
 
+bool FakeLogic::start(eStart how)
+{
+  if (active)
+    return false;
+  active = true;
+  report({.kind = tUpdateSessionEvent::eSwitching});
+  // As the session switches: a reopen first after a failed switch, a detach otherwise.
+  bool inUpdateMode = false;
+  if (how == eStart::eReopen) {
+    ++reopens;
+    inUpdateMode = reopenAnswer;
+  }
+  if (!inUpdateMode) {
+    ++reboots;
+    inUpdateMode = rebootAnswer;
+  }
+  if (!inUpdateMode) {
+    report({.kind = tUpdateSessionEvent::eEnded, .outcome = tUpdateSessionEvent::eNoUpdateMode});
+    return true;
+  }
+  report({.kind = tUpdateSessionEvent::eInUpdateMode, .transferSize = 4096});
+  ++starts;
+  if (!startAnswer) {
+    report({.kind = tUpdateSessionEvent::eTransferEnded, .code = -1});
+    report({.kind = tUpdateSessionEvent::eEnded, .code = -1, .outcome = tUpdateSessionEvent::eTransferFailed});
+  }
+  return true;
+}
+
+void FakeLogic::report(tUpdateSessionEvent event)
+{
+  if (event.kind == tUpdateSessionEvent::eEnded)
+    active = false;
+  events.push_back(std::move(event));
+}
+
+void FakeLogic::finishWorker(int32_t code)
+{
+  report({.kind = tUpdateSessionEvent::eTransferEnded, .code = code});
+  if (!connected)
+    return;
+  report({.kind = tUpdateSessionEvent::eBack, .unit = info, .release = installed});
+  const bool updated = installed == revisionText(kUpdaterRevision);
+  report({.kind = tUpdateSessionEvent::eEnded,
+          .code = code,
+          .outcome = updated ? tUpdateSessionEvent::eUpdated : tUpdateSessionEvent::eOtherRelease,
+          .unitPresent = true});
+}
+
 void FakeLogic::attach(UpdateWizardMainWidget& wizard)
 {
   wizard.setQuitOperation([this] { ++quits; });
   wizard.setAccessDeniedOperation([this] { return accessDenied; });
+  wizard.setSession(this);
   wizard.setCallbacks(
       [this] {
         ++scans;
         return connected;
-      },
-      [this] {
-        ++reboots;
-        return rebootAnswer;
-      },
-      [this] {
-        ++reopens;
-        return reopenAnswer;
-      },
-      [this](std::atomic<int32_t>& result) {
-        ++starts;
-        cell = &result;
-        if (!startAnswer) {
-          result.store(-1);
-          return false;
-        }
-        result.store(0);
-        return true;
       },
       // As the logic answers: the updater's revision always, the unit's only while connected.
       [this](Bridge2::USBDeviceInfo& deviceInfo, std::string& installedText, std::string& updaterText,

@@ -13,12 +13,15 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace Kelo::Test {
 
-// Stands in for the upgrade logic: a unit is "connected" or not, the detach and reopen answers
-// are set by the test, and the worker's result cell is written by the test.
-struct FakeLogic {
+// Stands in for the upgrade logic and its update session: a unit is "connected" or not, the
+// answers of the switch into update mode are set by the test, and the test reports the rest of
+// the session's events as its worker would.
+struct FakeLogic : IUpdateSession {
   bool connected = false;
   bool accessDenied = false; // a unit is there that this user may not open
   Bridge2::USBDeviceInfo info;
@@ -34,14 +37,26 @@ struct FakeLogic {
   int starts = 0;
   int deviceInfos = 0;
   int quits = 0;
-  std::atomic<int32_t>* cell = nullptr;
+  bool active = false;
+  std::vector<tUpdateSessionEvent> events;
+  std::vector<bool> answers;
 
   // A connected unit of the given product id and release, with the logic's texts.
   void connect(uint16_t productId, uint16_t release, std::string serial = "VT61-000123");
-  // Hands the five operations and the quit hook to the wizard (which runs its first scan).
+  // Hands the operations, the session and the quit hook to the wizard (which runs its first scan).
   void attach(UpdateWizardMainWidget& wizard);
-  // As the worker does at its end.
-  void finishWorker(int32_t code) { cell->store(code); }
+  // As the session reports the transfer's end after its hold and its first look: the unit back
+  // (when connected) and the outcome, or nothing more while it is away.
+  void finishWorker(int32_t code);
+  // Reports an event, and ends the session when it is eEnded.
+  void report(tUpdateSessionEvent event);
+
+  // The session.
+  bool start(eStart how) override;
+  bool running() const override { return active; }
+  std::vector<tUpdateSessionEvent> takeEvents() override { return std::exchange(events, {}); }
+  void answer(bool waitLonger) override { answers.push_back(waitLonger); }
+  void requestStop() override {}
 };
 
 // Facet on the headless platform with an application, Trellis with the skin's style sheet;

@@ -7,6 +7,7 @@
 #include "app/SpinningProgressWheel.h"
 #include "driver/VendorIds.h"
 #include "orbis/MessageBox.h"
+#include "orbis/VirtualClock.h"
 #include "trellis/widgets/Button.h"
 #include "trellis/widgets/Label.h"
 #include "trellis/widgets/MultilineLabel.h"
@@ -104,12 +105,11 @@ const ViewCase kViews[] = {
     {"Succeeded", [](Wizard& w, FakeLogic& l, WizardWindow& win) { finishTransfer(w, l, win, 1, 0x0187); }, 5,
      "The firmware of your VANTOR was successfully updated.", "ok", "ok", "<disabled>", false, "FINISH", true,
      "success", false, true, false, "false", "true", "1.8.7"},
+    // The unit is still attached: RETRY runs the update again.
     {"FailedDownload", [](Wizard& w, FakeLogic& l, WizardWindow& win) { finishTransfer(w, l, win, -2, 0x0180); }, 6,
-     nullptr, "error", "error", "<disabled>", false, "QUIT", true, "neutral", false, true, false, "false", "true",
-     "1.8.0"},
+     nullptr, "error", "error", "RETRY", true, "QUIT", true, "neutral", false, true, false, "false", "true", "1.8.0"},
     {"FailedOtherRelease", [](Wizard& w, FakeLogic& l, WizardWindow& win) { finishTransfer(w, l, win, 1, 0x0186); }, 6,
-     nullptr, "error", "error", "<disabled>", false, "QUIT", true, "neutral", false, true, false, "false", "true",
-     "1.8.6"},
+     nullptr, "error", "error", "RETRY", true, "QUIT", true, "neutral", false, true, false, "false", "true", "1.8.6"},
     {"FailedToStart",
      [](Wizard& w, FakeLogic& l, WizardWindow& win) {
        l.startAnswer = false;
@@ -271,6 +271,26 @@ TEST_F(WizardBehaviourTest, QuitIsInertWhileUpdatingAndQuitsOtherwise)
   EXPECT_EQ(logic.starts, 1);
 }
 
+TEST_F(WizardBehaviourTest, WhileTheSwitchRunsTheWindowLooksBusyAndNothingAnswers)
+{
+  logic.connect(kVantor61, 0x0180);
+  logic.attach(*wizard);
+  window.settle();
+  // The session has not reported its switch yet.
+  wizard->onAction();
+  ASSERT_TRUE(wizard->sessionActive());
+  EXPECT_EQ(wizard->getState(), Wizard::eUpdateAvailable) << "the state waits for the session";
+  EXPECT_FALSE(wizard->actionButton()->isVisible());
+  EXPECT_FALSE(wizard->quitButton()->isVisible());
+  EXPECT_TRUE(wizard->wheel()->isRunning());
+  wizard->onQuit();
+  wizard->onAction();
+  EXPECT_EQ(logic.quits, 0);
+  EXPECT_EQ(logic.reboots, 1);
+  window.tick();
+  EXPECT_EQ(wizard->getState(), Wizard::eUpdating);
+}
+
 TEST_F(WizardBehaviourTest, FinishStaysAfterSucceededAndQuits)
 {
   finishTransfer(*wizard, logic, window, 1, 0x0187);
@@ -288,10 +308,12 @@ TEST_F(WizardBehaviourTest, UpdateModeFailedRetriesByReopeningThenByDetachingAga
   logic.rebootAnswer = false;
   toUpdateAvailable(*wizard, logic, window);
   wizard->onAction();
+  window.tick();
   ASSERT_EQ(wizard->getState(), Wizard::eUpdateModeFailed);
 
   // Neither path works: nothing changes.
   wizard->onAction();
+  window.tick();
   EXPECT_EQ(logic.reopens, 1);
   EXPECT_EQ(logic.reboots, 2);
   EXPECT_EQ(wizard->getState(), Wizard::eUpdateModeFailed);
@@ -299,6 +321,7 @@ TEST_F(WizardBehaviourTest, UpdateModeFailedRetriesByReopeningThenByDetachingAga
   // The unit was power-cycled into update mode by hand: no detach.
   logic.reopenAnswer = true;
   wizard->onAction();
+  window.tick();
   EXPECT_EQ(logic.reopens, 2);
   EXPECT_EQ(logic.reboots, 2);
   EXPECT_EQ(wizard->getState(), Wizard::eUpdating);
@@ -318,28 +341,31 @@ TEST_F(WizardBehaviourTest, TheWorkersPollTurnsTheWheelEverySecondTick)
   EXPECT_NE(attribute(*wizard->wheel(), "step"), before);
 }
 
-TEST_F(WizardBehaviourTest, RebootWaitShowsItsMessageOnceAndAsksAfterThreeHundredSteps)
+TEST_F(WizardBehaviourTest, RebootWaitShowsItsMessageOnceAndPassesTheQuestionOn)
 {
+  using Event = tUpdateSessionEvent;
   Orbis::ScriptedMessageBoxPresenter presenter;
   toUpdating(*wizard, logic, window);
   logic.connected = false;
   logic.finishWorker(1);
+  logic.report({.kind = Event::eLooking, .count = 1});
   window.tick();
   EXPECT_EQ(wizard->infoLabel()->getText(), "Update successful, waiting for reboot...");
   EXPECT_EQ(attribute(*wizard->infoPanel(), "background"), "info");
+  EXPECT_EQ(wizard->progressLabel()->getText(), "finishing\xE2\x80\xA6");
   EXPECT_EQ(wizard->getRebootWaitCount(), 1);
-  EXPECT_EQ(window.pane().getTimerTicks(wizard.get()), Wizard::kRebootWaitTicks);
 
-  // A different message meanwhile stays: the reboot text is set only on the first step.
+  // A different message meanwhile stays: the reboot text is set only on the first look.
   wizard->infoLabel()->setText("probe");
-  for (int step = 1; step < Wizard::kRebootWaitSteps; ++step)
-    wizard->onTimer();
-  EXPECT_EQ(wizard->getRebootWaitCount(), Wizard::kRebootWaitSteps);
+  logic.report({.kind = Event::eLooking, .count = 300});
+  window.tick();
+  EXPECT_EQ(wizard->getRebootWaitCount(), 300);
   EXPECT_EQ(wizard->infoLabel()->getText(), "probe");
   EXPECT_TRUE(presenter.requests().empty());
 
   presenter.queueAnswer(Orbis::eYes);
-  wizard->onTimer();
+  logic.report({.kind = Event::eQuestion, .count = 300});
+  window.tick();
   const std::vector<Orbis::tMessageBoxRequest> requests = presenter.requests();
   ASSERT_EQ(requests.size(), 1u);
   const Orbis::tMessageBoxRequest& question = requests[0];
@@ -349,34 +375,101 @@ TEST_F(WizardBehaviourTest, RebootWaitShowsItsMessageOnceAndAsksAfterThreeHundre
   EXPECT_EQ(question.buttons, (std::vector<int>{Orbis::eYes, Orbis::eNo}));
   EXPECT_EQ(question.defaultButton, 0);
   EXPECT_EQ(question.icon, Orbis::eIconNone);
-  EXPECT_EQ(wizard->getRebootWaitCount(), 1);
+  EXPECT_EQ(logic.answers, std::vector<bool>{true});
   EXPECT_EQ(wizard->getState(), Wizard::eUpdating);
 
-  // The next wait lasts 299 steps; then No ends it with code 1.
-  for (int step = 1; step < Wizard::kRebootWaitSteps; ++step)
-    wizard->onTimer();
-  EXPECT_EQ(presenter.requests().size(), 1u);
   presenter.queueAnswer(Orbis::eNo);
-  wizard->onTimer();
-  EXPECT_EQ(presenter.requests().size(), 2u);
+  logic.report({.kind = Event::eQuestion, .count = 300});
+  logic.report({.kind = Event::eEnded, .code = 1, .outcome = Event::eNotBack});
+  window.tick();
+  EXPECT_EQ(logic.answers, (std::vector<bool>{true, false}));
   EXPECT_EQ(wizard->getState(), Wizard::eFailed);
   EXPECT_EQ(wizard->infoLabel()->getText(), failedMessage("1"));
+  EXPECT_FALSE(wizard->actionButton()->isVisible()) << "no unit to try again with";
+  EXPECT_FALSE(wizard->progressLabel()->isVisible());
 }
 
-TEST_F(WizardBehaviourTest, TheWheelTurnsEveryTwoSecondsDuringTheRebootWait)
+// The line under the message while the image travels: at most twice a second, a percentage, and
+// the time left once two seconds of transfer give a rate to go by.
+TEST_F(WizardBehaviourTest, TheProgressLineSaysHowFarAndHowLong)
 {
-  toUpdateAvailable(*wizard, logic, window);
-  wizard->onAction();
-  // The worker ends before the first poll; the unit is still rebooting.
-  logic.connected = false;
-  logic.finishWorker(1);
-  std::vector<std::string> steps;
-  for (int second = 0; second < 4; ++second) {
-    wizard->onTimer();
-    steps.push_back(attribute(*wizard->wheel(), "step"));
+  using Event = tUpdateSessionEvent;
+  Orbis::VirtualClock clock;
+  Orbis::ScopedClock scoped(clock);
+  toUpdating(*wizard, logic, window);
+  EXPECT_FALSE(wizard->progressLabel()->isVisible());
+  struct {
+    uint64_t sent;
+    double seconds;
+    const char* shown;
+  } const rows[] = {
+      {400'000, 0.5, "0 %"},
+      {10'000'000, 1.9, "10 %"},
+      {37'000'000, 403.0, "37 % \xC2\xB7 about 11 min left"},
+      {99'000'000, 200.0, "99 % \xC2\xB7 less than a minute left"},
+  };
+  for (const auto& row : rows) {
+    clock.advance(std::chrono::seconds(1));
+    logic.report({.kind = Event::eProgress, .sent = row.sent, .total = 100'000'000, .seconds = row.seconds});
+    window.tick();
+    EXPECT_TRUE(wizard->progressLabel()->isVisible());
+    EXPECT_EQ(wizard->progressLabel()->getText(), row.shown);
   }
-  EXPECT_EQ(steps, (std::vector<std::string>{"<none>", "S1", "S1", "S2"}));
-  EXPECT_EQ(wizard->getRebootWaitCount(), 4);
+  // Within half a second of the last change, the line stays.
+  logic.report({.kind = Event::eProgress, .sent = 100'000'000 - 1, .total = 100'000'000, .seconds = 201});
+  window.tick();
+  EXPECT_EQ(wizard->progressLabel()->getText(), rows[3].shown);
+  logic.report({.kind = Event::eFinishing, .bound = std::chrono::seconds(30)});
+  window.tick();
+  EXPECT_EQ(wizard->progressLabel()->getText(), "finishing\xE2\x80\xA6");
+  // The message and the line stay inside the information panel.
+  const Facet::Rect panel = rectOf(*wizard->infoPanel());
+  const Facet::Rect line = rectOf(*wizard->progressLabel());
+  EXPECT_GE(rectOf(*wizard->infoLabel()).top, panel.top);
+  EXPECT_GE(line.top, rectOf(*wizard->infoLabel()).bottom - 1);
+  EXPECT_LE(line.bottom, panel.bottom);
+}
+
+TEST_F(WizardBehaviourTest, RetryFromFailedRunsTheUpdateAgain)
+{
+  finishTransfer(*wizard, logic, window, -2, 0x0180);
+  ASSERT_EQ(wizard->getState(), Wizard::eFailed);
+  ASSERT_TRUE(wizard->actionButton()->isVisible());
+  EXPECT_EQ(wizard->actionButton()->getText(), "RETRY");
+  clickOn(*wizard->actionButton());
+  window.tick();
+  EXPECT_EQ(logic.reboots, 2);
+  EXPECT_EQ(wizard->getState(), Wizard::eUpdating);
+  logic.connect(Driver::kFamilyBaseProductId + Driver::kModelStep, 0x0187);
+  logic.finishWorker(1);
+  window.tick();
+  EXPECT_EQ(wizard->getState(), Wizard::eSucceeded);
+}
+
+// Plugging and pulling need no RESCAN, but never change a view while a session runs.
+TEST_F(WizardBehaviourTest, ArrivalsAndRemovalsFollowTheUnit)
+{
+  logic.attach(*wizard);
+  window.settle();
+  ASSERT_EQ(wizard->getState(), Wizard::eConnect);
+  logic.connect(kVantor61, 0x0180);
+  wizard->onUnitArrived();
+  EXPECT_EQ(wizard->getState(), Wizard::eUpdateAvailable);
+  wizard->onUnitArrived();
+  EXPECT_EQ(logic.scans, 2) << "a second arrival outside Connect starts no scan";
+  logic.connected = false;
+  wizard->onUnitRemoved();
+  EXPECT_EQ(wizard->getState(), Wizard::eConnect);
+  EXPECT_EQ(wizard->installedRevisionValue()->getText(), "-");
+
+  logic.connect(kVantor61, 0x0180);
+  wizard->onUnitArrived();
+  clickOn(*wizard->actionButton());
+  ASSERT_TRUE(wizard->sessionActive());
+  // The unit leaves the bus while it switches into update mode.
+  wizard->onUnitRemoved();
+  window.tick();
+  EXPECT_EQ(wizard->getState(), Wizard::eUpdating);
 }
 
 TEST_F(WizardBehaviourTest, TheAboutOverlayIsCentredAtEveryOpeningAndAClickOnItsPanelHidesIt)

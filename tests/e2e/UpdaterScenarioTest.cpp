@@ -2,7 +2,9 @@
 // logic, the real driver over the sim transport and an in-process simulated controller, on the
 // headless platform. Only the clock is virtual. The loop runs the window's ticks; after each tick
 // the test acts as the user would: it clicks the window's buttons, closes the window, plugs and
-// pulls units, answers the message boxes and starts a second copy of the program.
+// pulls units, answers the message boxes and starts a second copy of the program. Every row also
+// checks that the window never froze: the user-interface thread never slept on the clock while
+// the update session waited (the session's waits belong to its worker).
 #include "app/FirmwareUpdaterApp.h"
 #include "app/Payload.h"
 #include "app/UpdateWizardMainWidget.h"
@@ -53,6 +55,7 @@ enum class eAct {
   eClickQuit,       // the QUIT (or FINISH) button
   eCloseWindow,     // the window manager's close request
   ePlug,            // plugs the scenario's unit in
+  ePull,            // pulls the unit out
   ePowerCycle,      // pulls the unit and plugs in a sound one with the same serial number (or
                     // the same one once the user may open it)
   eStartSecondCopy, // starts the program again
@@ -93,6 +96,27 @@ struct tRun {
   int raisesWhenSecondCopyEnded = 0;
   size_t detaches = 0; // DETACH requests seen by the last unit plugged in
   uint64_t bytesReceived = 0;
+  Orbis::IClock::duration longestUiSleep{}; // the longest sleep of the user-interface thread
+};
+
+// The clock of the run, recording how long the user-interface thread sleeps on it: a window that
+// sleeps there does not paint, answer or turn its wheel.
+class UiSleepRecorder : public Orbis::IClock {
+public:
+  explicit UiSleepRecorder(Orbis::IClock& clock) : m_clock(clock), m_uiThread(std::this_thread::get_id()) {}
+  time_point now() override { return m_clock.now(); }
+  void sleepFor(duration length, bool interruptible) override
+  {
+    if (std::this_thread::get_id() == m_uiThread && length > m_longest)
+      m_longest = length;
+    m_clock.sleepFor(length, interruptible);
+  }
+  duration longest() const { return m_longest; }
+
+private:
+  Orbis::IClock& m_clock;
+  const std::thread::id m_uiThread;
+  duration m_longest{};
 };
 
 class UpdaterScenario;
@@ -212,6 +236,8 @@ tRun UpdaterScenario::run()
   m_run = {};
   if (scenario.unitAtStart)
     m_lastUnit = plug(scenarioUnit());
+  UiSleepRecorder recorder(*m_clock);
+  const Orbis::ScopedClock recording(recorder);
 
   VTRUpdaterAppModule module;
   const bool started = module.init();
@@ -241,6 +267,7 @@ tRun UpdaterScenario::run()
     m_run.result = wizard.getUpdateResult();
     m_run.message = wizard.infoLabel()->getText();
   }
+  m_run.longestUiSleep = recorder.longest();
   module.shutdown(started);
   m_app = nullptr;
   if (m_secondCopy > 0)
@@ -281,6 +308,9 @@ bool UpdaterScenario::reached(const tStep& step)
 {
   if (m_app->wizard()->getState() != step.state)
     return false;
+  // A person acts on a settled view: while a session runs, only Updating's close request.
+  if (m_app->wizard()->sessionActive() && step.state != State::eUpdating)
+    return false;
   switch (step.also) {
   case eAlso::eNothing: return true;
   case eAlso::eWorkerHeld: return m_gate.held();
@@ -312,6 +342,7 @@ void UpdaterScenario::act(const tStep& step)
       window->injectCloseRequest();
     break;
   case eAct::ePlug: m_lastUnit = plug(scenarioUnit()); break;
+  case eAct::ePull: m_server->pullUnit(m_lastUnit); break;
   case eAct::ePowerCycle:
     m_server->pullUnit(m_lastUnit);
     m_lastUnit = plug(unit(kSerial, 0x0180));
@@ -498,8 +529,8 @@ const tScenario kScenarios[] = {
              EXPECT_EQ(question.rebootWaitCount, 300);
            }
            EXPECT_EQ(std::string(kRebootQuestion).size(), 91u);
-           // After Yes, 299 one-second steps wait and the 300th asks again.
-           EXPECT_EQ(run.questions[1].when - run.questions[0].when, 300s);
+           // After Yes, 300 one-second looks (and the window's ticks meanwhile) before it asks again.
+           EXPECT_GE(run.questions[1].when - run.questions[0].when, 300s);
          }},
     {.name = "QuitWhileTransferringNoKeepsUpdating",
      .holdWorker = true,
@@ -523,6 +554,31 @@ const tScenario kScenarios[] = {
      .path = {eUpdateAvailable, eUpdating},
      .detaches = 1,
      .more = recoversFromTheStop},
+    // The transfer is reported as failed while the unit restarts (it takes longer than its
+    // manifestation wait allows), and the unit is back with 1.8.7 a little later: that is success.
+    {.name = "SlowRestartAfterAReportedFailureSucceeds",
+     .configure = [](DeviceSim::UnitConfig& c) { c.rebootDelay = 40s; },
+     .steps = {{eUpdateAvailable, A::eClickAction}, {eSucceeded, A::eClickQuit}},
+     .path = {eUpdateAvailable, eUpdating, eSucceeded},
+     .shownCode = -2,
+     .detaches = 1},
+    {.name = "PlugDuringConnectNeedsNoRescan",
+     .unitAtStart = false,
+     .steps = {{eConnect, A::ePlug}, {eUpdateAvailable, A::eClickQuit}},
+     .path = {eConnect, eUpdateAvailable}},
+    {.name = "PullDuringUpdateAvailableReturnsToConnect",
+     .steps = {{eUpdateAvailable, A::ePull}, {eConnect, A::eClickQuit}},
+     .path = {eUpdateAvailable, eConnect}},
+    // The unit stays attached after the failure: RETRY runs the update again on a sound unit.
+    {.name = "RetryFromFailedSucceeds",
+     .configure = [](DeviceSim::UnitConfig& c) { c.dfu.transferSize = 8192; },
+     .steps = {{eUpdateAvailable, A::eClickAction},
+               {eFailed, A::ePowerCycle},
+               {eFailed, A::eClickAction},
+               {eSucceeded, A::eClickQuit}},
+     .path = {eUpdateAvailable, eUpdating, eFailed, eUpdating, eSucceeded},
+     .shownCode = 1,
+     .detaches = 1},
     {.name = "SecondCopyHandsOverAndEnds",
      .steps = {{eUpdateAvailable, A::eStartSecondCopy}, {eUpdateAvailable, A::eClickQuit, eAlso::eSecondCopyEnded}},
      .path = {eUpdateAvailable},
@@ -550,6 +606,8 @@ TEST_P(UpdaterScenario, RunsAsTheUserSeesIt)
         << result.message;
   }
   EXPECT_EQ(result.detaches, scenario.detaches);
+  // One tick at most: anything longer is a wait that belongs to the session's worker.
+  EXPECT_LE(result.longestUiSleep, 40ms) << "the window slept while the session waited";
   if (scenario.more)
     scenario.more(result, *this);
 }

@@ -1,0 +1,96 @@
+#pragma once
+// One update of the unit the logic has open, from the switch into update mode to the unit's
+// return with the new release, on a worker thread: the window's loop and the command line's
+// progress keep running while it waits. Both front ends start it the same way, take its events
+// in order (UpdateSessionEvent.h) and map them to their own views and lines.
+//
+// A stop request is noticed within one 250 ms slice of any wait; once the image has been sent
+// whole, the unit's check of it is left to finish first (see VTRUpdaterUpgradeLogic::requestStop).
+
+#include "app/IUpdateSession.h"
+#include "app/VTRUpdaterUpgradeLogic.h"
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+namespace Kelo {
+
+class UpdateSession : public IUpdateSession {
+public:
+  // One-second looks for the unit while it restarts before the question is asked.
+  static constexpr int kRebootWaitSteps = 300;
+  // The pause after the transfer before the first look.
+  static constexpr std::chrono::seconds kHold{10};
+
+  explicit UpdateSession(VTRUpdaterUpgradeLogic& logic);
+  // Stops a running session and waits for its worker.
+  ~UpdateSession() override;
+  UpdateSession(const UpdateSession&) = delete;
+  UpdateSession& operator=(const UpdateSession&) = delete;
+
+  // Starts the worker; false while one runs. Events of an earlier session not taken are dropped.
+  bool start(eStart how) override;
+  // True from start until the worker has reported eEnded.
+  bool running() const override { return m_running; }
+  // The events since the last call, oldest first.
+  std::vector<tUpdateSessionEvent> takeEvents() override;
+  // Waits (real time) until an event is there or `timeout` has passed; true when one is there.
+  bool waitForEvent(std::chrono::milliseconds timeout);
+  // Asks the worker to stop (any thread); it reports eEnded with eStopped, or with the outcome
+  // it reached anyway.
+  void requestStop() override;
+  // The answer to eQuestion: true waits another kRebootWaitSteps seconds.
+  void answer(bool waitLonger) override;
+  // requestStop, cutting off the unit's check of a complete image too, then waits for the worker.
+  void stop();
+  // Waits for a worker that has ended or is about to.
+  void join();
+
+  // Called on the worker when the transfer begins and when the session ends, however it ends:
+  // what holds the machine awake meanwhile.
+  void setBusyHooks(std::function<void()> begin, std::function<void()> end);
+
+private:
+  using Event = tUpdateSessionEvent;
+
+  void run(eStart how);
+  bool switchIntoUpdateMode(eStart how);
+  // The outcome once the transfer has ended with `code`.
+  void lookForTheUnit(int32_t code);
+  // Sleeps in 250 ms slices; false when a stop was requested.
+  bool pause(std::chrono::milliseconds length);
+  // Waits for answer() or a stop request.
+  std::optional<bool> awaitAnswer();
+  void post(Event event);
+  void end(Event event);
+  void endStopped();
+
+  VTRUpdaterUpgradeLogic& m_logic;
+  std::thread m_worker;
+  std::atomic<bool> m_running{false};
+  std::function<void()> m_busyBegin;
+  std::function<void()> m_busyEnd;
+
+  mutable std::mutex m_mutex;
+  std::condition_variable m_changed;
+  std::deque<Event> m_events;
+  std::optional<bool> m_answer;
+  bool m_stop = false;
+
+  // The worker's own.
+  Bridge2::USBDeviceInfo m_unit; // the unit as the session found it first
+  std::string m_previousSerial;
+  std::chrono::steady_clock::time_point m_transferStarted;
+  std::atomic<uint64_t> m_sent{0};
+  std::atomic<bool> m_sentWhole{false};
+  bool m_transferred = false;
+};
+
+} // namespace Kelo
