@@ -3,6 +3,7 @@
 // wizard only takes its events on each tick, so the window stays alive throughout.
 #include "app/SpinningProgressWheel.h"
 #include "app/UpdateWizardMainWidget.h"
+#include "orbis/Diagnostics.h"
 #include "orbis/MessageBox.h"
 #include "trellis/widgets/Label.h"
 
@@ -141,8 +142,11 @@ void UpdateWizardMainWidget::setProgressText(const std::string& text)
       m_progressLabel->setVisible(false);
     return;
   }
-  if (m_progressLabel->getText() != text)
+  if (m_progressLabel->getText() != text) {
+    // Scripts that drive the window follow the progress through the debug output.
+    Orbis::trace("+Kelo.Wizard", "progress " + text);
     m_progressLabel->setText(text);
+  }
   if (!m_progressLabel->isVisible())
     m_progressLabel->setVisible(true);
   centreMessage();
