@@ -48,6 +48,12 @@ bool FirmwareUpdaterApp::init()
   // QUIT and FINISH go through the quit query like a close request of the window.
   m_wizard->setQuitOperation([this] { quit(); });
   m_wizard->setAccessDeniedOperation(info.accessDenied);
+  m_wizard->setProgressObserver([this](std::optional<double> fraction) {
+    if (fraction)
+      m_taskbarProgress.show(*fraction);
+    else
+      m_taskbarProgress.clear();
+  });
   m_wizard->setSession(info.session);
   // The first scan runs here, so a connected controller is found before the window shows.
   m_wizard->setCallbacks(info.scan, info.getDeviceInfo);

@@ -3,6 +3,7 @@
 // creates the wizard and the one fixed-size window, and answers the quit query.
 
 #include "app/UnitWatch.h"
+#include "app/desktop/TaskbarProgress.h"
 #include "facet/loop/Application.h"
 #include "facet/window/StandaloneWindow.h"
 #include "trellis/Window.h"
@@ -41,6 +42,8 @@ private:
   std::shared_ptr<UpdateWizardMainWidget> m_wizard;
   std::unique_ptr<Trellis::Window<Facet::StandaloneWindow>> m_window;
   UnitWatch m_unitWatch;
+  // The transfer's progress on the desktop's task bar or dock.
+  TaskbarProgress m_taskbarProgress{"com.kelo.vtrupdater.desktop"};
 };
 
 } // namespace Kelo

@@ -26,12 +26,6 @@ UpdateSession::~UpdateSession()
   stop();
 }
 
-void UpdateSession::setBusyHooks(std::function<void()> begin, std::function<void()> end)
-{
-  m_busyBegin = std::move(begin);
-  m_busyEnd = std::move(end);
-}
-
 bool UpdateSession::start(eStart how)
 {
   if (m_running)
@@ -112,8 +106,7 @@ void UpdateSession::end(Event event)
 {
   event.kind = Event::eEnded;
   event.unitPresent = m_logic.device().isOpen();
-  if (m_busyEnd)
-    m_busyEnd();
+  m_sleepInhibitor.release();
   // Later scans of the front end look for whatever unit they looked for before.
   m_logic.setPreferredSerialNumber(m_previousSerial);
   Orbis::trace(kTraceTag, "session ended, outcome " + std::to_string(event.outcome));
@@ -127,16 +120,21 @@ void UpdateSession::end(Event event)
 
 void UpdateSession::endStopped()
 {
-  // A unit still open in update mode goes back to its firmware, as an interrupted switch leaves it.
+  // A unit still open in update mode goes back to its firmware, as does one that was detached
+  // and not yet found again: a stop before the transfer changes nothing.
   auto& device = m_logic.device();
+  bool leftInUpdateMode = false;
   if (device.isOpen() && device.protocol() == Driver::Dfu::kProtocolDfuMode) {
     device.leaveDFUMode();
     device.close();
+  } else if (m_logic.switchInterrupted()) {
+    leftInUpdateMode = !m_logic.returnFromInterruptedSwitch();
   }
   end({.outcome = Event::eStopped,
        .stoppedIn = !m_transferred && m_sent == 0 ? Event::eBeforeTransfer
                     : m_sentWhole                 ? Event::eAfterTransfer
-                                                  : Event::eDuringTransfer});
+                                                  : Event::eDuringTransfer,
+       .leftInUpdateMode = leftInUpdateMode});
 }
 
 bool UpdateSession::pause(std::chrono::milliseconds length)
@@ -191,8 +189,9 @@ void UpdateSession::run(eStart how)
     m_unit = device.info();
   post({.kind = Event::eInUpdateMode, .transferSize = device.transferSize()});
 
-  if (m_busyBegin)
-    m_busyBegin();
+  m_sleepInhibitor.acquire(m_programName, "Updating the firmware of " +
+                                              (m_unit.product.empty() ? std::string("a controller") : m_unit.product) +
+                                              (m_unit.serialNumber.empty() ? "" : " " + m_unit.serialNumber));
   m_transferStarted = Orbis::Clock::now();
   // A handler set before (a test's) still hears the progress first.
   const VTRUpdaterUpgradeLogic::ProgressHandler earlier = m_logic.progressHandler();

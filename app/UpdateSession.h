@@ -9,6 +9,7 @@
 
 #include "app/IUpdateSession.h"
 #include "app/VTRUpdaterUpgradeLogic.h"
+#include "app/desktop/SleepInhibitor.h"
 
 #include <atomic>
 #include <chrono>
@@ -53,9 +54,9 @@ public:
   // Waits for a worker that has ended or is about to.
   void join();
 
-  // Called on the worker when the transfer begins and when the session ends, however it ends:
-  // what holds the machine awake meanwhile.
-  void setBusyHooks(std::function<void()> begin, std::function<void()> end);
+  // The program that holds the machine awake during the transfer and the restart waits, as the
+  // desktop names it to the user.
+  void setProgramName(std::string name) { m_programName = std::move(name); }
 
 private:
   using Event = tUpdateSessionEvent;
@@ -75,8 +76,10 @@ private:
   VTRUpdaterUpgradeLogic& m_logic;
   std::thread m_worker;
   std::atomic<bool> m_running{false};
-  std::function<void()> m_busyBegin;
-  std::function<void()> m_busyEnd;
+  std::string m_programName = "VTR Updater";
+  // Held from the transfer's start to the session's end: a machine that sleeps or shuts down
+  // mid-transfer leaves the unit without firmware.
+  SleepInhibitor m_sleepInhibitor;
 
   mutable std::mutex m_mutex;
   std::condition_variable m_changed;

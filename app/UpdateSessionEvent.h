@@ -57,7 +57,8 @@ struct tUpdateSessionEvent {
   bool zeroTransferSize = false;
   bool otherProduct = false;
   ePhase stoppedIn = eBeforeTransfer;
-  bool unitPresent = false; // at eEnded: the last look found the unit, so it can be updated again
+  bool leftInUpdateMode = false; // stopped during the switch, and the unit could not be sent back
+  bool unitPresent = false;      // at eEnded: the last look found the unit, so it can be updated again
 };
 
 } // namespace Kelo

@@ -39,6 +39,9 @@ public:
   using QuitOperation = boost::function<void()>;
   // Whether the last scan met a unit this user may not open.
   using AccessDeniedOperation = boost::function<bool()>;
+  // Hears the transfer's progress (0 to 1) as the progress line shows it, and nothing when the
+  // session ends: for the desktop's task bar.
+  using ProgressObserver = boost::function<void(std::optional<double> fraction)>;
 
   enum eState : int32_t {
     eConnect = 0,
@@ -76,6 +79,7 @@ public:
   void setQuitOperation(QuitOperation quit) { m_quit = std::move(quit); }
   // Asked after a scan that found nothing; without one, Connect always asks for a controller.
   void setAccessDeniedOperation(AccessDeniedOperation accessDenied) { m_accessDenied = std::move(accessDenied); }
+  void setProgressObserver(ProgressObserver observer) { m_progressObserver = std::move(observer); }
 
   // The action button's click: the state machine's step for the current state.
   void onAction();
@@ -230,6 +234,7 @@ private:
 
   QuitOperation m_quit;
   AccessDeniedOperation m_accessDenied;
+  ProgressObserver m_progressObserver;
   bool m_showsAccessDenied = false;
 };
 

@@ -107,7 +107,11 @@ void UpdateWizardMainWidget::onSessionEvent(const tUpdateSessionEvent& event)
   case Event::eInUpdateMode: showUpdating(); return;
   case Event::eProgress: showProgress(event.sent, event.total, event.seconds); return;
   case Event::eFinishing:
-  case Event::eSent: setProgressText(kFinishing); return;
+  case Event::eSent:
+    setProgressText(kFinishing);
+    if (m_progressObserver)
+      m_progressObserver(1.0);
+    return;
   case Event::eTransferEnded: m_updateResult.store(event.code, std::memory_order_release); return;
   case Event::eLooking:
     m_rebootWaitCount = event.count;
@@ -124,6 +128,8 @@ void UpdateWizardMainWidget::onSessionEvent(const tUpdateSessionEvent& event)
   case Event::eEnded:
     m_sessionActive = false;
     setProgressText("");
+    if (m_progressObserver)
+      m_progressObserver(std::nullopt);
     switch (event.outcome) {
     case Event::eUpdated: showSucceeded(); return;
     case Event::eNoUpdateMode: showUpdateModeFailed(); return;
@@ -160,6 +166,8 @@ void UpdateWizardMainWidget::showProgress(uint64_t sent, uint64_t total, double 
   if (m_progressShownAt && now - *m_progressShownAt < kProgressPeriod)
     return;
   m_progressShownAt = now;
+  if (m_progressObserver)
+    m_progressObserver(double(sent) / double(total));
   const auto percent = unsigned(sent * 100 / total);
   if (seconds < kShortestEstimate || sent == 0)
     return setProgressText(fmt::format("{} %", percent));

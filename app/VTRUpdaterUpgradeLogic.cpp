@@ -179,16 +179,35 @@ bool VTRUpdaterUpgradeLogic::rebootIntoUpdateMode()
     return false;
   if (m_device.protocol() == Driver::Dfu::kProtocolDfuMode)
     return true;
-  if (!m_device.detach() || !pause(5s))
+  if (!m_device.detach())
     return false;
-  return m_device.reopenInDFUMode() && m_device.transferSize() != 0;
+  m_detachedNotFound = true;
+  if (!pause(5s))
+    return false;
+  return reopenInUpdateMode();
+}
+
+bool VTRUpdaterUpgradeLogic::returnFromInterruptedSwitch()
+{
+  if (!m_detachedNotFound)
+    return false;
+  m_device.clearStopRequest();
+  if (!m_device.reopenInDFUMode())
+    return false;
+  m_detachedNotFound = false;
+  m_device.leaveDFUMode();
+  m_device.close();
+  return true;
 }
 
 bool VTRUpdaterUpgradeLogic::reopenInUpdateMode()
 {
   if (m_device.isOpen() && m_device.protocol() == Driver::Dfu::kProtocolDfuMode)
     return true;
-  return m_device.reopenInDFUMode() && m_device.transferSize() != 0;
+  if (!m_device.reopenInDFUMode())
+    return false;
+  m_detachedNotFound = false;
+  return m_device.transferSize() != 0;
 }
 
 bool VTRUpdaterUpgradeLogic::startUpdate(ResultCell& result)

@@ -75,6 +75,11 @@ public:
   bool rebootIntoUpdateMode();
   // The same without the detach request, for a unit put into DFU mode by hand.
   bool reopenInUpdateMode();
+  // After a switch that a stop request cut short (the unit was detached but not found again):
+  // waits for the unit in update mode as the switch would, without heeding that stop request,
+  // and sends it back to its firmware. True when it was; a further stop request ends the wait.
+  bool returnFromInterruptedSwitch();
+  bool switchInterrupted() const { return m_detachedNotFound; }
   // Starts the worker on the caller's cell: true and 0 when started, false and -1 when the device
   // is not open in DFU mode.
   bool startUpdate(ResultCell& result);
@@ -148,6 +153,7 @@ private:
   std::atomic<bool> m_manifesting{false};
   std::atomic<int> m_stopRequests{0};
   bool m_accessDenied = false;
+  bool m_detachedNotFound = false;         // a detach was sent and the unit not found in update mode since
   Bridge2::tDownloadFailure m_lastFailure; // written by the worker before its result
 };
 
