@@ -131,9 +131,9 @@ void UpdateSession::endStopped()
     leftInUpdateMode = !m_logic.returnFromInterruptedSwitch();
   }
   end({.outcome = Event::eStopped,
-       .stoppedIn = !m_transferred && m_sent == 0 ? Event::eBeforeTransfer
-                    : m_sentWhole                 ? Event::eAfterTransfer
-                                                  : Event::eDuringTransfer,
+       .stoppedIn = !m_transferBegun ? Event::eBeforeTransfer
+                    : m_sentWhole     ? Event::eAfterTransfer
+                                      : Event::eDuringTransfer,
        .leftInUpdateMode = leftInUpdateMode});
 }
 
@@ -167,7 +167,7 @@ void UpdateSession::run(eStart how)
 {
   m_sent = 0;
   m_sentWhole = false;
-  m_transferred = false;
+  m_transferBegun = false;
   m_previousSerial = m_logic.preferredSerialNumber();
   if (m_logic.device().isOpen())
     m_unit = m_logic.device().info();
@@ -209,10 +209,10 @@ void UpdateSession::run(eStart how)
     m_sentWhole = true;
     post({.kind = Event::eFinishing, .bound = bound});
   });
+  m_transferBegun = true;
   const int32_t code = m_logic.transfer();
   m_logic.setProgressHandler(earlier);
   m_logic.setRestartWaitHandler(nullptr);
-  m_transferred = code == VTRUpdaterUpgradeLogic::eTransferred;
   if (m_logic.stopRequested() || !pause(kHold))
     return endStopped();
   post({.kind = Event::eTransferEnded, .code = code, .failure = m_logic.lastDownloadFailure()});

@@ -93,7 +93,7 @@ private:
   std::chrono::steady_clock::time_point m_transferStarted;
   std::atomic<uint64_t> m_sent{0};
   std::atomic<bool> m_sentWhole{false};
-  bool m_transferred = false;
+  bool m_transferBegun = false;
 };
 
 } // namespace Kelo

@@ -189,6 +189,39 @@ TEST_F(UpdateSessionTest, AStopDuringTheSwitchSendsTheUnitBack)
   EXPECT_FALSE(status.dfuMode) << "back in its firmware";
 }
 
+// A stop while the unit checks a complete image lets the check finish: the unit ends on the new
+// release, and the session says the image had been sent whole.
+TEST_F(UpdateSessionTest, AStopWhileTheUnitChecksTheImageLetsItFinish)
+{
+  DeviceSim::UnitConfig config = unit("VTR61-0902", 0x0180, true);
+  config.dfu.pollTimeoutMs = 0;
+  config.dfu.manifestationTolerant = true;
+  config.dfu.checkTimeMs = 20000; // within the 30 s the session allows a check
+  const size_t index = plug(config);
+  VTRUpdaterUpgradeLogic logic;
+  logic.setPayloadSource([this]() -> std::optional<tPayload> {
+    return tPayload{m_image.data(), uint32_t(m_image.size())};
+  });
+  ASSERT_TRUE(logic.scanForDevice());
+  UpdateSession session(logic);
+  ASSERT_TRUE(session.start(IUpdateSession::eStart::eSwitch));
+  std::vector<Event> events;
+  for (int i = 0; i < 20000 && (events.empty() || events.back().kind != Event::eEnded); ++i) {
+    session.waitForEvent(5ms);
+    for (auto& event : session.takeEvents()) {
+      if (event.kind == Event::eFinishing)
+        session.requestStop();
+      events.push_back(std::move(event));
+    }
+  }
+  session.join();
+  ASSERT_FALSE(events.empty());
+  EXPECT_EQ(events.back().outcome, Event::eStopped);
+  EXPECT_EQ(events.back().stoppedIn, Event::eAfterTransfer);
+  m_clock->advance(10s);
+  EXPECT_EQ(m_server->unitStatus(index).release, 0x0187) << "the check was not cut off";
+}
+
 // The mechanism under it: a stop right after the detach leaves the unit on its way into update
 // mode; the logic finds it there and sends it back.
 TEST_F(UpdateSessionTest, AnInterruptedSwitchIsUndone)

@@ -59,7 +59,8 @@ constexpr tOutcome kUpToDate{Flash::eExitUpdated, "up-to-date"};
 // Bounds: a run in update mode needs no detach; a failed one ends with the worker's 10 s hold.
 // A unit that stays busy or manifesting is given up after 30 s (4 × its announced time, at least
 // 30 s); one that does not restart within 4 × wDetachTimeOut (65.535 s here) is given up at the
-// first 10 s step past that.
+// first 10 s step past that; after a failure the unit is looked for once a second for as long as
+// the reboot wait lasts (300 s), since a unit that restarts slowly may be back updated.
 const tFaultRow kRows[] = {
     {"GETSTATUS answer lost once, mid-transfer",
      {"--dfu-mode", "--fault", "no-answer=once:getstatus@300"},
@@ -146,7 +147,7 @@ const tFaultRow kRows[] = {
      {"--dfu-mode", "--detach-timeout", "65535", "--reboot-delay", "3600000"},
      kGoesOn,
      kFailed,
-     285s,
+     590s,
      false,
      3600s,
      kUpToDate},

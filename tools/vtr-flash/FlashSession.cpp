@@ -6,6 +6,7 @@
 #include "orbis/Clock.h"
 #include "orbis/MessageBox.h"
 #include "tools/cli-support/DeviceAccessProblem.h"
+#include "tools/cli-support/HexText.h"
 #include "tools/cli-support/PrintableText.h"
 #include "tools/vtr-flash/InterruptSignal.h"
 #include "tools/vtr-flash/ProgressDisplay.h"
@@ -22,7 +23,6 @@ namespace Kelo::Flash {
 using namespace std::chrono_literals;
 
 namespace {
-constexpr int kRebootSteps = 300;
 constexpr int kProgressPeriodMs = 200;
 constexpr const char* kRecoveryAdvice =
     "the controller has no complete firmware now and waits in update mode; run vtr-flash again "
@@ -31,35 +31,16 @@ constexpr const char* kFailureAdvice =
     "run vtr-flash again (it brings the controller back from an interrupted update); power-cycle "
     "the controller only if that fails too";
 
-// Starts the worker with the stopping signals blocked, so the worker inherits a mask without
-// them and a signal always reaches the thread that waits for it.
-bool startWorker(VTRUpdaterUpgradeLogic& logic, VTRUpdaterUpgradeLogic::ResultCell& result)
-{
-  const sigset_t interrupt = InterruptSignal::handledSignals();
-  sigset_t previous;
-  pthread_sigmask(SIG_BLOCK, &interrupt, &previous);
-  const bool started = logic.startUpdate(result);
-  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-  return started;
-}
 } // namespace
 
 FlashSession::FlashSession(const tFlashOptions& options, const InterruptSignal& interrupt, FILE* stream)
-    : m_options(options), m_interrupt(interrupt), m_stream(stream)
+    : m_options(options), m_interrupt(interrupt), m_stream(stream), m_progress(stream, ::isatty(::fileno(stream)) == 1)
 {
   m_report.payloadRelease = revisionText(VTRUpdaterUpgradeLogic::updaterFirmwareRevision);
   if (const auto payload = locatePayload())
     m_report.payloadBytes = payload->size;
   m_logic.setPreferredSerialNumber(options.serial);
-  m_logic.setProgressHandler([this](uint64_t sent, uint64_t total) {
-    m_sentAtNs =
-        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - m_transferStarted)
-            .count();
-    m_sent = sent;
-    if (sent == total)
-      m_transferComplete = true;
-  });
-  m_logic.setRestartWaitHandler([this](std::chrono::milliseconds bound) { m_restartWaitMs = bound.count(); });
+  m_session.setProgramName("vtr-flash");
 }
 
 void FlashSession::say(const std::string& text)
@@ -77,7 +58,6 @@ int FlashSession::end(eExitCode code, const char* outcome)
 {
   m_report.exitCode = code;
   m_report.outcome = outcome;
-  m_report.bytesSent = m_sent;
   m_report.durationSeconds = secondsSince(m_started);
   return code;
 }
@@ -93,11 +73,7 @@ int FlashSession::run()
   m_started = std::chrono::steady_clock::now();
   if (const int code = findUnit(); code >= 0)
     return code;
-  if (const int code = enterUpdateMode(); code >= 0)
-    return code;
-  if (const int code = sendFirmware(); code >= 0)
-    return code;
-  return awaitReboot();
+  return update();
 }
 
 void FlashSession::warnOfSharedSerialNumber(const std::vector<tUnit>& units, const std::string& serial)
@@ -132,10 +108,7 @@ int FlashSession::findUnit()
     return end(eExitNoController, "no-controller");
   }
 
-  Bridge2::USBDeviceInfo info;
-  std::string installed, updater;
-  bool updateAvailable = false;
-  m_logic.getDeviceInfo(info, installed, updater, updateAvailable);
+  const auto [info, installed, updater, updateAvailable] = m_logic.unitState();
   const bool updateMode = m_logic.device().protocol() == Driver::Dfu::kProtocolDfuMode;
   m_report.unit = tUnit{info.serialNumber, info.manufacturer, info.product, info.vendorId,
                         info.productId,    info.revision,     updateMode,   m_logic.device().path()};
@@ -168,158 +141,167 @@ int FlashSession::findUnit()
   return -1;
 }
 
-int FlashSession::enterUpdateMode()
+int FlashSession::update()
 {
-  say("switching the controller to update mode");
-  const bool entered = m_logic.rebootIntoUpdateMode();
-  if (m_interrupt.raised()) {
-    if (m_logic.device().isOpen() && m_logic.device().protocol() == Driver::Dfu::kProtocolDfuMode) {
-      m_logic.device().leaveDFUMode();
-      m_logic.device().close();
+  // The worker inherits a mask without the stopping signals, so a signal always reaches the
+  // thread that waits for it.
+  const sigset_t stopping = InterruptSignal::handledSignals();
+  sigset_t previous;
+  pthread_sigmask(SIG_BLOCK, &stopping, &previous);
+  const bool started = m_session.start(IUpdateSession::eStart::eSwitch);
+  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  if (!started)
+    return end(eExitUpdateFailed, "update-failed");
+
+  bool stopRequested = false;
+  for (;;) {
+    // One stop request: a unit checking a complete image is left to finish.
+    if (!stopRequested && m_interrupt.waitFor(kProgressPeriodMs)) {
+      m_session.requestStop();
+      stopRequested = true;
+    } else if (stopRequested) {
+      m_session.waitForEvent(std::chrono::milliseconds(kProgressPeriodMs));
     }
-    return interrupted("nothing was written; the controller was sent back to its firmware");
+    for (const tUpdateSessionEvent& event : m_session.takeEvents())
+      if (const int code = onEvent(event); code >= 0) {
+        m_session.join();
+        return code;
+      }
+    if (m_pendingProgress && !m_restartWaitShown && !m_sentShown)
+      m_progress.update(*m_pendingProgress);
+    m_pendingProgress.reset();
   }
-  const bool inUpdateMode = m_logic.device().isOpen() && m_logic.device().protocol() == Driver::Dfu::kProtocolDfuMode;
-  if (inUpdateMode && m_logic.device().transferSize() == 0) {
-    say("the controller is in update mode but reports a transfer size of 0, so it cannot take the "
-        "firmware: power-cycle it and run vtr-flash again; if it says so again, its update mode is faulty");
-    return end(eExitNoUpdateMode, "no-update-mode");
+}
+
+int FlashSession::onEvent(const tUpdateSessionEvent& event)
+{
+  using Event = tUpdateSessionEvent;
+  switch (event.kind) {
+  case Event::eSwitching: say("switching the controller to update mode"); break;
+  case Event::eInUpdateMode:
+    say(fmt::format("in update mode, transfer size {}", event.transferSize));
+    say("sending the firmware (do not disconnect the controller)");
+    m_transferStarted = std::chrono::steady_clock::now();
+    break;
+  case Event::eProgress:
+    m_report.bytesSent = event.sent;
+    m_pendingProgress = tProgress{event.sent, event.total, event.seconds};
+    break;
+  case Event::eFinishing:
+    m_progress.finish();
+    say(fmt::format("the firmware was sent; the controller checks it and restarts (waiting up to {} s)",
+                    (event.bound.count() + 999) / 1000));
+    m_restartWaitShown = true;
+    break;
+  case Event::eSent:
+    // The session holds for 10 s before it reports: say what the wait is.
+    m_progress.finish();
+    m_report.bytesSent = event.sent;
+    m_report.transferSeconds = event.seconds;
+    say(fmt::format("the controller accepted the firmware ({:.1f} MB/s); letting it restart",
+                    event.seconds > 0 ? double(event.sent) / 1e6 / event.seconds : 0.0));
+    m_sentShown = true;
+    break;
+  case Event::eTransferEnded:
+    m_progress.finish();
+    m_transferCode = event.code;
+    m_report.updaterCode = event.code;
+    if (!m_report.transferSeconds)
+      m_report.transferSeconds = secondsSince(m_transferStarted);
+    if (event.failure.step != Bridge2::tDownloadFailure::eNone)
+      m_report.failure = event.failure;
+    if (event.code > 0)
+      say(fmt::format("transfer finished after {:.1f} s", secondsSince(m_transferStarted)));
+    break;
+  case Event::eLooking:
+    if (event.count == 1 && m_transferCode.value_or(0) > 0)
+      say("Update successful, waiting for reboot...");
+    break;
+  case Event::eQuestion: {
+    const Orbis::eMessageBoxAnswer answer = Orbis::showMessageBox(
+        "Your device is taking a long time to reconnect, would you like to try for another 5 min?\u201C",
+        Orbis::eButtonsYesNo, Orbis::eYes, Orbis::eIconNone, nullptr);
+    m_session.answer(answer == Orbis::eYes && !m_interrupt.raised());
+    break;
   }
-  if (!entered) {
-    say("the controller did not enter update mode: power-cycle it and run vtr-flash again");
-    return end(eExitNoUpdateMode, "no-update-mode");
+  case Event::eBack:
+    m_releaseBack = event.release;
+    m_report.releaseAfter = event.release;
+    if (m_transferCode.value_or(0) > 0)
+      say("the controller is back with firmware " + event.release);
+    break;
+  case Event::eEnded: return onEnded(event);
   }
-  say(fmt::format("in update mode, transfer size {}", m_logic.device().transferSize()));
   return -1;
 }
 
-int FlashSession::sendFirmware()
+int FlashSession::onEnded(const tUpdateSessionEvent& event)
 {
-  say("sending the firmware (do not disconnect the controller)");
-  VTRUpdaterUpgradeLogic::ResultCell result{VTRUpdaterUpgradeLogic::eRunning};
-  m_transferStarted = std::chrono::steady_clock::now();
-  if (!startWorker(m_logic, result)) {
-    say(fmt::format("the update failed, error {}", result.load()));
-    m_report.updaterCode = result.load();
-    return end(eExitUpdateFailed, "update-failed");
-  }
-
-  ProgressDisplay progress(m_stream, ::isatty(::fileno(m_stream)) == 1);
-  bool stopping = false;
-  bool shownComplete = false;
-  bool shownRestartWait = false;
-  while (result.load() == VTRUpdaterUpgradeLogic::eRunning) {
-    if (m_interrupt.waitFor(kProgressPeriodMs)) {
-      m_logic.requestStop();
-      stopping = true;
-      break;
+  using Event = tUpdateSessionEvent;
+  m_progress.finish();
+  const int32_t code = m_transferCode.value_or(event.code);
+  const std::string updater = revisionText(VTRUpdaterUpgradeLogic::updaterFirmwareRevision);
+  switch (event.outcome) {
+  case Event::eUpdated:
+    // A unit may finish its update although the transfer was reported as failed (an answer lost
+    // while it checked the image): the release it runs now is the truth.
+    if (code < 0) {
+      m_report.failure.reset();
+      say(fmt::format("the transfer reported an error, but the controller is back with firmware {}: update "
+                      "successful",
+                      m_releaseBack));
+    } else {
+      say("update successful");
     }
-    const tProgress now{m_sent, m_report.payloadBytes, m_sentAtNs / 1e9};
-    if (!shownRestartWait && m_restartWaitMs >= 0) {
-      progress.finish();
-      say(fmt::format("the firmware was sent; the controller checks it and restarts (waiting up to {} s)",
-                      (m_restartWaitMs + 999) / 1000));
-      shownRestartWait = true;
-    }
-    if (!shownComplete && !shownRestartWait)
-      progress.update(now);
-    if (m_transferComplete && !shownComplete) {
-      // The worker holds for 10 s before it reports: say what the wait is.
-      progress.finish();
-      m_report.transferSeconds = now.seconds;
-      say(fmt::format("the controller accepted the firmware ({:.1f} MB/s); letting it restart",
-                      now.seconds > 0 ? now.sent / 1e6 / now.seconds : 0.0));
-      shownComplete = true;
-    }
-  }
-  // A stopped worker writes no result; isUpdateRunning joins it once it has ended.
-  while (stopping && m_logic.isUpdateRunning()) {
-  }
-  progress.finish();
-  if (!m_report.transferSeconds)
-    m_report.transferSeconds = secondsSince(m_transferStarted);
-  if (result.load() != VTRUpdaterUpgradeLogic::eRunning)
-    m_report.updaterCode = result.load();
-
-  if (stopping && result.load() == VTRUpdaterUpgradeLogic::eRunning) {
-    if (m_transferComplete)
-      return interrupted("the firmware had been sent completely; the controller restarts with it "
-                         "(check with vtr-flash --list)");
-    return interrupted(fmt::format("the transfer was stopped after {:.1f} of {:.1f} MB; {}", m_sent / 1e6,
-                                   m_report.payloadBytes / 1e6, kRecoveryAdvice));
-  }
-  if (result.load() == VTRUpdaterUpgradeLogic::eDownloadFailed && cameBackUpdated())
     return end(eExitUpdated, "updated");
-  if (result.load() < 0) {
-    const auto& failure = m_logic.lastDownloadFailure();
-    if (failure.step != Bridge2::tDownloadFailure::eNone)
-      m_report.failure = failure;
-    const std::string detail = Bridge2::describeDownloadFailure(failure);
-    say(fmt::format("the update failed, error {}{}{}", result.load(), detail.empty() ? "" : ": ", detail));
-    if (result.load() == VTRUpdaterUpgradeLogic::eDownloadFailed)
+  case Event::eOtherRelease:
+    if (event.otherProduct) {
+      say(fmt::format("the controller came back as another product ({}, product id {}), not the one that was "
+                      "updated",
+                      CliSupport::printableText(event.unit.product), CliSupport::hex4(event.unit.productId)));
+      say(fmt::format("the update failed, error {}", code));
+      return end(eExitNotBack, "other-product");
+    }
+    say(fmt::format("it runs firmware {}, not the {} that was sent: the controller did not take the new firmware; "
+                    "run vtr-flash again",
+                    m_releaseBack, updater));
+    say(fmt::format("the update failed, error {}", code));
+    return end(eExitNotBack, "other-release");
+  case Event::eNotBack: say(fmt::format("the update failed, error {}", code)); return end(eExitNotBack, "not-back");
+  case Event::eNoUpdateMode:
+    if (event.zeroTransferSize) {
+      say("the controller is in update mode but reports a transfer size of 0, so it cannot take the "
+          "firmware: power-cycle it and run vtr-flash again; if it says so again, its update mode is faulty");
+    } else {
+      say("the controller did not enter update mode: power-cycle it and run vtr-flash again");
+    }
+    return end(eExitNoUpdateMode, "no-update-mode");
+  case Event::eTransferFailed: {
+    const std::string detail = m_report.failure ? Bridge2::describeDownloadFailure(*m_report.failure) : "";
+    say(fmt::format("the update failed, error {}{}{}", code, detail.empty() ? "" : ": ", detail));
+    if (code == VTRUpdaterUpgradeLogic::eDownloadFailed)
       say(kFailureAdvice);
     return end(eExitUpdateFailed, "update-failed");
   }
-  say(fmt::format("transfer finished after {:.1f} s", secondsSince(m_transferStarted)));
-  if (stopping)
-    return interrupted("the firmware had been sent completely; the controller restarts with it "
-                       "(check with vtr-flash --list)");
-  return -1;
-}
-
-bool FlashSession::cameBackUpdated()
-{
-  // A unit may finish its update although the transfer was reported as failed (an answer lost
-  // while it checked the image): the release it runs now is the truth.
-  if (!m_logic.scanForDevice() || m_logic.device().protocol() == Driver::Dfu::kProtocolDfuMode)
-    return false;
-  Bridge2::USBDeviceInfo info;
-  std::string installed, updater;
-  bool updateAvailable = false;
-  m_logic.getDeviceInfo(info, installed, updater, updateAvailable);
-  if (installed != updater)
-    return false;
-  m_report.releaseAfter = installed;
-  say(fmt::format("the transfer reported an error, but the controller is back with firmware {}: update successful",
-                  installed));
-  return true;
-}
-
-int FlashSession::awaitReboot()
-{
-  for (int waited = 0;; ++waited) {
-    if (m_interrupt.raised())
-      return interrupted("the firmware was sent; the controller restarts with it (check with vtr-flash --list)");
-    if (m_logic.scanForDevice()) {
-      Bridge2::USBDeviceInfo info;
-      std::string installed, updater;
-      bool updateAvailable = false;
-      m_logic.getDeviceInfo(info, installed, updater, updateAvailable);
-      m_report.releaseAfter = installed;
-      say("the controller is back with firmware " + installed);
-      if (installed == updater) {
-        say("update successful");
-        return end(eExitUpdated, "updated");
-      }
-      say(fmt::format("the update failed, error {}", m_report.updaterCode.value_or(0)));
-      return end(eExitNotBack, "other-release");
+  case Event::eStopped:
+    switch (event.stoppedIn) {
+    case Event::eBeforeTransfer:
+      return interrupted(event.leftInUpdateMode
+                             ? "nothing was written, but the controller did not come back from update mode: "
+                               "power-cycle it"
+                             : "nothing was written; the controller was sent back to its firmware");
+    case Event::eDuringTransfer:
+      return interrupted(fmt::format("the transfer was stopped after {:.1f} of {:.1f} MB; {}",
+                                     double(m_report.bytesSent) / 1e6, double(m_report.payloadBytes) / 1e6,
+                                     kRecoveryAdvice));
+    case Event::eAfterTransfer:
+      return interrupted(m_transferCode ? "the firmware was sent; the controller restarts with it (check with "
+                                          "vtr-flash --list)"
+                                        : "the firmware had been sent completely; the controller restarts with it "
+                                          "(check with vtr-flash --list)");
     }
-    if (waited == 0)
-      say("Update successful, waiting for reboot...");
-    if (waited >= kRebootSteps) {
-      const Orbis::eMessageBoxAnswer answer = Orbis::showMessageBox(
-          "Your device is taking a long time to reconnect, would you like to try for another 5 min?\u201C",
-          Orbis::eButtonsYesNo, Orbis::eYes, Orbis::eIconNone, nullptr);
-      if (m_interrupt.raised())
-        continue;
-      if (answer != Orbis::eYes) {
-        say(fmt::format("the update failed, error {}", m_report.updaterCode.value_or(0)));
-        return end(eExitNotBack, "not-back");
-      }
-      waited = 0;
-    }
-    Orbis::Clock::sleepFor(1s);
   }
+  return end(eExitUpdateFailed, "update-failed");
 }
 
 } // namespace Kelo::Flash

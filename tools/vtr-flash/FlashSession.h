@@ -1,17 +1,20 @@
 #pragma once
-// One run of vtr-flash, step by step as the updater's window does it: scan, identity and
-// releases, switch to update mode, the worker's download with its progress, the result, then
-// one-second rescans until the unit is back with the new release. Ctrl-C is honoured between
-// steps and, during the transfer, at the next block boundary.
+// One run of vtr-flash: the scan, the unit's identity and releases, and the decision whether to
+// update happen here; the update itself is the window's own session (switch into update mode,
+// transfer, the unit's restart), whose events this run turns into lines and the report. Ctrl-C
+// (SIGTERM, SIGHUP) is honoured between steps and, during the session, within a quarter second
+// of any wait; a unit checking a complete image is left to finish first.
 
+#include "app/UpdateSession.h"
 #include "app/VTRUpdaterUpgradeLogic.h"
 #include "tools/vtr-flash/ExitCodes.h"
 #include "tools/vtr-flash/FlashOptions.h"
 #include "tools/vtr-flash/FlashReport.h"
+#include "tools/vtr-flash/ProgressDisplay.h"
 
-#include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,12 +34,11 @@ public:
 private:
   void warnOfSharedSerialNumber(const std::vector<tUnit>& units, const std::string& serial);
   int findUnit();
-  int enterUpdateMode();
-  int sendFirmware();
-  int awaitReboot();
-  // After a failed download: one more scan; true when the unit is back in run-time mode with the
-  // updater's release (said, and recorded in the report).
-  bool cameBackUpdated();
+  // Runs the update session to its end; the exit code.
+  int update();
+  // One event of the session: -1 to go on, or the exit code it ends with.
+  int onEvent(const tUpdateSessionEvent& event);
+  int onEnded(const tUpdateSessionEvent& event);
   int end(eExitCode code, const char* outcome);
   int interrupted(const std::string& advice);
   void say(const std::string& text);
@@ -46,18 +48,18 @@ private:
   const InterruptSignal& m_interrupt;
   FILE* m_stream;
   VTRUpdaterUpgradeLogic m_logic;
+  UpdateSession m_session{m_logic};
   tFlashReport m_report;
+  ProgressDisplay m_progress;
   std::chrono::steady_clock::time_point m_started;
-  // Set before the worker starts.
+  // Set when the unit is in update mode and the transfer begins.
   std::chrono::steady_clock::time_point m_transferStarted;
-  // Written by the worker's progress handler: bytes sent, and when they were reported
-  // (nanoseconds after the transfer began), so rate and time left do not drift while the unit
-  // is busy between reports.
-  std::atomic<uint64_t> m_sent{0};
-  std::atomic<int64_t> m_sentAtNs{0};
-  std::atomic<bool> m_transferComplete{false};
-  // The bound of the wait for the unit to restart, once the worker has begun it; -1 before.
-  std::atomic<int64_t> m_restartWaitMs{-1};
+  // The last progress the session reported, drawn every 200 ms at most.
+  std::optional<tProgress> m_pendingProgress;
+  bool m_restartWaitShown = false;
+  bool m_sentShown = false;
+  std::optional<int32_t> m_transferCode;
+  std::string m_releaseBack;
 };
 
 } // namespace Kelo::Flash
