@@ -2,6 +2,7 @@
 
 #include "app/desktop/SleepInhibitor.h"
 
+#include "LogindMock.h"
 #include "OpenDescriptors.h"
 #include "PrivateBus.h"
 #include "orbis/DebugOutput.h"
@@ -20,80 +21,22 @@
 namespace Kelo {
 namespace {
 
+using Testing::LogindMock;
 using Testing::openDescriptors;
 using Testing::PrivateBus;
+using Testing::tInhibitor;
 
 constexpr const char* kWhat = "sleep:shutdown:handle-lid-switch";
 constexpr const char* kNoBus = "unix:path=/nonexistent/kelo-no-bus";
 
-struct tInhibitor {
-  std::string what, who, why, mode;
-  bool operator==(const tInhibitor&) const = default;
-};
-
-void PrintTo(const tInhibitor& lock, std::ostream* out)
-{
-  *out << "{" << lock.what << ", " << lock.who << ", " << lock.why << ", " << lock.mode << "}";
-}
-
-// The locks logind says it holds.
-std::vector<tInhibitor> listInhibitors(sd_bus* bus)
-{
-  std::vector<tInhibitor> locks;
-  sd_bus_message* reply = nullptr;
-  if (sd_bus_call_method(bus, "org.freedesktop.login1", "/org/freedesktop/login1", "org.freedesktop.login1.Manager",
-                         "ListInhibitors", nullptr, &reply, "") < 0) {
-    ADD_FAILURE() << "ListInhibitors failed";
-    return locks;
-  }
-  if (sd_bus_message_enter_container(reply, 'a', "(ssssuu)") > 0) {
-    const char *what, *who, *why, *mode;
-    uint32_t user, process;
-    while (sd_bus_message_read(reply, "(ssssuu)", &what, &who, &why, &mode, &user, &process) > 0)
-      locks.push_back({what, who, why, mode});
-  }
-  sd_bus_message_unref(reply);
-  return locks;
-}
-
 class SleepInhibitorTest : public ::testing::Test {
 protected:
-  void SetUp() override
-  {
-    ASSERT_TRUE(m_bus.start()) << m_bus.error();
-    ASSERT_TRUE(m_bus.startMock({"--template", "logind", "--system", "--logfile", logFile()}, "org.freedesktop.login1"))
-        << m_bus.error();
-    ::setenv("DBUS_SYSTEM_BUS_ADDRESS", m_bus.address().c_str(), 1);
-  }
+  void SetUp() override { ASSERT_TRUE(m_logind.start()) << m_logind.error(); }
 
-  std::string logFile() const { return m_bus.folder() + "/logind.log"; }
+  int inhibitCalls() const { return m_logind.inhibitCalls(); }
+  std::vector<tInhibitor> locksOnceThereAre(size_t count) const { return m_logind.locksOnceThereAre(count); }
 
-  // How many Inhibit calls logind received; the mock logs one line per call, method name second.
-  int inhibitCalls() const
-  {
-    std::ifstream log(logFile());
-    int calls = 0;
-    for (std::string line; std::getline(log, line);) {
-      std::istringstream words(line);
-      std::string time, method;
-      words >> time >> method;
-      calls += method == "Inhibit";
-    }
-    return calls;
-  }
-
-  // logind notices a closed lock on its own time; waits (bounded) until it lists `count` locks.
-  std::vector<tInhibitor> locksOnceThereAre(size_t count)
-  {
-    std::vector<tInhibitor> locks = listInhibitors(m_bus.client());
-    for (int attempt = 0; attempt < 2000 && locks.size() != count; ++attempt) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      locks = listInhibitors(m_bus.client());
-    }
-    return locks;
-  }
-
-  PrivateBus m_bus;
+  LogindMock m_logind;
 };
 
 TEST_F(SleepInhibitorTest, HoldsOneLockUntilReleased)
@@ -104,8 +47,7 @@ TEST_F(SleepInhibitorTest, HoldsOneLockUntilReleased)
   EXPECT_TRUE(inhibitor.held());
   EXPECT_TRUE(inhibitor.acquire("vtr-flash", "Writing firmware again"));
   EXPECT_EQ(inhibitCalls(), 1);
-  EXPECT_EQ(listInhibitors(m_bus.client()),
-            (std::vector<tInhibitor>{{kWhat, "vtr-flash", "Writing firmware to VTR 0042", "block"}}));
+  EXPECT_EQ(m_logind.locks(), (std::vector<tInhibitor>{{kWhat, "vtr-flash", "Writing firmware to VTR 0042", "block"}}));
   // The lock itself and nothing else stays open: the connection went with the call.
   EXPECT_EQ(openDescriptors(), descriptorsBefore + 1);
 
@@ -118,7 +60,7 @@ TEST_F(SleepInhibitorTest, HoldsOneLockUntilReleased)
   // A lock after a release is asked for anew.
   ASSERT_TRUE(inhibitor.acquire("vtr-updater", "Second unit"));
   EXPECT_EQ(inhibitCalls(), 2);
-  EXPECT_EQ(listInhibitors(m_bus.client()), (std::vector<tInhibitor>{{kWhat, "vtr-updater", "Second unit", "block"}}));
+  EXPECT_EQ(m_logind.locks(), (std::vector<tInhibitor>{{kWhat, "vtr-updater", "Second unit", "block"}}));
 }
 
 TEST_F(SleepInhibitorTest, DestructionReleasesTheLock)
@@ -126,7 +68,7 @@ TEST_F(SleepInhibitorTest, DestructionReleasesTheLock)
   {
     SleepInhibitor inhibitor;
     ASSERT_TRUE(inhibitor.acquire("vtr-updater", "Updating"));
-    ASSERT_EQ(listInhibitors(m_bus.client()).size(), 1u);
+    ASSERT_EQ(m_logind.locks().size(), 1u);
   }
   EXPECT_EQ(locksOnceThereAre(0).size(), 0u);
 }
