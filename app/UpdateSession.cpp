@@ -107,6 +107,7 @@ void UpdateSession::end(Event event)
   event.kind = Event::eEnded;
   event.unitPresent = m_logic.device().isOpen();
   m_sleepInhibitor.release();
+  m_unitLock.release();
   // Later scans of the front end look for whatever unit they looked for before.
   m_logic.setPreferredSerialNumber(m_previousSerial);
   Orbis::trace(kTraceTag, "session ended, outcome " + std::to_string(event.outcome));
@@ -132,8 +133,8 @@ void UpdateSession::endStopped()
   }
   end({.outcome = Event::eStopped,
        .stoppedIn = !m_transferBegun ? Event::eBeforeTransfer
-                    : m_sentWhole     ? Event::eAfterTransfer
-                                      : Event::eDuringTransfer,
+                    : m_sentWhole    ? Event::eAfterTransfer
+                                     : Event::eDuringTransfer,
        .leftInUpdateMode = leftInUpdateMode});
 }
 
@@ -174,6 +175,8 @@ void UpdateSession::run(eStart how)
   // Every later scan must find this unit, not another one of the family.
   if (!m_unit.serialNumber.empty())
     m_logic.setPreferredSerialNumber(m_unit.serialNumber);
+  if (m_unitLock.acquire(m_unit.serialNumber) == UnitLock::eResult::eInUse)
+    return end({.outcome = Event::eInUse});
 
   post({.kind = Event::eSwitching});
   const bool inUpdateMode = switchIntoUpdateMode(how);

@@ -8,6 +8,7 @@
 // whole, the unit's check of it is left to finish first (see VTRUpdaterUpgradeLogic::requestStop).
 
 #include "app/IUpdateSession.h"
+#include "app/UnitLock.h"
 #include "app/VTRUpdaterUpgradeLogic.h"
 #include "app/desktop/SleepInhibitor.h"
 
@@ -80,6 +81,8 @@ private:
   // Held from the transfer's start to the session's end: a machine that sleeps or shuts down
   // mid-transfer leaves the unit without firmware.
   SleepInhibitor m_sleepInhibitor;
+  // Held for the whole session, the switch into update mode included.
+  UnitLock m_unitLock;
 
   mutable std::mutex m_mutex;
   std::condition_variable m_changed;

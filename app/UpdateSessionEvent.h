@@ -33,6 +33,7 @@ struct tUpdateSessionEvent {
     eNoUpdateMode,   // the switch into update mode failed (`zeroTransferSize` says how)
     eTransferFailed, // the transfer failed and the unit did not come back updated
     eStopped,        // a stop request ended the session (`stoppedIn` says where)
+    eInUse,          // another session of ours updates this unit; nothing was done
   };
 
   // Where a stop request ended the session, so a front end can say what became of the unit.

@@ -15,6 +15,8 @@ namespace {
 // Ends with a left double quotation mark after the question mark (91 bytes).
 constexpr const char* kRebootWaitQuestion =
     "Your device is taking a long time to reconnect, would you like to try for another 5 min?\xE2\x80\x9C";
+constexpr const char* kInUseMessage = "Another program is updating this VANTOR right now. Leave it connected until "
+                                      "that update has ended, then click UPDATE again.";
 // U+2026, the ellipsis.
 constexpr const char* kFinishing = "finishing\xE2\x80\xA6";
 // Before this much of the transfer, a time left would be a guess.
@@ -135,6 +137,11 @@ void UpdateWizardMainWidget::onSessionEvent(const tUpdateSessionEvent& event)
     case Event::eNoUpdateMode: showUpdateModeFailed(); return;
     // The program is ending; its last view stays.
     case Event::eStopped: return;
+    // Another of our programs updates this unit: nothing was done, and the unit must be left alone.
+    case Event::eInUse:
+      Orbis::showMessageBox(kInUseMessage, Orbis::eButtonsOK, Orbis::eOK, Orbis::eIconWarning, nullptr);
+      showUpdateAvailable();
+      return;
     default: showFailed(event.unitPresent); return;
     }
   }

@@ -13,5 +13,9 @@ enum class eKnownFolder { eDocuments, eMusic, ePictures, eCommonProgramFiles };
 std::filesystem::path knownFolderPath(eKnownFolder folder);
 // $HOME, otherwise the home folder of the user's account entry.
 std::filesystem::path homeFolder();
+// The user's private folder for sockets and lock files: $XDG_RUNTIME_DIR/kelo, else
+// /tmp/kelo-<uid>, made with mode 0700. Empty (and no exception) when it is not the user's alone:
+// one that another user made or can write into could be used to trick our programs.
+std::filesystem::path privateRuntimeFolder();
 
 } // namespace Kelo::Orbis

@@ -1,5 +1,7 @@
 #include "facet/linux/InstanceChannel.h"
 
+#include "orbis/KnownFolders.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -59,21 +61,6 @@ bool fillAddress(const std::filesystem::path& path, sockaddr_un& address)
   return true;
 }
 
-std::filesystem::path runtimeFolder()
-{
-  std::filesystem::path folder;
-  if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime)
-    folder = std::filesystem::path(runtime) / "kelo";
-  else
-    folder = "/tmp/kelo-" + std::to_string(::getuid());
-  ::mkdir(folder.c_str(), 0700);
-  // A folder that another user could have made or can write into is not used.
-  struct stat info {};
-  if (::lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::getuid() ||
-      (info.st_mode & 077) != 0)
-    return {};
-  return folder;
-}
 } // namespace
 
 InstanceChannel::~InstanceChannel()
@@ -90,7 +77,7 @@ InstanceChannel::~InstanceChannel()
 
 std::filesystem::path InstanceChannel::socketPath(std::string_view key)
 {
-  const auto folder = runtimeFolder();
+  const auto folder = Orbis::privateRuntimeFolder();
   if (folder.empty())
     return {};
   std::string name;

@@ -3,6 +3,7 @@
 #include "orbis/KnownFolders.h"
 
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -72,6 +73,21 @@ std::filesystem::path knownFolderPath(eKnownFolder folder)
                                                            : tFolder{"XDG_PICTURES_DIR", "Pictures"};
   std::filesystem::path configured = userDir(home, entry.key);
   return configured.empty() ? home / entry.fallback : configured;
+}
+
+std::filesystem::path privateRuntimeFolder()
+{
+  std::filesystem::path folder;
+  if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime)
+    folder = std::filesystem::path(runtime) / "kelo";
+  else
+    folder = "/tmp/kelo-" + std::to_string(::getuid());
+  ::mkdir(folder.c_str(), 0700);
+  struct stat info {};
+  if (::lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::getuid() ||
+      (info.st_mode & 077) != 0)
+    return {};
+  return folder;
 }
 
 } // namespace Kelo::Orbis

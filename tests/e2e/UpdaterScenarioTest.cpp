@@ -7,6 +7,7 @@
 // the update session waited (the session's waits belong to its worker).
 #include "app/FirmwareUpdaterApp.h"
 #include "app/Payload.h"
+#include "app/UnitLock.h"
 #include "app/UpdateWizardMainWidget.h"
 #include "app/VTRUpdaterAppModule.h"
 #include "app/VTRUpdaterUpgradeLogic.h"
@@ -127,6 +128,7 @@ struct tScenario {
   std::function<void(DeviceSim::UnitConfig&)> configure = nullptr; // the unit's faults, on a 1.8.0 Vantor 61
   bool payload = true;           // false: the program's own payload resource, which the test program lacks
   bool holdWorker = false;       // the worker waits in the middle of the image for the quit question
+  bool lockedElsewhere = false;  // another of our programs holds the unit's lock
   std::vector<int> answers = {}; // to the message boxes, in order
   std::vector<tStep> steps = {};
   std::vector<State> path = {};
@@ -236,6 +238,10 @@ tRun UpdaterScenario::run()
   m_run = {};
   if (scenario.unitAtStart)
     m_lastUnit = plug(scenarioUnit());
+  UnitLock otherProgram;
+  if (scenario.lockedElsewhere) {
+    EXPECT_EQ(otherProgram.acquire(kSerial), UnitLock::eResult::eHeld);
+  }
   UiSleepRecorder recorder(*m_clock);
   const Orbis::ScopedClock recording(recorder);
 
@@ -579,6 +585,17 @@ const tScenario kScenarios[] = {
      .path = {eUpdateAvailable, eUpdating, eFailed, eUpdating, eSucceeded},
      .shownCode = 1,
      .detaches = 1},
+    // Another program updates the unit: the window says so and leaves it alone.
+    {.name = "UnitLockedByAnotherProgramIsLeftAlone",
+     .lockedElsewhere = true,
+     .answers = {Orbis::eOK},
+     .steps = {{eUpdateAvailable, A::eClickAction}, {eUpdateAvailable, A::eClickQuit}},
+     .path = {eUpdateAvailable},
+     .more =
+         [](const tRun& run, UpdaterScenario&) {
+           ASSERT_EQ(run.questions.size(), 1u);
+           EXPECT_EQ(run.questions[0].text.rfind("Another program is updating this VANTOR", 0), 0u);
+         }},
     {.name = "SecondCopyHandsOverAndEnds",
      .steps = {{eUpdateAvailable, A::eStartSecondCopy}, {eUpdateAvailable, A::eClickQuit, eAlso::eSecondCopyEnded}},
      .path = {eUpdateAvailable},

@@ -13,7 +13,7 @@ namespace Kelo::Flash {
 
 struct tFlashReport {
   // "updated", "up-to-date", "no-controller", "no-update-mode", "update-failed", "not-back",
-  // "other-release", "other-product" or "interrupted".
+  // "other-release", "other-product", "in-use" or "interrupted".
   std::string outcome;
   int exitCode = 0;
   std::optional<tUnit> unit;

@@ -268,6 +268,11 @@ int FlashSession::onEnded(const tUpdateSessionEvent& event)
     say(fmt::format("the update failed, error {}", code));
     return end(eExitNotBack, "other-release");
   case Event::eNotBack: say(fmt::format("the update failed, error {}", code)); return end(eExitNotBack, "not-back");
+  case Event::eInUse:
+    say(fmt::format("the controller with serial number {} is being updated by another program (vtr-updater or "
+                    "vtr-flash); nothing was done: run vtr-flash again once that update has ended",
+                    CliSupport::printableText(m_report.unit ? m_report.unit->serial : std::string())));
+    return end(eExitNoController, "in-use");
   case Event::eNoUpdateMode:
     if (event.zeroTransferSize) {
       say("the controller is in update mode but reports a transfer size of 0, so it cannot take the "
