@@ -60,7 +60,9 @@ bool FirmwareUpdaterApp::init()
   // Plugging and unplugging need no RESCAN.
   m_unitWatch.start([this](const std::string&) { m_wizard->onUnitArrived(); },
                     [this](const std::string& path) {
-                      if (m_appInfo->isOpenUnit && m_appInfo->isOpenUnit(path))
+                      // While a session runs, its worker owns the device: its ups and downs are the
+                      // session's.
+                      if (!m_wizard->sessionActive() && m_appInfo->isOpenUnit && m_appInfo->isOpenUnit(path))
                         m_wizard->onUnitRemoved();
                     });
 

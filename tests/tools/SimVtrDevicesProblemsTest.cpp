@@ -1,6 +1,6 @@
 // vtr-devices names what keeps a controller from being used: a unit another program holds, a unit
 // this user may not open, a sim bus folder open to others, and a unit in update mode that cannot
-// take firmware.
+// take firmware. vtr-flash --list names the same reasons on standard error.
 #include "tests/support/SimFixture.h"
 #include "tests/tools/ToolProcess.h"
 
@@ -49,16 +49,19 @@ TEST_F(SimVtrDevicesProblems, EachProblemIsNamed)
     if (c.busOpenToOthers)
       std::filesystem::permissions(folder, std::filesystem::perms::others_read | std::filesystem::perms::others_exec,
                                    std::filesystem::perm_options::add);
-    std::string output, errors;
+    std::string output, errors, listOutput, listErrors;
     EXPECT_EQ(runTool(m_folder.path(), KELO_VTR_DEVICES, {}, &output, &errors), 0) << errors;
+    runTool(m_folder.path(), KELO_VTR_FLASH, {"--list"}, &listOutput, &listErrors);
     std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
     if (c.output) {
       EXPECT_NE(output.find(c.output), std::string::npos) << output;
     }
     if (c.errors) {
       EXPECT_NE(errors.find(c.errors), std::string::npos) << errors;
+      EXPECT_NE(listErrors.find(c.errors), std::string::npos) << listOutput << listErrors;
     } else {
       EXPECT_EQ(errors, "");
+      EXPECT_EQ(listErrors, "");
     }
     held.reset();
     m_server->stop();

@@ -4,6 +4,7 @@
 #include "app/RevisionText.h"
 #include "app/VTRUpdaterUpgradeLogic.h"
 #include "orbis/MessageBox.h"
+#include "tools/cli-support/DeviceAccessProblem.h"
 #include "tools/cli-support/StandardOutput.h"
 #include "tools/vtr-flash/ExitCodes.h"
 #include "tools/vtr-flash/FlashOptions.h"
@@ -33,6 +34,10 @@ int listUnits(bool json)
   } else {
     printUnits(stdout, units);
   }
+  // A refused bus folder, a unit this user may not open or one another program holds: say why
+  // it is missing from the list (standard error, so a JSON list stays one array).
+  if (const std::string problem = CliSupport::deviceAccessProblem(); !problem.empty())
+    std::fprintf(stderr, "vtr-flash: %s\n", problem.c_str());
   return units.empty() ? eExitNoController : eExitUpdated;
 }
 
