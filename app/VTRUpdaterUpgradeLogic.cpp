@@ -19,7 +19,6 @@ using namespace std::chrono_literals;
 
 namespace {
 const boost::chrono::milliseconds kJoinWait(500);
-constexpr auto kPauseSlice = 250ms;
 } // namespace
 
 // The kind-3 filter of the 49-key model's catalogue entry: the family's DFU interface class.
@@ -80,16 +79,6 @@ void VTRUpdaterUpgradeLogic::clearStopRequest()
   m_stopRequested = false;
   m_stopRequests = 0;
   m_device.clearStopRequest();
-}
-
-bool VTRUpdaterUpgradeLogic::pause(std::chrono::milliseconds length)
-{
-  while (length.count() > 0 && !m_stopRequested) {
-    const auto slice = std::min(length, std::chrono::milliseconds(kPauseSlice));
-    Orbis::Clock::sleepFor(slice);
-    length -= slice;
-  }
-  return !m_stopRequested;
 }
 
 bool VTRUpdaterUpgradeLogic::isFamilyProductId(uint16_t productId)
@@ -182,8 +171,6 @@ bool VTRUpdaterUpgradeLogic::rebootIntoUpdateMode()
   if (!m_device.detach())
     return false;
   m_detachedNotFound = true;
-  if (!pause(5s))
-    return false;
   return reopenInUpdateMode();
 }
 

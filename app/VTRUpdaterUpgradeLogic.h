@@ -70,8 +70,8 @@ public:
   // True when the last scan met a family unit that the driver refused to open with access
   // denied: on Linux, a unit connected without the udev rule that lets this user open it.
   bool accessDenied() const { return m_accessDenied; }
-  // True when the device is open in DFU mode with a non-zero transfer size: detaches it, waits
-  // 5 s and finds it again by serial number (about 25 s at most; a stop request ends the waits).
+  // True when the device is open in DFU mode with a non-zero transfer size: detaches it and finds
+  // it again by serial number as soon as it is back (25 s at most; a stop request ends the wait).
   bool rebootIntoUpdateMode();
   // The same without the detach request, for a unit put into DFU mode by hand.
   bool reopenInUpdateMode();
@@ -138,9 +138,6 @@ public:
   static bool isFamilyProductId(uint16_t productId);
 
 private:
-  // Sleeps in slices short enough to notice a stop request; false when one came.
-  bool pause(std::chrono::milliseconds length);
-
   Bridge2::DFUDevice m_device;
   boost::thread m_worker;
   PayloadSource m_payloadSource;

@@ -22,7 +22,10 @@ using Driver::Dfu::eStatus;
 
 namespace {
 constexpr uint32_t kLargestTransferSize = 8191;
-constexpr int kReopenAttempts = 15;
+// A detached unit is looked for this often, for this long: it is claimed as soon as it is back in
+// DFU mode, before another program can take it, and a slow one still has the time it always had.
+constexpr auto kReopenStep = 250ms;
+constexpr auto kReopenBound = 25s;
 constexpr size_t kSentBytesStretch = 1 << 20;
 // A unit that says dfuDNBUSY with a poll timeout of 0 still gets this pause, so polling never spins.
 constexpr auto kShortestBusyPause = 10ms;
@@ -174,11 +177,8 @@ bool DFUDevice::reopenInDFUMode()
     return false;
   // The waits end early on a stop request: a person who gives up while the unit switches
   // should not wait for the rounds to run out.
-  if (isOpen()) {
+  if (isOpen())
     close();
-    if (!pause(5s))
-      return false;
-  }
 
   USBDeviceFilter filter = *catalogued;
   filter.productId = Driver::dfuModeProductId(saved.productId);
@@ -198,8 +198,8 @@ bool DFUDevice::reopenInDFUMode()
       },
       nullptr);
 
-  for (int attempt = 0; attempt < kReopenAttempts; ++attempt) {
-    if (!pause(1s))
+  for (auto waited = 0ms; waited < kReopenBound; waited += kReopenStep) {
+    if (!pause(kReopenStep))
       return false;
     factory.enumerate(filter, false);
     factory.stop();

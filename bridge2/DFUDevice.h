@@ -35,9 +35,9 @@ public:
   bool openForDFU(const USBDeviceOSHandle& handle);
   // DFU 1.1 §5.1: DFU_DETACH. Does not wait and does not close the device.
   bool detach();
-  // Closes the unit (waiting 5 s) and finds it again in DFU mode by its serial number, trying
-  // once a second up to 15 times. True when the object ends open on it; false at once on a stop
-  // request.
+  // Closes the unit and finds it again in DFU mode by its serial number, looking four times a
+  // second for up to 25 s, so it is claimed as soon as it is back. True when the object ends open
+  // on it; false at once on a stop request.
   bool reopenInDFUMode();
   // DFU 1.1 §7.1: sends the image in blocks of transferSize, the final empty block, and waits for
   // manifestation. False with the reason in status.bStatus, and where and how it ended in

@@ -222,6 +222,18 @@ TEST_F(UpdateSessionTest, AStopWhileTheUnitChecksTheImageLetsItFinish)
   EXPECT_EQ(m_server->unitStatus(index).release, 0x0187) << "the check was not cut off";
 }
 
+// Between the switch and the reopen another program could take the unit: it is claimed as soon
+// as it is back in update mode (the unit here is off the bus for a second).
+TEST_F(UpdateSessionTest, ASwitchedUnitIsClaimedAsSoonAsItIsBack)
+{
+  plug(unit("VTR61-0903", 0x0180));
+  VTRUpdaterUpgradeLogic logic;
+  ASSERT_TRUE(logic.scanForDevice());
+  const auto detached = m_clock->now();
+  ASSERT_TRUE(logic.rebootIntoUpdateMode());
+  EXPECT_LE(m_clock->now() - detached, 1500ms);
+}
+
 // The mechanism under it: a stop right after the detach leaves the unit on its way into update
 // mode; the logic finds it there and sends it back.
 TEST_F(UpdateSessionTest, AnInterruptedSwitchIsUndone)
