@@ -16,6 +16,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
@@ -231,6 +232,8 @@ private:
   std::atomic<int32_t> m_updateResult{0};
   int32_t m_rebootWaitCount = 0;
   std::optional<Orbis::IClock::time_point> m_progressShownAt;
+  // Taken from the session, not yet shown.
+  std::deque<tUpdateSessionEvent> m_pendingEvents;
 
   QuitOperation m_quit;
   AccessDeniedOperation m_accessDenied;

@@ -82,6 +82,7 @@ void UpdateWizardMainWidget::startSession(IUpdateSession::eStart how)
     return;
   }
   m_sessionActive = true;
+  m_pendingEvents.clear();
   // The look of Updating from the click on; the state follows the session's events.
   const int32_t state = m_state;
   showUpdating();
@@ -93,8 +94,15 @@ void UpdateWizardMainWidget::onTimer()
 {
   if (!m_sessionActive)
     return;
-  for (const tUpdateSessionEvent& event : m_session->takeEvents())
+  for (auto& event : m_session->takeEvents())
+    m_pendingEvents.push_back(std::move(event));
+  // Every state the session goes through shows for a tick at least, however fast it went.
+  const int32_t state = m_state;
+  while (!m_pendingEvents.empty() && m_state == state) {
+    const tUpdateSessionEvent event = std::move(m_pendingEvents.front());
+    m_pendingEvents.pop_front();
     onSessionEvent(event);
+  }
   if (!m_sessionActive)
     return;
   m_wheel->onTimer();
