@@ -1,12 +1,13 @@
 #pragma once
 // A sim bus of the test's own (KELO_USB_SIM_DIR points at it while it lives) with an in-process
-// simulator serving it. SimFixture holds one for each test; programs with their own main hold
+// simulator serving it, and a private runtime folder (XDG_RUNTIME_DIR) for the programs using it. SimFixture holds one for each test; programs with their own main hold
 // one themselves.
 
 #include "tests/support/TestImages.h"
 #include "tools/vtr-device-sim/SimServer.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace Kelo::TestSupport {
@@ -30,6 +31,7 @@ private:
   std::unique_ptr<DeviceSim::SimServer> m_server;
   bool m_started = false;
   std::string m_error;
+  std::optional<std::string> m_previousRuntime;
 };
 
 } // namespace Kelo::TestSupport
