@@ -1,7 +1,7 @@
 #pragma once
 // A sim bus of the test's own (KELO_USB_SIM_DIR points at it while it lives) with an in-process
-// simulator serving it, and a private runtime folder (XDG_RUNTIME_DIR) for the programs using it. SimFixture holds one for each test; programs with their own main hold
-// one themselves.
+// simulator serving it, and a private runtime folder (XDG_RUNTIME_DIR) for the programs using it.
+// SimFixture holds one for each test; programs with their own main hold one themselves.
 
 #include "tests/support/TestImages.h"
 #include "tools/vtr-device-sim/SimServer.h"
