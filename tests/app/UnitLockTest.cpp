@@ -3,6 +3,7 @@
 #include "app/UnitLock.h"
 #include "app/Payload.h"
 #include "app/UpdateSession.h"
+#include "tests/app/SessionRun.h"
 #include "tests/support/SimFixture.h"
 
 #include <gtest/gtest.h>
@@ -89,16 +90,9 @@ TEST_F(UnitLockTest, ASessionLeavesAUnitAnotherSessionHoldsAlone)
   ASSERT_TRUE(logic.scanForDevice());
   UpdateSession session(logic);
   ASSERT_TRUE(session.start(IUpdateSession::eStart::eSwitch));
-  std::optional<tUpdateSessionEvent> ended;
-  for (int i = 0; i < 2000 && !ended; ++i) {
-    session.waitForEvent(5ms);
-    for (auto& event : session.takeEvents())
-      if (event.kind == tUpdateSessionEvent::eEnded)
-        ended = event;
-  }
-  session.join();
-  ASSERT_TRUE(ended);
-  EXPECT_EQ(ended->outcome, tUpdateSessionEvent::eInUse);
+  const std::vector<tUpdateSessionEvent> events = TestSupport::runSessionToEnd(session);
+  ASSERT_FALSE(events.empty());
+  EXPECT_EQ(events.back().outcome, tUpdateSessionEvent::eInUse);
   EXPECT_EQ(count(index, Driver::Dfu::eRequest::eDetach), 0u) << "the unit was left alone";
   other.release();
 }

@@ -3,6 +3,7 @@
 // truth (a slow restart after a reported failure, another product or an older release back).
 #include "app/UpdateSession.h"
 #include "app/Payload.h"
+#include "tests/app/SessionRun.h"
 #include "tests/support/SimFixture.h"
 
 #include <gtest/gtest.h>
@@ -34,19 +35,11 @@ protected:
     logic.setPayloadSource([this]() -> std::optional<tPayload> {
       return tPayload{m_image.data(), uint32_t(m_image.size())};
     });
-    std::vector<Event> events;
     EXPECT_TRUE(session.start(how));
-    // Virtual time: the worker's waits take no real time; this bounds a session gone wrong.
-    for (int i = 0; i < 20000 && (events.empty() || events.back().kind != Event::eEnded); ++i) {
-      session.waitForEvent(5ms);
-      for (auto& event : session.takeEvents()) {
-        if (event.kind == Event::eQuestion)
-          session.answer(false);
-        events.push_back(std::move(event));
-      }
-    }
-    session.join();
-    return events;
+    return TestSupport::runSessionToEnd(session, [&session](const Event& event) {
+      if (event.kind == Event::eQuestion)
+        session.answer(false);
+    });
   }
 
   static std::vector<Event::eKind> kindsWithoutProgress(const std::vector<Event>& events)
@@ -171,13 +164,7 @@ TEST_F(UpdateSessionTest, AStopDuringTheSwitchSendsTheUnitBack)
   UpdateSession session(logic);
   ASSERT_TRUE(session.start(IUpdateSession::eStart::eSwitch));
   session.requestStop();
-  std::vector<Event> events;
-  for (int i = 0; i < 20000 && (events.empty() || events.back().kind != Event::eEnded); ++i) {
-    session.waitForEvent(5ms);
-    for (auto& event : session.takeEvents())
-      events.push_back(std::move(event));
-  }
-  session.join();
+  const std::vector<Event> events = TestSupport::runSessionToEnd(session);
   ASSERT_FALSE(events.empty());
   EXPECT_EQ(events.back().outcome, Event::eStopped);
   EXPECT_EQ(events.back().stoppedIn, Event::eBeforeTransfer);
@@ -205,16 +192,10 @@ TEST_F(UpdateSessionTest, AStopWhileTheUnitChecksTheImageLetsItFinish)
   ASSERT_TRUE(logic.scanForDevice());
   UpdateSession session(logic);
   ASSERT_TRUE(session.start(IUpdateSession::eStart::eSwitch));
-  std::vector<Event> events;
-  for (int i = 0; i < 20000 && (events.empty() || events.back().kind != Event::eEnded); ++i) {
-    session.waitForEvent(5ms);
-    for (auto& event : session.takeEvents()) {
-      if (event.kind == Event::eFinishing)
-        session.requestStop();
-      events.push_back(std::move(event));
-    }
-  }
-  session.join();
+  const std::vector<Event> events = TestSupport::runSessionToEnd(session, [&session](const Event& event) {
+    if (event.kind == Event::eFinishing)
+      session.requestStop();
+  });
   ASSERT_FALSE(events.empty());
   EXPECT_EQ(events.back().outcome, Event::eStopped);
   EXPECT_EQ(events.back().stoppedIn, Event::eAfterTransfer);

@@ -4,6 +4,7 @@
 #include "LogindMock.h"
 #include "app/Payload.h"
 #include "app/UpdateSession.h"
+#include "tests/app/SessionRun.h"
 #include "tests/support/SimFixture.h"
 
 #include <gtest/gtest.h>
@@ -64,22 +65,15 @@ TEST_F(SessionSleepLockTest, OneLockFromTheTransferToTheEndHoweverItEnds)
     session.setProgramName("vtr-flash");
     ASSERT_TRUE(session.start(IUpdateSession::eStart::eSwitch));
     std::vector<tInhibitor> heldDuringTransfer;
-    std::optional<Event> ended;
-    for (int i = 0; i < 20000 && !ended; ++i) {
-      session.waitForEvent(5ms);
-      for (auto& event : session.takeEvents()) {
-        if (event.kind == Event::eProgress && heldDuringTransfer.empty()) {
-          heldDuringTransfer = m_logind.locks();
-          if (row.stopAtFirstProgress)
-            session.requestStop();
-        }
-        if (event.kind == Event::eEnded)
-          ended = event;
+    const std::vector<Event> events = TestSupport::runSessionToEnd(session, [&](const Event& event) {
+      if (event.kind == Event::eProgress && heldDuringTransfer.empty()) {
+        heldDuringTransfer = m_logind.locks();
+        if (row.stopAtFirstProgress)
+          session.requestStop();
       }
-    }
-    session.join();
-    ASSERT_TRUE(ended);
-    EXPECT_EQ(ended->outcome, row.outcome);
+    });
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events.back().outcome, row.outcome);
     EXPECT_EQ(m_logind.inhibitCalls(), ++calls);
     EXPECT_EQ(heldDuringTransfer,
               (std::vector<tInhibitor>{{"sleep:shutdown:handle-lid-switch", "vtr-flash",
