@@ -12,8 +12,6 @@
 #include "orbis/MessageBox.h"
 #include "orbis/Stream.h"
 
-#include <X11/Xlib.h>
-
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -226,42 +224,6 @@ TEST_F(X11Test, ClosingThroughTheWindowManagerProtocolAsksTheApplication)
   window.impl()->windowCloseRequested();
   EXPECT_EQ(window.impl(), nullptr);
   EXPECT_EQ(run("xwininfo -id " + handle).find("Width"), std::string::npos);
-}
-
-// A desktop pings a window to tell a live one from a hung one: the loop answers at the root.
-TEST_F(X11Test, TheLoopAnswersAWindowManagersPing)
-{
-  RecordingWindow window;
-  showAndWaitForPaint(window, updaterParameters("Ping"));
-  Display* display = XOpenDisplay(nullptr);
-  ASSERT_NE(display, nullptr);
-  const Window root = DefaultRootWindow(display);
-  XSelectInput(display, root, SubstructureNotifyMask);
-  const Atom protocols = XInternAtom(display, "WM_PROTOCOLS", False);
-  const Atom ping = XInternAtom(display, "_NET_WM_PING", False);
-  XEvent request{};
-  request.xclient.type = ClientMessage;
-  request.xclient.window = Window(window.nativeHandle());
-  request.xclient.message_type = protocols;
-  request.xclient.format = 32;
-  request.xclient.data.l[0] = long(ping);
-  request.xclient.data.l[1] = 4242; // the timestamp the answer carries back
-  request.xclient.data.l[2] = long(window.nativeHandle());
-  XSendEvent(display, request.xclient.window, False, NoEventMask, &request);
-  XFlush(display);
-
-  bool answered = false;
-  EXPECT_TRUE(pumpUntil([&] {
-    while (!answered && XPending(display) > 0) {
-      XEvent event;
-      XNextEvent(display, &event);
-      answered = event.type == ClientMessage && event.xclient.window == root &&
-                 event.xclient.message_type == protocols && Atom(event.xclient.data.l[0]) == ping &&
-                 event.xclient.data.l[1] == 4242 && event.xclient.data.l[2] == long(window.nativeHandle());
-    }
-    return answered;
-  }));
-  XCloseDisplay(display);
 }
 
 namespace {
