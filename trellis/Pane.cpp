@@ -115,7 +115,24 @@ void Pane::releaseFocus()
   if (m_focus) {
     m_focus->requestRepaint();
     m_focus = nullptr;
+    if (m_focusHook)
+      m_focusHook(nullptr);
   }
+}
+
+void Pane::suspendFocus()
+{
+  if (m_focus)
+    m_suspendedFocus = m_focus;
+  // Only the pane's part: a windowing pane's release would also take the window's focus back.
+  Pane::releaseFocus();
+}
+
+void Pane::resumeFocus()
+{
+  Widget* suspended = std::exchange(m_suspendedFocus, nullptr);
+  if (suspended && !m_focus)
+    setFocus(suspended);
 }
 
 // ---- State slots.
@@ -156,9 +173,12 @@ void Pane::setFocus(Widget* widget)
   if (target == m_focus)
     return;
   m_previousFocus = std::exchange(m_focus, target);
+  m_suspendedFocus = nullptr;
   repaintIf(m_previousFocus, true);
   repaintIf(m_focus, true);
   onFocusChanged(m_focus);
+  if (m_focusHook)
+    m_focusHook(m_focus);
 }
 
 void Pane::setInput(Widget* widget)
@@ -198,10 +218,15 @@ void Pane::forgetStates(Widget* widget)
     m_buttonHeld.fill(false);
     m_doubleClick = false;
   }
-  if (m_focus == widget)
+  if (m_focus == widget) {
     m_focus = nullptr;
+    if (m_focusHook)
+      m_focusHook(nullptr);
+  }
   if (m_previousFocus == widget)
     m_previousFocus = nullptr;
+  if (m_suspendedFocus == widget)
+    m_suspendedFocus = nullptr;
   if (m_input == widget) {
     m_input = nullptr;
     onInputWidgetChanged(nullptr);

@@ -46,6 +46,8 @@ public:
 
   // Called with the pane point on pointer enter, leave and move.
   using PointerHook = std::function<void(uint32_t eventType, Facet::Point point)>;
+  // Called with the new focus widget whenever it changes (null when none has it).
+  using FocusHook = std::function<void(Widget* focus)>;
   using FileDialogCallback = std::function<void(const std::string& path)>;
 
   Pane();
@@ -123,6 +125,14 @@ public:
   void setPressed(Widget* widget);
   // Focus goes to the nearest widget from `widget` upwards that takes focus.
   void setFocus(Widget* widget);
+  // Tab and Shift+Tab: the focus goes to the next (or previous) widget of the focus chain, the
+  // shown and enabled widgets that take focus in reading order (top to bottom, then left to
+  // right), wrapping at either end. False when no widget takes focus.
+  bool moveFocus(bool backward);
+  // The window lost the keyboard focus: the focus widget is put aside (and loses its focus look)
+  // until the window has the keyboard focus again, when it comes back if it is still shown.
+  void suspendFocus();
+  void resumeFocus();
   void setInput(Widget* widget);
   bool hasWindowFocus() const { return m_windowHasFocus; }
   void setWindowFocus(bool focused) { m_windowHasFocus = focused; }
@@ -132,6 +142,8 @@ public:
   // Kept: how a tool watches every pointer move and leave of a pane (a design view, say); the
   // updater watches none.
   void setPointerHook(PointerHook hook) { m_pointerHook = std::move(hook); }
+  // How the content follows the focus to show where the keyboard acts (one hook per pane).
+  void setFocusHook(FocusHook hook) { m_focusHook = std::move(hook); }
 
   // ---- Requests (any thread for the flags).
   void setDirtyFlags(uint32_t bits)
@@ -201,6 +213,7 @@ private:
   bool m_doubleClick = false;
   Widget* m_focus = nullptr;
   Widget* m_previousFocus = nullptr;
+  Widget* m_suspendedFocus = nullptr; // while the window lacks the keyboard focus
   Widget* m_input = nullptr;
   bool m_windowHasFocus = false;
   std::array<bool, WidgetMouse::ButtonCount> m_buttonHeld{};
@@ -212,6 +225,7 @@ private:
   int32_t m_autoRepeatInterval = 1;
   float m_pictureScale = 1.0f;
   PointerHook m_pointerHook;
+  FocusHook m_focusHook;
   Widget* m_dragTarget = nullptr; // the widget the drag in progress is over
   Facet::Region m_geometryDamage; // pane coordinates, collected by the widget updates
   std::mutex m_postedMutex;

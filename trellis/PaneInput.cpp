@@ -3,7 +3,10 @@
 
 #include "facet/loop/EventTypes.h"
 
+#include <algorithm>
+#include <functional>
 #include <utility>
+#include <vector>
 
 namespace Kelo::Trellis {
 
@@ -105,11 +108,13 @@ bool Pane::onEvent(uint32_t type, void* data, void* source)
     setPressed(nullptr);
     m_buttonHeld.fill(false);
     return true;
-  case E::WindowFocused: m_windowHasFocus = true; return false;
+  case E::WindowFocused:
+    m_windowHasFocus = true;
+    resumeFocus();
+    return false;
   case E::WindowUnfocused:
     m_windowHasFocus = false;
-    if (Widget* focus = std::exchange(m_focus, nullptr))
-      focus->requestRepaint();
+    suspendFocus();
     return true;
   default: return false;
   }
@@ -296,7 +301,49 @@ bool Pane::onKeyEvent(uint32_t type, void* data)
     if (widget->onKey(type, data))
       return true;
   }
+  // Tab walks the focus chain when no widget kept it; Ctrl and Alt with Tab are the desktop's.
+  if (type == Facet::EventType::KeyDown && data != nullptr) {
+    const uint32_t code = static_cast<const Facet::tKeyDownData*>(data)->keyCode;
+    if ((code & uint32_t(Facet::Key::ValueMask)) == uint32_t(Facet::Key::Tab) &&
+        (code & (Facet::Modifier::Ctrl | Facet::Modifier::Alt)) == 0)
+      return moveFocus((code & Facet::Modifier::Shift) != 0);
+  }
   return false;
+}
+
+bool Pane::moveFocus(bool backward)
+{
+  std::vector<Widget*> chain;
+  const std::function<void(Widget&)> collect = [&](Widget& widget) {
+    if (!widget.hasFlags(kTargetFlags))
+      return;
+    if (widget.hasFlags(WidgetFlag::Focusable))
+      chain.push_back(&widget);
+    for (const Widget::Ptr& child : widget.getChildren())
+      collect(*child);
+  };
+  if (m_root)
+    collect(*m_root);
+  for (const Widget::Ptr& overlay : m_overlays)
+    collect(*overlay);
+  if (chain.empty())
+    return false;
+  // Reading order; widgets on one line keep their order in the tree.
+  std::stable_sort(chain.begin(), chain.end(), [](const Widget* a, const Widget* b) {
+    const Facet::Rect& ra = a->getVisibleRect();
+    const Facet::Rect& rb = b->getVisibleRect();
+    return ra.top != rb.top ? ra.top < rb.top : ra.left < rb.left;
+  });
+  const auto current = std::find(chain.begin(), chain.end(), m_focus);
+  Widget* next = nullptr;
+  if (current == chain.end())
+    next = backward ? chain.back() : chain.front();
+  else if (backward)
+    next = current == chain.begin() ? chain.back() : *(current - 1);
+  else
+    next = current + 1 == chain.end() ? chain.front() : *(current + 1);
+  setFocus(next);
+  return true;
 }
 
 bool Pane::onDragDropEvent(uint32_t type, void* data, void* source)

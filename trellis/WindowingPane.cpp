@@ -106,7 +106,7 @@ bool WindowingPane::onEvent(uint32_t type, void* data, void* source)
   if (type == E::WindowUnfocused) {
     setWindowFocus(false);
     // Not releaseFocus: losing the keyboard focus must not take it back for the root window.
-    Pane::releaseFocus();
+    suspendFocus();
     return true;
   }
   return Pane::onEvent(type, data, source);

@@ -120,7 +120,12 @@ bool Button::onKey(uint32_t type, void* data)
   if (type != Facet::EventType::KeyDown || data == nullptr)
     return false;
   const auto* key = static_cast<const Facet::tKeyDownData*>(data);
-  if ((key->keyCode & kKeyValueMask) != static_cast<uint32_t>(Facet::Key::Enter))
+  const uint32_t value = key->keyCode & kKeyValueMask;
+  // Space presses a button that takes keys, as it does on every desktop; Ctrl or Alt with it
+  // belong to someone else.
+  const bool space = value == ' ' && m_enterKeyAction != eEnterDoesNothing &&
+                     (key->keyCode & (Facet::Modifier::Ctrl | Facet::Modifier::Alt)) == 0;
+  if (value != static_cast<uint32_t>(Facet::Key::Enter) && !space)
     return false;
   const ButtonImpl::tSignalData signal{key->keyCode & 0xFF000000u, static_cast<uint8_t>(key->firstPress ? 1 : 0), 0};
   if (m_enterKeyAction == eEnterClicks)

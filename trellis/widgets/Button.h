@@ -1,6 +1,6 @@
 #pragma once
 // A text that reacts to the pointer: it emits signals for presses, clicks, double clicks, hover
-// and auto-repeat while the primary button is held, and can take Enter as a click.
+// and auto-repeat while the primary button is held, and can take Enter and Space as a click.
 
 #include "trellis/Signal.h"
 #include "trellis/WidgetMouse.h"
@@ -22,7 +22,7 @@ struct tSignalData {
 
 class Button : public TextPanel<Button> {
 public:
-  // What Enter does: nothing, emit clicked, or emit doubleClicked.
+  // What Enter (and, unless nothing, Space) does: nothing, emit clicked, or emit doubleClicked.
   enum eEnterKeyAction : int32_t { eEnterDoesNothing = 0, eEnterClicks = 1, eEnterDoubleClicks = 2 };
 
   Button() = default;

@@ -149,10 +149,22 @@ TEST_F(StandardWidgetsTest, EnterIsConsumedAndClicksOnlyWhenAskedTo)
   EXPECT_TRUE(b->onKey(Facet::EventType::KeyDown, &enter));
   EXPECT_EQ(m_log.text(), "clicked(536870912,1,0) doubleClicked(536870912,0,0)");
 
-  Facet::tKeyDownData space{' ', 65, true};
-  EXPECT_FALSE(b->onKey(Facet::EventType::KeyDown, &space));
   Facet::tKeyUpData up{static_cast<uint32_t>(Facet::Key::Enter), 36};
   EXPECT_FALSE(b->onKey(Facet::EventType::KeyUp, &up));
+}
+
+TEST_F(StandardWidgetsTest, SpacePressesAButtonThatTakesKeysAndNoOther)
+{
+  auto bar = root(kMonoSheet);
+  auto b = button(*bar);
+  record(*b);
+  Facet::tKeyDownData space{' ', 65, true};
+  EXPECT_FALSE(b->onKey(Facet::EventType::KeyDown, &space));
+  b->setEnterKeyAction(Button::eEnterClicks);
+  EXPECT_TRUE(b->onKey(Facet::EventType::KeyDown, &space));
+  Facet::tKeyDownData ctrlSpace{' ' | Facet::Modifier::Ctrl, 65, true};
+  EXPECT_FALSE(b->onKey(Facet::EventType::KeyDown, &ctrlSpace));
+  EXPECT_EQ(m_log.text(), "clicked(0,1,0)");
 }
 
 TEST_F(StandardWidgetsTest, HoverElapsesAfterTheDelayUnlessPressedFirst)
