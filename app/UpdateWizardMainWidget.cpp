@@ -2,6 +2,7 @@
 
 #include "app/SpinningProgressWheel.h"
 #include "app/WizardAttributes.h"
+#include "trellis/Pane.h"
 #include "trellis/widgets/Button.h"
 #include "trellis/widgets/Label.h"
 #include "trellis/widgets/MultilineLabel.h"
@@ -9,6 +10,7 @@
 #include <boost/format.hpp>
 
 #include <functional>
+#include <utility>
 
 namespace Kelo {
 
@@ -46,10 +48,16 @@ std::shared_ptr<Button> addButton(Trellis::Widget& parent, std::string_view id, 
   return button;
 }
 
-// The connection holds a plain pointer to the wizard, which owns the button.
+// The connection holds a plain pointer to the wizard, which owns the button. The button takes
+// Enter and Space when it has the focus; a held key's repeats do not press it again.
 void connectClick(Button& button, std::function<void()> action)
 {
-  button.clicked.connect([action = std::move(action)](const Trellis::ButtonImpl::tSignalData*) { action(); });
+  button.setFlag(Trellis::WidgetFlag::Focusable, true);
+  button.setEnterKeyAction(Button::eEnterClicks);
+  button.clicked.connect([action = std::move(action)](const Trellis::ButtonImpl::tSignalData* data) {
+    if (data == nullptr || data->firstPress != 0)
+      action();
+  });
 }
 
 // A row of the revisions: the value box, then its caption (the row runs left to right).
@@ -220,11 +228,20 @@ void UpdateWizardMainWidget::showAbout()
   m_overlay->setSize(getWidth(), getHeight());
   placeAboutPanel();
   m_overlay->setVisible(true);
+  // The card takes the keys while it shows (Enter, Space and Escape close it); the focus goes
+  // back where it was when it closes.
+  if (Trellis::Pane* pane = getPane()) {
+    m_focusBeforeAbout = pane->getFocus();
+    pane->setFocus(m_overlay.get());
+  }
 }
 
 void UpdateWizardMainWidget::hideAbout()
 {
   m_overlay->setVisible(false);
+  Trellis::Widget* back = std::exchange(m_focusBeforeAbout, nullptr);
+  if (Trellis::Pane* pane = getPane(); pane && back && back->isVisible())
+    pane->setFocus(back);
 }
 
 void UpdateWizardMainWidget::placeAboutPanel()

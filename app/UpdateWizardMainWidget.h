@@ -92,6 +92,11 @@ public:
 
   // The timer step while a session runs: takes its events, turns the wheel.
   void onTimer() override;
+  // The window's keys before the focused button's: Escape closes the About card or presses QUIT
+  // where QUIT is shown; Tab stays on the About card while it shows.
+  bool onKey(uint32_t type, void* data) override;
+  // In a pane, the wizard hears its keys first and follows its focus with the focus ring.
+  void onAttachChanged(bool attached) override;
   // A unit of the family arrived: in Connect, it is looked for at once.
   void onUnitArrived();
   // The unit shown left: in UpToDate and UpdateAvailable, back to Connect.
@@ -177,6 +182,11 @@ private:
   void startSession(IUpdateSession::eStart how);
   void onSessionEvent(const tUpdateSessionEvent& event);
 
+  // The keyboard focus goes to the view's default button (and the ring with it).
+  void focusViewButton();
+  // The ring follows the keyboard focus between the action button and QUIT.
+  void followFocus(Trellis::Widget* focus);
+
   // Keeps the message in the middle of the information panel; runs after every update, since
   // the label's height follows its number of lines and the label bar puts it back at its top.
   void centreMessage();
@@ -234,6 +244,10 @@ private:
   std::optional<Orbis::IClock::time_point> m_progressShownAt;
   // Taken from the session, not yet shown.
   std::deque<tUpdateSessionEvent> m_pendingEvents;
+
+  // The button the view gives the focus; where the focus was before the About card showed.
+  Trellis::Button* m_viewFocus = nullptr;
+  Trellis::Widget* m_focusBeforeAbout = nullptr;
 
   QuitOperation m_quit;
   AccessDeniedOperation m_accessDenied;

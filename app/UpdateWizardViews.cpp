@@ -97,6 +97,8 @@ void UpdateWizardMainWidget::show(const tView& view)
     const bool actionFocused = view.focus == eFocus::eAction;
     setAttributeIfChanged(*m_actionButton, WizardAttribute::hasFocus(), actionFocused ? "true" : "false");
     setAttributeIfChanged(*m_quitButton, WizardAttribute::hasFocus(), actionFocused ? "false" : "true");
+    m_viewFocus = actionFocused ? m_actionButton.get() : m_quitButton.get();
+    focusViewButton();
   }
 }
 

@@ -154,6 +154,13 @@ TEST_P(WizardViewTest, ShowsTheRowOfTheViewTable)
   EXPECT_EQ(wizard->wheel()->isRunning(), view.wheelShown);
   EXPECT_EQ(attribute(*wizard->actionButton(), "hasFocus"), view.actionFocus);
   EXPECT_EQ(attribute(*wizard->quitButton(), "hasFocus"), view.quitFocus);
+  // The keyboard acts where the ring is.
+  const Trellis::Widget* focus = window.pane().getFocus();
+  if (std::string(view.actionFocus) == "true" && view.actionShown) {
+    EXPECT_EQ(focus, wizard->actionButton().get());
+  } else if (std::string(view.quitFocus) == "true" && view.quitShown) {
+    EXPECT_EQ(focus, wizard->quitButton().get());
+  }
   EXPECT_EQ(wizard->installedRevisionValue()->getText(), view.installedText);
   EXPECT_EQ(wizard->updaterRevisionValue()->getText(), "1.8.7");
   EXPECT_FALSE(wizard->overlay()->isVisible());
