@@ -2,6 +2,7 @@
 // X11 is, as it speaks Xlib itself to play the window manager.
 #include "WindowTestSupport.h"
 
+#include "facet/loop/EventTypes.h"
 #include "facet/window/WindowImpl.h"
 
 #include <X11/Xlib.h>
@@ -10,10 +11,16 @@ using namespace Kelo::Facet;
 using namespace WindowTests;
 
 // A desktop pings a window to tell a live one from a hung one: the loop answers at the root.
-TEST_F(X11Test, TheLoopAnswersAWindowManagersPing)
+namespace {
+using X11Ping = X11WindowTest;
+} // namespace
+
+TEST_F(X11Ping, TheLoopAnswersAWindowManagersPing)
 {
   RecordingWindow window;
-  showAndWaitForPaint(window, updaterParameters("Ping"));
+  ASSERT_TRUE(window.createStandalone(updaterParameters("Ping")));
+  window.setVisible(true);
+  ASSERT_TRUE(pumpUntil([&] { return !window.ofType(EventType::WindowPaint).empty(); }));
   Display* display = XOpenDisplay(nullptr);
   ASSERT_NE(display, nullptr);
   const Window root = DefaultRootWindow(display);
