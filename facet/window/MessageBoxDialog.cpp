@@ -6,6 +6,7 @@
 #include "facet/loop/Application.h"
 #include "facet/loop/EventTypes.h"
 #include "facet/text/Font.h"
+#include "facet/window/DialogLook.h"
 #include "facet/window/NativeWindow.h"
 #include "facet/window/WindowImpl.h"
 #include "orbis/Resources.h"
@@ -19,11 +20,6 @@
 namespace Kelo::Facet::DETAIL {
 
 namespace {
-constexpr uint32_t kBackground = 0xFFF0F0F0;
-constexpr uint32_t kTextColour = 0xFF000000;
-constexpr uint32_t kButtonFace = 0xFFE1E1E1;
-constexpr uint32_t kButtonBorder = 0xFFADADAD;
-constexpr uint32_t kFocusBorder = 0xFF0078D7;
 constexpr uint32_t kFontSize = 13;
 constexpr int32_t kIconSize = 32;
 constexpr int32_t kMaximumTextWidth = 480;
@@ -47,7 +43,43 @@ std::shared_ptr<Font> dialogFont()
   return std::make_shared<Font>(description);
 }
 
+tDialogLook& currentDialogLook()
+{
+  static tDialogLook look;
+  return look;
+}
+
+} // namespace Kelo::Facet::DETAIL
+
+namespace Kelo::Facet {
+
+void setDialogLook(const tDialogLook& look)
+{
+  DETAIL::currentDialogLook() = look;
+}
+
+const tDialogLook& dialogLook()
+{
+  return DETAIL::currentDialogLook();
+}
+
+} // namespace Kelo::Facet
+
+namespace Kelo::Facet::DETAIL {
+
 namespace {
+// The font of the program's dialog look, else Facet's dialog font.
+std::shared_ptr<Font> lookFont(const tDialogLook& look)
+{
+  if (look.fontResource.empty() || !Orbis::findResource(Orbis::programModule(), "TTFd", look.fontResource.c_str()))
+    return dialogFont();
+  FontDescription description;
+  description.size = look.fontSize;
+  description.styleFlags = FontDescription::eHinting;
+  description.name = look.fontResource;
+  return Font::createFromResource(description);
+}
+
 // Breaks the text into lines at line feeds and between words, each at most `width` wide.
 std::vector<std::string> wrap(const Font& font, const std::string& text, int32_t width)
 {
@@ -83,7 +115,7 @@ std::thread::id& userInterfaceThread()
 } // namespace
 
 MessageBoxDialog::MessageBoxDialog(Orbis::tMessageBoxRequest request)
-    : m_request(std::move(request)), m_font(dialogFont())
+    : m_request(std::move(request)), m_look(dialogLook()), m_font(lookFont(m_look))
 {
   if (m_request.buttons.empty())
     m_request.buttons.push_back(Orbis::eOK);
@@ -158,11 +190,23 @@ int MessageBoxDialog::run()
   parameters.flags = WindowCreationParameters::eSizeGiven | WindowCreationParameters::eClientSize |
                      WindowCreationParameters::eTitleGiven | WindowCreationParameters::ePositionGiven;
   parameters.options = WindowCreationParameters::eFixedSize;
-  Rect work{0, 0, 800, 600};
-  if (Application* application = currentApplication(); application && !application->screens().empty())
-    work = application->screens().front().work;
-  const int32_t x = work.left + (work.width() - m_client.width) / 2;
-  const int32_t y = work.top + (work.height() - m_client.height) / 3;
+  // The box belongs to the window that asked: the modal window if one runs, else the program's
+  // main window. It stays above that window, is modal to it and is centred on it.
+  WindowBase* owner = nullptr;
+  if (WindowImpl* modal = modalWindow())
+    owner = modal->facade();
+  else if (Application* application = currentApplication())
+    owner = application->mainWindow();
+  if (owner != nullptr && (owner->impl() == nullptr || !owner->isVisible()))
+    owner = nullptr;
+  parameters.owner = owner;
+  Rect area{0, 0, 800, 600};
+  if (owner != nullptr)
+    area = owner->getFrame(GeometryFlag::Client);
+  else if (Application* application = currentApplication(); application && !application->screens().empty())
+    area = application->screens().front().work;
+  const int32_t x = area.left + (area.width() - m_client.width) / 2;
+  const int32_t y = area.top + (area.height() - m_client.height) / (owner != nullptr ? 2 : 3);
   parameters.rect = Rect::fromSize(x, y, m_client.width, m_client.height);
   parameters.setTitle(m_request.caption);
   if (!create(parameters, eNormalWindow))
@@ -182,6 +226,9 @@ int MessageBoxDialog::run()
   if (modalWindow() == impl())
     setModalWindow(previousModal);
   destroy();
+  // The keyboard goes back to the window that asked.
+  if (owner != nullptr && owner->impl() != nullptr)
+    owner->focus();
   return m_answered ? m_answer : escapeAnswer() >= 0 ? escapeAnswer() : m_request.buttons[m_focused];
 }
 
@@ -262,7 +309,7 @@ void MessageBoxDialog::drawIcon(int32_t x, int32_t y)
 
 void MessageBoxDialog::draw()
 {
-  m_canvas.fill(kBackground);
+  m_canvas.fill(m_look.background);
   int32_t textLeft = kMargin;
   if (m_request.icon != Orbis::eIconNone) {
     drawIcon(kMargin, kMargin);
@@ -272,16 +319,16 @@ void MessageBoxDialog::draw()
   for (size_t i = 0; i < m_lines.size(); ++i) {
     const Rect line =
         Rect::fromSize(textLeft, kMargin + int32_t(i) * lineHeight, m_client.width - textLeft - kMargin, lineHeight);
-    m_font->drawText(m_canvas, line, m_lines[i], kTextColour, Font::eAlignLeft | Font::eAlignTop, 0);
+    m_font->drawText(m_canvas, line, m_lines[i], m_look.text, Font::eAlignLeft | Font::eAlignTop, 0);
   }
   for (size_t i = 0; i < m_request.buttons.size(); ++i) {
     const Rect r = buttonRect(m_client, m_request.buttons.size(), i);
-    m_canvas.fillRect(r.left, r.top, r.width(), r.height(), kButtonFace);
+    m_canvas.fillRect(r.left, r.top, r.width(), r.height(), m_look.buttonFace);
     const bool focused = i == m_focused;
-    m_canvas.frameRect(r.left, r.top, r.width(), r.height(), focused ? kFocusBorder : kButtonBorder);
+    m_canvas.frameRect(r.left, r.top, r.width(), r.height(), focused ? m_look.focus : m_look.buttonBorder);
     if (focused)
-      m_canvas.frameRect(r.left + 1, r.top + 1, r.width() - 2, r.height() - 2, kFocusBorder);
-    m_font->drawText(m_canvas, r, buttonLabel(m_request.buttons[i]), kTextColour, 0, 0);
+      m_canvas.frameRect(r.left + 1, r.top + 1, r.width() - 2, r.height() - 2, m_look.focus);
+    m_font->drawText(m_canvas, r, buttonLabel(m_request.buttons[i]), m_look.buttonText, 0, 0);
   }
 }
 

@@ -1,10 +1,12 @@
 #pragma once
-// The message box as a small modal dialog window drawn with Facet's own pictures and fonts:
-// an icon, the text, the buttons of the set with the default one focused. Enter answers with
+// The message box as a small modal dialog window, transient for the window that asked and centred
+// on it, drawn in the program's dialog look: an icon, the text, the buttons of the set with the
+// default one focused. Enter answers with
 // the focused button, Escape (and closing the window) with Cancel, else No, else OK when the
 // set has one; Tab and the arrow keys move the focus; a click answers with the button clicked.
 
 #include "facet/picture/Picture.h"
+#include "facet/window/DialogLook.h"
 #include "facet/window/WindowBase.h"
 #include "orbis/MessageBox.h"
 
@@ -53,6 +55,7 @@ private:
   int buttonAt(int32_t x, int32_t y) const;
 
   Orbis::tMessageBoxRequest m_request;
+  tDialogLook m_look;
   std::shared_ptr<Font> m_font;
   std::vector<std::string> m_lines;
   Size m_client;

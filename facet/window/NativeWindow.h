@@ -33,10 +33,11 @@ struct tNativeWindowParameters {
   bool hasBackground = false;
   uint32_t background = 0; // 0x00RRGGBB
   INativeWindow* parent = nullptr;
-  bool fixedSize = false;   // no resizing, no maximise
-  bool layered = false;     // per-pixel alpha, premultiplied
-  bool acceptDrops = false; // a drop target for drags of this and other programs
-  std::string className;    // the kind's class name
+  INativeWindow* owner = nullptr; // a dialog's owner: transient for it and modal to it
+  bool fixedSize = false;         // no resizing, no maximise
+  bool layered = false;           // per-pixel alpha, premultiplied
+  bool acceptDrops = false;       // a drop target for drags of this and other programs
+  std::string className;          // the kind's class name
   // The class name without the per-process part: the same in every run, so desktop files and
   // window managers can match it (WM_CLASS on X11).
   std::string classStem;

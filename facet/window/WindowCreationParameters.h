@@ -43,6 +43,8 @@ struct WindowCreationParameters {
   std::vector<char> title;       // UTF-8 with a terminating zero
   uint32_t backgroundColour = 0; // 0x00RRGGBB; 0 the system window colour
   WindowBase* parent = nullptr;
+  // A dialog's owner: the dialog stays above it and is modal to it (a top-level window's only).
+  WindowBase* owner = nullptr;
 
   void setTitle(std::string_view text)
   {

@@ -232,6 +232,8 @@ tNativeWindowParameters WindowImpl::describeNativeWindow(const WindowCreationPar
   native.className = windowClassName(kind);
   native.classStem = windowClassStem(kind);
   native.parent = parentNative;
+  if (parameters.owner != nullptr && parameters.owner->impl() != nullptr)
+    native.owner = parameters.owner->impl()->native();
   native.layered = (parameters.options & WindowCreationParameters::eLayered) != 0;
   native.fixedSize = (parameters.options & WindowCreationParameters::eFixedSize) != 0;
   native.acceptDrops = (parameters.options & WindowCreationParameters::eAcceptFiles) != 0;

@@ -91,6 +91,7 @@ bool X11Platform::open()
   else
     m_randrEventBase = -1;
   m_keyboard.open(m_display);
+  m_startup.takeFromEnvironment();
   // Xft.dpi lives in the root window's RESOURCE_MANAGER property.
   XSelectInput(m_display, DefaultRootWindow(m_display), PropertyChangeMask);
   int event = 0, error = 0;
@@ -370,6 +371,8 @@ void X11Platform::handleEvent(XEvent& event)
 {
   // The input method sees every event first; what it keeps is part of a compose sequence.
   const bool filtered = XFilterEvent(&event, None) == True;
+  if (event.type == KeyPress || event.type == ButtonPress)
+    m_lastUserTime = event.type == KeyPress ? event.xkey.time : event.xbutton.time;
   if (m_clipboard && m_clipboard->handle(event))
     return;
   if (m_dragSelection && m_dragSelection->handle(event))

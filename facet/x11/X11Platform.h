@@ -10,6 +10,7 @@
 #include "facet/x11/X11ChildPresses.h"
 #include "facet/x11/X11Keyboard.h"
 #include "facet/x11/X11Selection.h"
+#include "facet/x11/X11StartupNotification.h"
 
 #include <X11/Xlib.h>
 
@@ -59,6 +60,9 @@ public:
   // Whether an EWMH window manager runs (_NET_SUPPORTING_WM_CHECK on the root window).
   bool hasWindowManager() const;
   X11Keyboard& keyboard() { return m_keyboard; }
+  X11StartupNotification& startup() { return m_startup; }
+  // The server time of the last key or button press this program received; 0 before the first.
+  unsigned long lastUserTime() const { return m_lastUserTime; }
 
   void registerWindow(X11Window* window);
   void unregisterWindow(X11Window* window);
@@ -94,6 +98,8 @@ private:
   std::unordered_map<Window, X11Window*> m_windows;
   X11Window* m_rawMotionWindow = nullptr;
   X11ChildPresses m_childPresses{*this};
+  X11StartupNotification m_startup;
+  unsigned long m_lastUserTime = 0;
   uint32_t m_dpi = 0;
   bool m_connectionLost = false;
 };

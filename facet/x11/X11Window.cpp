@@ -77,12 +77,16 @@ X11Window::X11Window(X11Platform& platform, const tNativeWindowParameters& param
     m_platform.childPresses().watch(m_window, parent);
 
   if (m_topLevel) {
-    // WM_CLASS: the kind's stable class name, so window managers and launchers can tell the kinds
-    // apart and match them from one run to the next.
+    // WM_CLASS: the program's name as instance and, with a capital first letter as the X
+    // convention has it, as class; desktops match the class against the desktop file's
+    // StartupWMClass and show it as the program's name.
     std::string instance = m_platform.programName();
     std::vector<char> instanceText(instance.begin(), instance.end());
     instanceText.push_back('\0');
-    std::vector<char> classText(parameters.classStem.begin(), parameters.classStem.end());
+    std::string className = instance;
+    if (!className.empty() && className[0] >= 'a' && className[0] <= 'z')
+      className[0] = char(className[0] - 'a' + 'A');
+    std::vector<char> classText(className.begin(), className.end());
     classText.push_back('\0');
     XClassHint classHint{instanceText.data(), classText.data()};
     XWMHints wmHints{};
@@ -98,10 +102,19 @@ X11Window::X11Window(X11Platform& platform, const tNativeWindowParameters& param
     const long pid = long(getpid());
     XChangeProperty(m_display, m_window, m_platform.atom("_NET_WM_PID"), XA_CARDINAL, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(&pid), 1);
-    const Atom type =
-        m_platform.atom(m_kind == eOverlayWindow ? "_NET_WM_WINDOW_TYPE_UTILITY" : "_NET_WM_WINDOW_TYPE_NORMAL");
+    const Atom type = m_platform.atom(m_kind == eOverlayWindow ? "_NET_WM_WINDOW_TYPE_UTILITY"
+                                      : parameters.owner       ? "_NET_WM_WINDOW_TYPE_DIALOG"
+                                                               : "_NET_WM_WINDOW_TYPE_NORMAL");
     XChangeProperty(m_display, m_window, m_platform.atom("_NET_WM_WINDOW_TYPE"), XA_ATOM, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(&type), 1);
+    // A dialog stays above the window that asked, and the window manager keeps that one from
+    // being used while the dialog shows.
+    if (parameters.owner) {
+      XSetTransientForHint(m_display, m_window, Window(parameters.owner->handle()));
+      const Atom modal = m_platform.atom("_NET_WM_STATE_MODAL");
+      XChangeProperty(m_display, m_window, m_platform.atom("_NET_WM_STATE"), XA_ATOM, 32, PropModeReplace,
+                      reinterpret_cast<const unsigned char*>(&modal), 1);
+    }
     setMotifHints(m_fixedSize, m_kind == eFramelessWindow || m_kind == eOverlayWindow);
     // XDND targets are top-level windows.
     if (parameters.acceptDrops)
@@ -224,12 +237,8 @@ void X11Window::show(bool visible)
     return;
   m_mapped = visible;
   if (visible) {
-    if (m_topLevel) {
-      // A user time of 0 asks the window manager not to give the new window the focus.
-      const long userTime = 0;
-      XChangeProperty(m_display, m_window, m_platform.atom("_NET_WM_USER_TIME"), XA_CARDINAL, 32, PropModeReplace,
-                      reinterpret_cast<const unsigned char*>(&userTime), 1);
-    }
+    if (m_topLevel)
+      announceUserTime();
     XMapWindow(m_display, m_window);
   } else {
     // ICCCM: hiding a top-level window withdraws it, which the window manager is told of.
@@ -239,6 +248,32 @@ void X11Window::show(bool visible)
       XUnmapWindow(m_display, m_window);
   }
   XFlush(m_display);
+}
+
+void X11Window::announceUserTime()
+{
+  // The user time tells the window manager whether a new window may take the focus: the time of
+  // this program's last key or click, else that of the click that launched it. Without either
+  // the property stays away and the window manager decides; 0 would forbid the focus, which only
+  // an overlay asks for.
+  X11StartupNotification& startup = m_platform.startup();
+  unsigned long userTime = m_platform.lastUserTime();
+  if (userTime == 0 && startup.pending())
+    userTime = X11StartupNotification::timeOf(startup.id()).value_or(0);
+  const Atom property = m_platform.atom("_NET_WM_USER_TIME");
+  if (m_kind == eOverlayWindow || userTime != 0) {
+    const long value = m_kind == eOverlayWindow ? 0 : long(userTime);
+    XChangeProperty(m_display, m_window, property, XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&value), 1);
+  } else {
+    XDeleteProperty(m_display, m_window, property);
+  }
+  // The launch this window ends; its "remove" goes out once the window is mapped.
+  if (m_kind == eNormalWindow && startup.pending()) {
+    const std::string& id = startup.id();
+    XChangeProperty(m_display, m_window, m_platform.atom("_NET_STARTUP_ID"), m_platform.atom("UTF8_STRING"), 8,
+                    PropModeReplace, reinterpret_cast<const unsigned char*>(id.data()), int(id.size()));
+  }
 }
 
 void X11Window::raise()

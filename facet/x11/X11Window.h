@@ -73,6 +73,8 @@ private:
   void sendStateRequest(long action, const char* first, const char* second);
   bool hasState(const char* state) const;
   void setSizeHints();
+  // _NET_WM_USER_TIME and _NET_STARTUP_ID before the window is mapped.
+  void announceUserTime();
   void handleButton(const XButtonEvent& event);
   // Sends a window manager's _NET_WM_PING back to the root window: the loop is alive.
   void answerPing(const XClientMessageEvent& ping);

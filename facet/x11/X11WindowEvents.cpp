@@ -89,6 +89,9 @@ void X11Window::handle(XEvent& event)
     break;
   case MapNotify:
     m_mapped = true;
+    // The first main window on screen ends the desktop's launch feedback.
+    if (m_topLevel && m_kind == eNormalWindow)
+      m_platform.startup().complete(m_display, m_window);
     if (m_focusWhenMapped) {
       m_focusWhenMapped = false;
       XSetInputFocus(m_display, m_window, RevertToParent, CurrentTime);

@@ -78,9 +78,11 @@ TEST_F(X11Test, UpdaterWindowHasAFixedClientAreaWithoutResizeOrMaximise)
   const std::string motif = run("xprop -id " + id(window) + " _MOTIF_WM_HINTS");
   EXPECT_NE(motif.find("0x3, 0x2c, 0x3a"), std::string::npos) << motif;
   const std::string properties = run("xprop -id " + id(window));
-  // The class is the same in every run, so that a desktop file's StartupWMClass can name it.
-  EXPECT_NE(properties.find("WM_CLASS(STRING) = "), std::string::npos);
-  EXPECT_NE(properties.find(", \"KeloNormalWindow\"\n"), std::string::npos) << properties;
+  // The program's name as instance and, capitalised, as class: what a desktop file's
+  // StartupWMClass names. No user time yet (0 would keep the window from the focus).
+  EXPECT_NE(properties.find("WM_CLASS(STRING) = \"facet_window_te\", \"Facet_window_te\"\n"), std::string::npos)
+      << properties;
+  EXPECT_EQ(properties.find("_NET_WM_USER_TIME"), std::string::npos) << properties;
   EXPECT_NE(properties.find("_NET_WM_NAME(UTF8_STRING) = \"VTR Updater X11\""), std::string::npos) << properties;
   EXPECT_NE(properties.find("WM_DELETE_WINDOW, _NET_WM_PING"), std::string::npos) << properties;
   EXPECT_EQ(window.getSize(GeometryFlag::Client), (Size{627, 335}));
@@ -314,6 +316,52 @@ TEST_F(X11Test, MessageBoxAnswersYesAndNoThroughRealClicks)
     EXPECT_TRUE(clicked);
     EXPECT_EQ(answer, c.expected) << "button " << c.buttonIndex;
   }
+}
+
+// A box belongs to the main window: transient for it, a modal dialog of fixed size centred on
+// it; Escape answers No for Yes and No.
+TEST_F(X11Test, MessageBoxIsAModalDialogOfTheMainWindow)
+{
+  RecordingWindow window;
+  showAndWaitForPaint(window, updaterParameters("Owner"));
+  application().setMainWindow(&window);
+  const std::string owner = id(window);
+  std::string properties;
+  std::string ownerInfo;
+  std::string boxInfo;
+  std::thread inspector([&] {
+    for (int attempt = 0; attempt < 200; ++attempt) {
+      const std::string found = run("xdotool search --name '^Kelo Owned$'");
+      if (!found.empty()) {
+        const std::string box = found.substr(0, found.find('\n'));
+        boxInfo = run("xwininfo -id " + box);
+        if (boxInfo.find("IsViewable") != std::string::npos) {
+          properties = run("xprop -id " + box);
+          ownerInfo = run("xwininfo -id " + owner);
+          run("xdotool key Escape");
+          return;
+        }
+      }
+      std::this_thread::sleep_for(50ms);
+    }
+  });
+  const int answer = Kelo::Orbis::showMessageBox("Stop the update?", Kelo::Orbis::eButtonsYesNo, Kelo::Orbis::eNo,
+                                                 Kelo::Orbis::eIconQuestion, "Kelo Owned");
+  inspector.join();
+  application().setMainWindow(nullptr);
+  EXPECT_EQ(answer, Kelo::Orbis::eNo);
+  char transient[64];
+  std::snprintf(transient, sizeof transient, "WM_TRANSIENT_FOR(WINDOW): window id # 0x%lx", std::stoul(owner));
+  EXPECT_NE(properties.find(transient), std::string::npos) << properties;
+  EXPECT_NE(properties.find("_NET_WM_WINDOW_TYPE(ATOM) = _NET_WM_WINDOW_TYPE_DIALOG"), std::string::npos) << properties;
+  EXPECT_NE(properties.find("_NET_WM_STATE(ATOM) = _NET_WM_STATE_MODAL"), std::string::npos) << properties;
+  const int width = number(boxInfo, "Width");
+  EXPECT_NE(properties.find("program specified minimum size: " + std::to_string(width)), std::string::npos)
+      << properties;
+  // Centred on the owner, give or take a pixel of rounding.
+  const int ownerCentre = number(ownerInfo, "Absolute upper-left X") + number(ownerInfo, "Width") / 2;
+  const int boxCentre = number(boxInfo, "Absolute upper-left X") + width / 2;
+  EXPECT_NEAR(boxCentre, ownerCentre, 1) << ownerInfo << boxInfo;
 }
 
 TEST_F(X11Test, MessageBoxEnterAnswersTheDefaultButton)
