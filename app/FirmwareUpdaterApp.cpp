@@ -3,6 +3,7 @@
 #include "app/UpdateWizardMainWidget.h"
 #include "app/UpdaterAppInfo.h"
 #include "facet/loop/EventTypes.h"
+#include "facet/window/DialogLook.h"
 #include "facet/window/WindowCreationParameters.h"
 #include "orbis/MessageBox.h"
 #include "trellis/Init.h"
@@ -24,6 +25,7 @@ FirmwareUpdaterApp::FirmwareUpdaterApp(UpdaterAppInfo* appInfo) : m_appInfo(appI
 FirmwareUpdaterApp::~FirmwareUpdaterApp()
 {
   if (m_window) {
+    Facet::setDialogOwner(nullptr);
     m_window->destroy();
     m_window.reset();
   }
@@ -80,6 +82,8 @@ bool FirmwareUpdaterApp::init()
     return false;
   }
   m_window->setIcon(kIconResource);
+  // The questions the program asks belong to its window.
+  Facet::setDialogOwner(m_window.get());
   m_window->setVisible(true);
   return true;
 }

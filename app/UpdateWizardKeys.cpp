@@ -4,9 +4,12 @@
 #include "app/UpdateWizardMainWidget.h"
 #include "app/WizardAttributes.h"
 #include "facet/loop/EventTypes.h"
+#include "facet/window/DialogLook.h"
 #include "trellis/Pane.h"
 #include "trellis/WidgetFlags.h"
+#include "trellis/style/StyleGetters.h"
 #include "trellis/widgets/Button.h"
+#include "trellis/widgets/MultilineLabel.h"
 
 namespace Kelo {
 
@@ -25,6 +28,28 @@ void UpdateWizardMainWidget::onAttachChanged(bool attached)
   pane->setInput(this);
   pane->setFocusHook([this](Trellis::Widget* focus) { followFocus(focus); });
   focusViewButton();
+  shareLookWithDialogs();
+}
+
+void UpdateWizardMainWidget::shareLookWithDialogs()
+{
+  // The questions the program asks (quit while updating, the reboot wait) wear the window's
+  // font and colours: the skin's font resource, the window's background, the message's text and
+  // the buttons' lettering.
+  using Trellis::getStyleColor;
+  using Trellis::InternedName;
+  static const InternedName background("background-color");
+  static const InternedName foreground("foreground-color");
+  Facet::tDialogLook look;
+  look.fontResource = "RALDO.TTF";
+  look.fontSize = 13;
+  look.background = getStyleColor(*this, background, look.background) | 0xFF000000u;
+  look.text = getStyleColor(*m_infoLabel, foreground, look.text);
+  look.buttonText = getStyleColor(*m_quitButton, foreground, look.buttonText);
+  look.buttonFace = 0xFFFFFFFFu;
+  look.buttonBorder = 0xFF8FB0CFu; // the skin's button edge
+  look.focus = 0xFF2F80C8u;        // the skin's focus ring
+  Facet::setDialogLook(look);
 }
 
 void UpdateWizardMainWidget::focusViewButton()

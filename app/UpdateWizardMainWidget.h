@@ -186,6 +186,8 @@ private:
   void focusViewButton();
   // The ring follows the keyboard focus between the action button and QUIT.
   void followFocus(Trellis::Widget* focus);
+  // Facet's message boxes take the window's font and colours.
+  void shareLookWithDialogs();
 
   // Keeps the message in the middle of the information panel; runs after every update, since
   // the label's height follows its number of lines and the label bar puts it back at its top.

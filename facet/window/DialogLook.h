@@ -1,12 +1,14 @@
 #pragma once
-// How Facet's own dialogs (the message box) look. By default they use Facet's dialog font and
-// plain greys; a program hands them its window's font and colours, so that a question looks like
-// part of the window that asks it.
+// How Facet's own dialogs (the message box) look and whom they belong to. By default they use
+// Facet's dialog font and plain greys; a program hands them its window's font and colours, so
+// that a question looks like part of the window that asks it, and names that window.
 
 #include <cstdint>
 #include <string>
 
 namespace Kelo::Facet {
+
+class WindowBase;
 
 struct tDialogLook {
   std::string fontResource; // the program's "TTFd" resource; empty: Facet's dialog font
@@ -22,5 +24,10 @@ struct tDialogLook {
 // Set on the user-interface thread, before the first dialog; read when a dialog opens.
 void setDialogLook(const tDialogLook& look);
 const tDialogLook& dialogLook();
+
+// The window a dialog belongs to when no modal window runs (null: the application's main
+// window). The program clears it before the window goes.
+void setDialogOwner(WindowBase* window);
+WindowBase* dialogOwner();
 
 } // namespace Kelo::Facet

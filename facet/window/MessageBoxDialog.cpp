@@ -49,6 +49,12 @@ tDialogLook& currentDialogLook()
   return look;
 }
 
+WindowBase*& currentDialogOwner()
+{
+  static WindowBase* owner = nullptr;
+  return owner;
+}
+
 } // namespace Kelo::Facet::DETAIL
 
 namespace Kelo::Facet {
@@ -61,6 +67,16 @@ void setDialogLook(const tDialogLook& look)
 const tDialogLook& dialogLook()
 {
   return DETAIL::currentDialogLook();
+}
+
+void setDialogOwner(WindowBase* window)
+{
+  DETAIL::currentDialogOwner() = window;
+}
+
+WindowBase* dialogOwner()
+{
+  return DETAIL::currentDialogOwner();
 }
 
 } // namespace Kelo::Facet
@@ -190,11 +206,14 @@ int MessageBoxDialog::run()
   parameters.flags = WindowCreationParameters::eSizeGiven | WindowCreationParameters::eClientSize |
                      WindowCreationParameters::eTitleGiven | WindowCreationParameters::ePositionGiven;
   parameters.options = WindowCreationParameters::eFixedSize;
-  // The box belongs to the window that asked: the modal window if one runs, else the program's
-  // main window. It stays above that window, is modal to it and is centred on it.
+  // The box belongs to the window that asked: the modal window if one runs, else the window the
+  // program named, else its main window. It stays above that window, is modal to it and is
+  // centred on it.
   WindowBase* owner = nullptr;
   if (WindowImpl* modal = modalWindow())
     owner = modal->facade();
+  else if (dialogOwner() != nullptr)
+    owner = dialogOwner();
   else if (Application* application = currentApplication())
     owner = application->mainWindow();
   if (owner != nullptr && (owner->impl() == nullptr || !owner->isVisible()))
