@@ -2,6 +2,7 @@
 
 #include "app/UpdateWizardMainWidget.h"
 #include "app/UpdaterAppInfo.h"
+#include "app/WizardAccessibility.h"
 #include "facet/loop/EventTypes.h"
 #include "facet/window/DialogLook.h"
 #include "facet/window/WindowCreationParameters.h"
@@ -47,6 +48,7 @@ bool FirmwareUpdaterApp::init()
       info.productName, info.productCode, info.productCode2, info.appName, info.headline, info.legalNotice,
       info.version, info.contributors1, info.contributors2, info.contributors3, info.contributors4, info.contributors5);
   aboutHook = boost::bind(&UpdateWizardMainWidget::showAbout, m_wizard);
+  describeWizardForAccessibility(m_wizard);
   // QUIT and FINISH go through the quit query like a close request of the window.
   m_wizard->setQuitOperation([this] { quit(); });
   m_wizard->setAccessDeniedOperation(info.accessDenied);

@@ -4,6 +4,7 @@
 #include "facet/loop/AppModule.h"
 #include "facet/loop/Application.h"
 #include "facet/loop/EventTypes.h"
+#include "trellis/accessibility/AccessibleApplication.h"
 
 namespace Kelo::Trellis {
 
@@ -17,6 +18,7 @@ StandaloneTrellisWindow::Window()
 
 StandaloneTrellisWindow::~Window()
 {
+  AccessibleApplication::windowDestroyed(*this);
   *m_self = nullptr;
   m_ticksPaused = false;
   stopTicks();
@@ -45,6 +47,7 @@ bool StandaloneTrellisWindow::onEvent(uint32_t type, void* data, void* source)
 {
   namespace E = Facet::EventType;
   if (type == E::WindowDestroyed) {
+    AccessibleApplication::windowDestroyed(*this);
     m_ticksPaused = false;
     stopTicks();
     const bool handled = StandaloneWindow::onEvent(type, data, source);
@@ -58,6 +61,7 @@ bool StandaloneTrellisWindow::onEvent(uint32_t type, void* data, void* source)
     invalidateAll();
     startTicks();
     onSizeChanged();
+    AccessibleApplication::windowCreated(*this);
     return true;
   case E::WindowSize: onSizeChanged(); return true;
   case E::WindowPaint:
@@ -73,7 +77,13 @@ bool StandaloneTrellisWindow::onEvent(uint32_t type, void* data, void* source)
   // Size queries are the window's business; the widgets never see them.
   case E::WindowMinMaxQuery:
   case E::WindowZoomQuery: return windowHandled;
-  default: return WindowingPane::onEvent(type, data, source) || windowHandled;
+  default: {
+    const bool paneHandled = WindowingPane::onEvent(type, data, source);
+    // The window's focus shows in the accessible states, without a tick to carry it.
+    if (type == E::WindowFocused || type == E::WindowUnfocused)
+      AccessibleApplication::windowUpdated(*this);
+    return paneHandled || windowHandled;
+  }
   }
 }
 
@@ -85,6 +95,7 @@ void StandaloneTrellisWindow::onTick()
     invalidateRegion(m_dirty);
     paintIntoCanvas(false);
   }
+  AccessibleApplication::windowUpdated(*this);
   pauseTicksWhenIdle();
 }
 
@@ -147,6 +158,7 @@ void StandaloneTrellisWindow::refresh()
   m_dirty.clear();
   if (layered())
     presentLayered(m_canvas->getPicture());
+  AccessibleApplication::windowUpdated(*this);
 }
 
 } // namespace Kelo::Trellis

@@ -9,6 +9,7 @@
 #include "facet/window/DialogLook.h"
 #include "facet/window/NativeWindow.h"
 #include "facet/window/WindowImpl.h"
+#include "orbis/EventSources.h"
 #include "orbis/Resources.h"
 #include "orbis/Stream.h"
 
@@ -240,6 +241,9 @@ int MessageBoxDialog::run()
     platform->processEvents();
     if (m_answered || !impl())
       break;
+    // The program's other descriptors (the accessibility bus that reads this box out) are served
+    // meanwhile, as a modal loop serves the whole program.
+    Orbis::pumpEventSources(0);
     platform->waitForEvents(100);
   }
   if (modalWindow() == impl())
