@@ -5,6 +5,7 @@
 #include "app/WizardAttributes.h"
 #include "facet/loop/EventTypes.h"
 #include "facet/window/DialogLook.h"
+#include "orbis/Diagnostics.h"
 #include "trellis/Pane.h"
 #include "trellis/WidgetFlags.h"
 #include "trellis/style/StyleGetters.h"
@@ -68,7 +69,16 @@ void UpdateWizardMainWidget::focusViewButton()
 void UpdateWizardMainWidget::followFocus(Trellis::Widget* focus)
 {
   // No focus (the window is away) and the About card leave the ring where it is.
-  if (focus == nullptr || focus == m_overlay.get())
+  if (focus == nullptr)
+    return;
+  // Scripts that drive the window from the keyboard follow the focus through the debug output.
+  const std::string name = focus == m_overlay.get()        ? std::string("About card")
+                           : focus == m_aboutButton.get()  ? std::string("About")
+                           : focus == m_actionButton.get() ? m_actionButton->getText()
+                           : focus == m_quitButton.get()   ? m_quitButton->getText()
+                                                           : std::string("other");
+  Orbis::trace("+Kelo.Wizard", "focus " + name);
+  if (focus == m_overlay.get())
     return;
   const bool action = focus == m_actionButton.get();
   const bool quit = focus == m_quitButton.get();
