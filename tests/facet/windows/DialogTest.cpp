@@ -168,7 +168,10 @@ TEST_F(DialogTest, OtherWindowsGetNoInputWhileItRuns)
     window.injectKey(kReturn, true);
   });
   Kelo::Orbis::showMessageBox("Modal", Kelo::Orbis::eButtonsOK, Kelo::Orbis::eOK, Kelo::Orbis::eIconNone, "Modal");
-  EXPECT_TRUE(main.records.empty());
+  // No key or click reached it; once answered, the box gives the keyboard back to it.
+  ASSERT_EQ(main.records.size(), 1u);
+  EXPECT_EQ(main.records.front().type, EventType::WindowFocused);
+  main.clear();
   headless(main)->injectKey(kKeyA, true);
   EXPECT_FALSE(main.records.empty());
 }
