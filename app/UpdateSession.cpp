@@ -95,6 +95,8 @@ void UpdateSession::join()
 
 void UpdateSession::post(Event event)
 {
+  if (m_observer)
+    m_observer(event);
   {
     std::lock_guard lock(m_mutex);
     m_events.push_back(std::move(event));

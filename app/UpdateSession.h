@@ -58,6 +58,9 @@ public:
   // The program that holds the machine awake during the transfer and the restart waits, as the
   // desktop names it to the user.
   void setProgramName(std::string name) { m_programName = std::move(name); }
+  // Called on the worker with each event as it is posted, before the worker goes on: for a test
+  // that must act at an exact step whatever the threads' timing. Set before start.
+  void setEventObserver(std::function<void(const tUpdateSessionEvent&)> observer) { m_observer = std::move(observer); }
 
 private:
   using Event = tUpdateSessionEvent;
@@ -89,6 +92,7 @@ private:
   std::deque<Event> m_events;
   std::optional<bool> m_answer;
   bool m_stop = false;
+  std::function<void(const tUpdateSessionEvent&)> m_observer;
 
   // The worker's own.
   Bridge2::USBDeviceInfo m_unit; // the unit as the session found it first

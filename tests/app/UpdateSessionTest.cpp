@@ -162,8 +162,12 @@ TEST_F(UpdateSessionTest, AStopDuringTheSwitchSendsTheUnitBack)
   VTRUpdaterUpgradeLogic logic;
   ASSERT_TRUE(logic.scanForDevice());
   UpdateSession session(logic);
+  // Asked by the worker as it reports the switch: always during the switch, whatever the timing.
+  session.setEventObserver([&session](const Event& event) {
+    if (event.kind == Event::eSwitching)
+      session.requestStop();
+  });
   ASSERT_TRUE(session.start(IUpdateSession::eStart::eSwitch));
-  session.requestStop();
   const std::vector<Event> events = TestSupport::runSessionToEnd(session);
   ASSERT_FALSE(events.empty());
   EXPECT_EQ(events.back().outcome, Event::eStopped);
@@ -191,11 +195,14 @@ TEST_F(UpdateSessionTest, AStopWhileTheUnitChecksTheImageLetsItFinish)
   });
   ASSERT_TRUE(logic.scanForDevice());
   UpdateSession session(logic);
-  ASSERT_TRUE(session.start(IUpdateSession::eStart::eSwitch));
-  const std::vector<Event> events = TestSupport::runSessionToEnd(session, [&session](const Event& event) {
+  // The stop comes from the worker itself as it reports the check, so the check cannot be over
+  // before the stop, however the threads are scheduled.
+  session.setEventObserver([&session](const Event& event) {
     if (event.kind == Event::eFinishing)
       session.requestStop();
   });
+  ASSERT_TRUE(session.start(IUpdateSession::eStart::eSwitch));
+  const std::vector<Event> events = TestSupport::runSessionToEnd(session);
   ASSERT_FALSE(events.empty());
   EXPECT_EQ(events.back().outcome, Event::eStopped);
   EXPECT_EQ(events.back().stoppedIn, Event::eAfterTransfer);
