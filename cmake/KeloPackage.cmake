@@ -77,10 +77,12 @@ install(FILES ${package_build}/${KELO_APP_ID}.metainfo.xml DESTINATION share/met
 install(FILES ${package_source}/desktop/${KELO_APP_ID}.desktop DESTINATION share/applications)
 
 install(FILES ${package_source}/udev/70-kelo-vantor.rules DESTINATION lib/udev/rules.d)
-install(TARGETS vtr-updater vtr-flash vtr-devices RUNTIME DESTINATION bin)
+# The firmware image travels once, in vtr-updater; the installed vtr-flash (vtr-flash-installed,
+# named vtr-flash) maps it from there.
+install(TARGETS vtr-updater vtr-flash-installed vtr-devices RUNTIME DESTINATION bin)
 
 add_custom_target(vtr_package_files ALL DEPENDS ${package_files})
-add_custom_target(vtr_package_contents DEPENDS vtr_package_files vtr-updater vtr-flash vtr-devices)
+add_custom_target(vtr_package_contents DEPENDS vtr_package_files vtr-updater vtr-flash-installed vtr-devices)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME vtr-updater)
