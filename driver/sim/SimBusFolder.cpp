@@ -1,5 +1,7 @@
 #include "driver/sim/SimBusFolder.h"
 
+#include "driver/PortPath.h"
+
 #include "driver/ErrorCodes.h"
 
 #include <cerrno>
@@ -64,31 +66,6 @@ bool isDeviceName(std::string_view name)
   return true;
 }
 
-bool isPortPath(std::string_view text)
-{
-  const size_t dash = text.find('-');
-  if (dash == 0 || dash == std::string_view::npos)
-    return false;
-  for (const char c : text.substr(0, dash))
-    if (c < '0' || c > '9')
-      return false;
-  // Port numbers, each 1-3 digits, separated by single dots.
-  int levels = 0;
-  size_t digits = 0;
-  for (const char c : text.substr(dash + 1)) {
-    if (c >= '0' && c <= '9') {
-      if (++digits > 3)
-        return false;
-    } else if (c == '.' && digits > 0) {
-      digits = 0;
-      ++levels;
-    } else {
-      return false;
-    }
-  }
-  return digits > 0 && levels < 7;
-}
-
 std::string portPathOfDeviceName(std::string_view name)
 {
   const size_t first = name.find('.');
@@ -98,7 +75,7 @@ std::string portPathOfDeviceName(std::string_view name)
   if (second == std::string_view::npos)
     return {};
   const std::string_view port = name.substr(second + 1);
-  return isPortPath(port) ? std::string(port) : std::string();
+  return Driver::isPortPath(port) ? std::string(port) : std::string();
 }
 
 bool peerIsSameUser(int socket)

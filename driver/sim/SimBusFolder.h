@@ -19,10 +19,6 @@ bool prepare(const std::filesystem::path& folder, bool create, std::string& reas
 // with '.' (hidden names are sockets still being set up).
 bool isDeviceName(std::string_view name);
 
-// A USB port path as the kernel writes it: a bus number, '-', then one port number per hub level
-// joined by '.' ("1-2.3"), at most seven levels deep (USB 2.0 §4.1.1).
-bool isPortPath(std::string_view text);
-
 // A device's socket name: "<serial>.<tag>-<plug>.<port path>", where serial and tag hold no '.'
 // (the port path comes last because it holds '.' itself). The port path of such a name; empty
 // for a name without one.

@@ -1,5 +1,6 @@
 // USB port paths: the form the kernel gives them, how the sim bus carries them in a socket name,
 // and that a simulated unit keeps its port when it enumerates again after DETACH.
+#include "driver/PortPath.h"
 #include "driver/DeviceHandle.h"
 #include "driver/ErrorCodes.h"
 #include "driver/RequestCodes.h"
@@ -40,7 +41,7 @@ TEST(PortPath, KernelFormIsAcceptedAndNothingElse)
       {"usb1", false},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(Driver::SimBus::isPortPath(c.text), c.portPath) << c.text;
+    EXPECT_EQ(Driver::isPortPath(c.text), c.portPath) << c.text;
 }
 
 TEST(PortPath, SimSocketNamesCarryThePortAtTheirEnd)

@@ -1,7 +1,7 @@
 #include "tools/vtr-device-sim/UnitConfig.h"
 
+#include "driver/PortPath.h"
 #include "driver/VendorIds.h"
-#include "driver/sim/SimBusFolder.h"
 #include "tools/vtr-device-sim/FirmwareRelease.h"
 
 #include <charconv>
@@ -219,7 +219,7 @@ bool unitOption(const std::vector<std::string>& arguments, size_t& at, UnitConfi
   } else if (option == "--port") {
     if (!value(text))
       return false;
-    if (!Driver::SimBus::isPortPath(text))
+    if (!Driver::isPortPath(text))
       return invalid(text);
     unit.portPath = text;
   } else if (option == "--release") {
