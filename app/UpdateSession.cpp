@@ -197,18 +197,30 @@ void UpdateSession::run(eStart how)
   m_sleepInhibitor.acquire(m_programName, "Updating the firmware of " +
                                               (m_unit.product.empty() ? std::string("a controller") : m_unit.product) +
                                               (m_unit.serialNumber.empty() ? "" : " " + m_unit.serialNumber));
-  m_transferStarted = Orbis::Clock::now();
+  m_dataStarted = Orbis::Clock::now();
+  m_dataSeconds = 0;
+  m_logic.setDataPhaseHandler([this](bool ended, uint64_t total) {
+    if (!ended) {
+      m_dataStarted = Orbis::Clock::now();
+      return;
+    }
+    m_dataSeconds = secondsBetween(m_dataStarted, Orbis::Clock::now());
+    m_sent = total;
+    post({.kind = Event::eProgress, .sent = total, .total = total, .seconds = m_dataSeconds});
+  });
   // A handler set before (a test's) still hears the progress first.
   const VTRUpdaterUpgradeLogic::ProgressHandler earlier = m_logic.progressHandler();
   m_logic.setProgressHandler([this, earlier](uint64_t sent, uint64_t total) {
     if (earlier)
       earlier(sent, total);
     m_sent = sent;
-    const double seconds = secondsBetween(m_transferStarted, Orbis::Clock::now());
     if (sent < total)
-      return post({.kind = Event::eProgress, .sent = sent, .total = total, .seconds = seconds});
+      return post({.kind = Event::eProgress,
+                   .sent = sent,
+                   .total = total,
+                   .seconds = secondsBetween(m_dataStarted, Orbis::Clock::now())});
     m_sentWhole = true;
-    post({.kind = Event::eSent, .sent = sent, .total = total, .seconds = seconds});
+    post({.kind = Event::eSent, .sent = sent, .total = total, .seconds = m_dataSeconds});
   });
   m_logic.setRestartWaitHandler([this](std::chrono::milliseconds bound) {
     m_sentWhole = true;
@@ -218,9 +230,14 @@ void UpdateSession::run(eStart how)
   const int32_t code = m_logic.transfer();
   m_logic.setProgressHandler(earlier);
   m_logic.setRestartWaitHandler(nullptr);
+  m_logic.setDataPhaseHandler(nullptr);
   if (m_logic.stopRequested() || !pause(kHold))
     return endStopped();
-  post({.kind = Event::eTransferEnded, .code = code, .failure = m_logic.lastDownloadFailure()});
+  post({.kind = Event::eTransferEnded,
+        .sent = m_sent,
+        .seconds = m_dataSeconds,
+        .code = code,
+        .failure = m_logic.lastDownloadFailure()});
   if (code == VTRUpdaterUpgradeLogic::eTransferred || code == VTRUpdaterUpgradeLogic::eDownloadFailed)
     return lookForTheUnit(code);
   end({.code = code, .outcome = Event::eTransferFailed});

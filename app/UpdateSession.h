@@ -97,7 +97,8 @@ private:
   // The worker's own.
   Bridge2::USBDeviceInfo m_unit; // the unit as the session found it first
   std::string m_previousSerial;
-  std::chrono::steady_clock::time_point m_transferStarted;
+  std::chrono::steady_clock::time_point m_dataStarted;
+  std::atomic<double> m_dataSeconds{0}; // the data phase's length, once it ended
   std::atomic<uint64_t> m_sent{0};
   std::atomic<bool> m_sentWhole{false};
   bool m_transferBegun = false;

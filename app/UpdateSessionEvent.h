@@ -16,10 +16,12 @@ struct tUpdateSessionEvent {
   enum eKind {
     eSwitching,     // the unit is asked to switch into update mode and looked for there
     eInUpdateMode,  // found there: `transferSize`
-    eProgress,      // `sent` of `total` bytes, reported `seconds` after the transfer began
+    eProgress,      // `sent` of `total` bytes, `seconds` after the first block was sent; the last
+                    // one, with sent == total, when the last block was acknowledged
     eFinishing,     // the image was sent whole; the unit checks it and restarts within `bound`
-    eSent,          // the unit accepted the image: `sent` bytes in `seconds`
-    eTransferEnded, // the transfer's `code` (1, or the failure's), after the hold; `failure`
+    eSent,          // the unit accepted the image: `sent` bytes in the data phase's `seconds`
+    eTransferEnded, // the transfer's `code` (1, or the failure's), after the hold; `failure`;
+                    // `sent` bytes in the data phase's `seconds` (0 when it did not end)
     eLooking,       // look `count` (from 1) found no unit: it is still restarting
     eQuestion,      // the unit has been away long: answer with UpdateSession::answer
     eBack,          // the unit is back: `unit` with release `release`
@@ -43,6 +45,9 @@ struct tUpdateSessionEvent {
     eAfterTransfer,  // the image was sent whole: the unit restarts with it
   };
 
+  // The transfer rate, everywhere it is shown, is bytes over the data phase: from the first block
+  // sent to the last block acknowledged. The switch before it and the unit's check after it are
+  // left out, so the figure says how fast the image went over the cable.
   eKind kind = eSwitching;
   uint64_t sent = 0;
   uint64_t total = 0;

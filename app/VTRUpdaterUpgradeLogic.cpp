@@ -7,6 +7,7 @@
 #include "bridge2/USBDeviceFactory.h"
 #include "bridge2/VantorFamily.h"
 #include "driver/Dfu.h"
+#include "driver/ITransport.h"
 #include "orbis/Clock.h"
 #include "orbis/Diagnostics.h"
 #include "orbis/MappedPages.h"
@@ -111,6 +112,10 @@ bool VTRUpdaterUpgradeLogic::scanForDevice()
 void VTRUpdaterUpgradeLogic::onDeviceFound(const Bridge2::USBDeviceOSHandle& handle,
                                            const Bridge2::USBDeviceFilter& filter)
 {
+  // The port is known without opening the unit, so other units are left alone (another session
+  // of this process may be updating them).
+  if (!m_preferredPortPath.empty() && Driver::locateDevice(handle.path()).portPath != m_preferredPortPath)
+    return;
   // The serial number is a string descriptor: read strings only when a unit was asked for.
   const bool preferred = !m_preferredSerialNumber.empty();
   Bridge2::USBDeviceInfo info;
@@ -247,10 +252,12 @@ int32_t VTRUpdaterUpgradeLogic::transfer()
       if (m_stopRequested)
         m_device.requestStop();
       sent += length;
-      // sent == total is kept for the end of a download without error: an image whose size is
-      // a whole number of stretches is sent whole before the unit has checked it.
+      // sent == total is kept for the end of a download without error: the whole image is sent
+      // before the unit has checked it. Here it ends the data phase.
       if (m_progressHandler && sent < total)
         m_progressHandler(sent, total);
+      if (sent == total && m_dataPhaseHandler)
+        m_dataPhaseHandler(true, total);
     });
     m_device.setManifestationHandler([this](std::chrono::milliseconds bound) {
       m_manifesting = true;
@@ -261,7 +268,10 @@ int32_t VTRUpdaterUpgradeLogic::transfer()
     // block: bring it to dfuIDLE first.
     Driver::Dfu::eState state{};
     const bool recovered = !m_stopRequested && m_device.recoverToIdle(state);
-    const bool downloaded = recovered && !m_stopRequested && m_device.download(payload->data, payload->size, status);
+    const bool begin = recovered && !m_stopRequested;
+    if (begin && m_dataPhaseHandler)
+      m_dataPhaseHandler(false, total);
+    const bool downloaded = begin && m_device.download(payload->data, payload->size, status);
     m_lastFailure =
         downloaded || m_stopRequested ? Bridge2::tDownloadFailure{}
         : recovered

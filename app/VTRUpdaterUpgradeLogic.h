@@ -54,6 +54,10 @@ public:
   // Called on the worker thread when the image has been sent whole and the unit is left to check
   // it and restart, with the longest that wait may take.
   using RestartWaitHandler = std::function<void(std::chrono::milliseconds bound)>;
+  // Called on the worker thread when the data phase begins (`ended` false: the first block is
+  // about to be sent) and when it ends (true: the last block was acknowledged), with the image's
+  // size. The span between the two calls is what the transfer rate is measured over.
+  using DataPhaseHandler = std::function<void(bool ended, uint64_t total)>;
   // Where the worker finds the image; the executable's own payload unless a test says otherwise.
   using PayloadSource = std::function<std::optional<tPayload>()>;
 
@@ -126,10 +130,14 @@ public:
   void setProgressHandler(ProgressHandler handler) { m_progressHandler = std::move(handler); }
   const ProgressHandler& progressHandler() const { return m_progressHandler; }
   void setRestartWaitHandler(RestartWaitHandler handler) { m_restartWaitHandler = std::move(handler); }
+  void setDataPhaseHandler(DataPhaseHandler handler) { m_dataPhaseHandler = std::move(handler); }
   // With a serial number, scans open only the family unit that reports it (and nothing when it is
   // absent); empty restores the default, the unit reported last.
   void setPreferredSerialNumber(std::string serialNumber) { m_preferredSerialNumber = std::move(serialNumber); }
   const std::string& preferredSerialNumber() const { return m_preferredSerialNumber; }
+  // With a USB port path ("1-2.3"), scans open only a family unit in that port, which it keeps
+  // when it enumerates again; empty: any port. Both preferences apply when both are set.
+  void setPreferredPortPath(std::string portPath) { m_preferredPortPath = std::move(portPath); }
 
   // The catalogue's filter for the family's DFU interface class; null when the catalogue has none.
   static const Bridge2::USBDeviceFilter* familyFilter();
@@ -144,7 +152,9 @@ private:
   bool m_payloadFromExecutable;
   ProgressHandler m_progressHandler;
   RestartWaitHandler m_restartWaitHandler;
+  DataPhaseHandler m_dataPhaseHandler;
   std::string m_preferredSerialNumber;
+  std::string m_preferredPortPath;
   std::atomic<bool> m_stopRequested{false};
   // From the moment the image has been sent whole until the transfer ends: a stop request waits.
   std::atomic<bool> m_manifesting{false};

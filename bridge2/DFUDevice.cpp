@@ -342,6 +342,10 @@ bool DFUDevice::sendImage(const uint8_t* image, uint32_t size, DFUStatus& status
     if (!downloadBlock(*block, status))
       return false;
   }
+  // The last block is acknowledged: the caller's count reaches the image's size here, when the
+  // data has gone, not after the unit's check of it.
+  if (m_sentBytesHandler && size > reported)
+    m_sentBytesHandler(image + reported, size - reported);
 
   // The empty block ends the download (DFU 1.1 §7.1.2); it keeps the last block's number.
   block->wBlockNum = uint16_t(fullBlocks);

@@ -82,7 +82,8 @@ public:
   void setManifestationHandler(ManifestationHandler handler) { m_manifestationHandler = std::move(handler); }
 
   // Called during a download with each stretch of the image already sent (about a megabyte at a
-  // time), so that a caller whose image is a file mapping can let those pages go.
+  // time), so that a caller whose image is a file mapping can let those pages go; the last
+  // stretch comes as soon as the last block is acknowledged, before the end of the download.
   using SentBytesHandler = std::function<void(const uint8_t* begin, size_t length)>;
   void setSentBytesHandler(SentBytesHandler handler) { m_sentBytesHandler = std::move(handler); }
 

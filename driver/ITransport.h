@@ -68,11 +68,24 @@ public:
   virtual void drain() = 0;
 };
 
+// Where a device sits, in the terms a Linux user knows it by.
+struct tDeviceLocation {
+  // The USB port path as the kernel names the device under /sys/bus/usb/devices: the bus, then
+  // the port on the root hub and on each hub below it ("1-2.3"). It stays the same when the
+  // device enumerates again (after DETACH, after a reboot), as long as it stays in that port.
+  // Empty when the transport does not know it.
+  std::string portPath;
+  // The file that stands for the device: "/dev/bus/usb/001/005" for hardware, the socket of a
+  // simulated unit. Empty when the transport does not know it.
+  std::string node;
+};
+
 // A device present on a transport's bus, as the host's enumeration sees it.
 struct tTransportDeviceEntry {
   std::string instance;                         // "<transport>.<id>", lower case, no '#', '&' or '\'
   std::vector<uint8_t> deviceDescriptor;        // 18 bytes
   std::vector<uint8_t> configurationDescriptor; // the whole configuration (wTotalLength bytes)
+  tDeviceLocation location;
 };
 
 class ITransport {
@@ -92,6 +105,10 @@ public:
   // access denied, 32 in use by another program, 1167 gone) when it cannot be opened.
   virtual std::unique_ptr<ITransportDevice> open(std::string_view instance, uint32_t& error) = 0;
 
+  // Where the device of an instance sits; empty fields when it is not on the bus (or the transport
+  // cannot tell). Opens nothing, so it needs no permission.
+  virtual tDeviceLocation locate(std::string_view instance) = 0;
+
   // A descriptor that polls readable when devices may have arrived or left, or -1 when the
   // transport cannot watch its bus. The transport owns it; every user of it shares it.
   virtual int notificationFd() = 0;
@@ -110,5 +127,7 @@ public:
 const std::vector<std::shared_ptr<ITransport>>& transports();
 // The transport named by the first part of an instance; null when there is none.
 std::shared_ptr<ITransport> transportForInstance(std::string_view instance);
+// Where the device behind a device interface path sits (ITransport::locate).
+tDeviceLocation locateDevice(std::string_view devicePath);
 
 } // namespace Kelo::Driver

@@ -19,6 +19,7 @@ std::vector<tDeviceInterface> interfacesOf(const tTransportDeviceEntry& device, 
   tDeviceInterface base;
   base.transport = transport;
   base.instance = device.instance;
+  base.location = device.location;
   base.vendorId = descriptor->vendorId;
   base.productId = descriptor->productId;
   base.release = descriptor->bcdDevice;

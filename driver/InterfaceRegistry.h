@@ -22,8 +22,9 @@ struct tDeviceInterface {
   std::string instance;
   uint16_t vendorId = 0;
   uint16_t productId = 0;
-  uint16_t release = 0;    // bcdDevice
-  uint8_t dfuProtocol = 0; // 1 run-time mode, 2 DFU mode, 0 no DFU interface
+  uint16_t release = 0;     // bcdDevice
+  uint8_t dfuProtocol = 0;  // 1 run-time mode, 2 DFU mode, 0 no DFU interface
+  tDeviceLocation location; // the device's port path and node
 };
 
 struct tInterfaceChange {

@@ -1,3 +1,4 @@
+#include "driver/DevicePath.h"
 #include "driver/ITransport.h"
 #include "driver/sim/SimTransport.h"
 #if KELO_WITH_LIBUSB
@@ -27,6 +28,15 @@ std::shared_ptr<ITransport> transportForInstance(std::string_view instance)
     if (instance.substr(0, dot) == transport->name())
       return transport;
   return nullptr;
+}
+
+tDeviceLocation locateDevice(std::string_view devicePath)
+{
+  const auto parts = parseDevicePath(devicePath);
+  if (!parts)
+    return {};
+  const auto transport = transportForInstance(parts->instance);
+  return transport ? transport->locate(parts->instance) : tDeviceLocation{};
 }
 
 } // namespace Kelo::Driver

@@ -30,6 +30,27 @@ std::string instanceOf(libusb_device* device)
   return text;
 }
 
+// "1-2.3", as the kernel names the device under /sys/bus/usb/devices; empty for a root hub.
+std::string portPathOf(libusb_device* device)
+{
+  uint8_t ports[7] = {};
+  const int depth = libusb_get_port_numbers(device, ports, int(sizeof ports));
+  if (depth <= 0)
+    return {};
+  std::string path = std::to_string(libusb_get_bus_number(device)) + "-";
+  for (int i = 0; i < depth; ++i)
+    path += (i > 0 ? "." : "") + std::to_string(ports[i]);
+  return path;
+}
+
+tDeviceLocation locationOf(libusb_device* device)
+{
+  char node[32];
+  std::snprintf(node, sizeof node, "/dev/bus/usb/%03u/%03u", libusb_get_bus_number(device),
+                libusb_get_device_address(device));
+  return {portPathOf(device), node};
+}
+
 void put16(std::vector<uint8_t>& bytes, uint16_t value)
 {
   bytes.push_back(static_cast<uint8_t>(value));
@@ -144,6 +165,7 @@ std::vector<tTransportDeviceEntry> LibusbTransport::listDevices()
       continue;
     tTransportDeviceEntry entry;
     entry.instance = instanceOf(list[i]);
+    entry.location = locationOf(list[i]);
     entry.deviceDescriptor = deviceDescriptorBytes(descriptor);
     entry.configurationDescriptor = configurationBytes(*config);
     libusb_free_config_descriptor(config);
@@ -186,6 +208,25 @@ std::unique_ptr<ITransportDevice> LibusbTransport::open(std::string_view instanc
     return nullptr;
   m_claims[key] = claim;
   return std::make_unique<LibusbDevice>(context, std::move(claim));
+}
+
+tDeviceLocation LibusbTransport::locate(std::string_view instance)
+{
+  const auto context = currentContext();
+  if (!context || instance.substr(0, kInstancePrefix.size()) != kInstancePrefix)
+    return {};
+  libusb_device** list = nullptr;
+  const ssize_t count = libusb_get_device_list(context->get(), &list);
+  if (count < 0)
+    return {};
+  tDeviceLocation location;
+  for (ssize_t i = 0; i < count; ++i)
+    if (instanceOf(list[i]) == instance) {
+      location = locationOf(list[i]);
+      break;
+    }
+  libusb_free_device_list(list, 1);
+  return location;
 }
 
 std::unique_ptr<ITransportWatch> LibusbTransport::openWatch()

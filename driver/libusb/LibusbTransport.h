@@ -33,6 +33,8 @@ public:
   // program has claimed it, 1167 the device left the bus. Opens of one device in this process
   // share one libusb handle and its claim (LibusbClaim.h).
   std::unique_ptr<ITransportDevice> open(std::string_view instance, uint32_t& error) override;
+  // The port path from libusb's view of the bus; the node is usbfs's /dev/bus/usb/BBB/DDD.
+  tDeviceLocation locate(std::string_view instance) override;
   int notificationFd() override;
   void drainNotifications() override;
   // Each watcher gets a udev monitor and a hotplug event of its own. Null when libusb could not

@@ -1,5 +1,7 @@
 #include "driver/sim/SimBusFolder.h"
 
+#include "driver/PortPath.h"
+
 #include "driver/ErrorCodes.h"
 
 #include <cerrno>
@@ -62,6 +64,18 @@ bool isDeviceName(std::string_view name)
     if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '-' || c == '_'))
       return false;
   return true;
+}
+
+std::string portPathOfDeviceName(std::string_view name)
+{
+  const size_t first = name.find('.');
+  if (first == std::string_view::npos)
+    return {};
+  const size_t second = name.find('.', first + 1);
+  if (second == std::string_view::npos)
+    return {};
+  const std::string_view port = name.substr(second + 1);
+  return Driver::isPortPath(port) ? std::string(port) : std::string();
 }
 
 bool peerIsSameUser(int socket)

@@ -19,6 +19,11 @@ bool prepare(const std::filesystem::path& folder, bool create, std::string& reas
 // with '.' (hidden names are sockets still being set up).
 bool isDeviceName(std::string_view name);
 
+// A device's socket name: "<serial>.<tag>-<plug>.<port path>", where serial and tag hold no '.'
+// (the port path comes last because it holds '.' itself). The port path of such a name; empty
+// for a name without one.
+std::string portPathOfDeviceName(std::string_view name);
+
 // True when the process at the other end of a connected Unix-domain socket runs as this user.
 bool peerIsSameUser(int socket);
 

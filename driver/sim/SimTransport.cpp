@@ -92,6 +92,7 @@ std::vector<tTransportDeviceEntry> SimTransport::listDevices()
     SimConnection connection(socket);
     tTransportDeviceEntry entry;
     entry.instance = SimWire::kInstancePrefix + name;
+    entry.location = {SimBus::portPathOfDeviceName(name), (folder / name).string()};
     if (!readDescriptors(connection, entry))
       continue;
     present.emplace(name, entry);
@@ -112,6 +113,17 @@ std::unique_ptr<ITransportDevice> SimTransport::open(std::string_view instance, 
   case eTransferStatus::eNoDevice: error = kErrorFileNotFound; return nullptr;
   default: error = kErrorGenFailure; return nullptr;
   }
+}
+
+tDeviceLocation SimTransport::locate(std::string_view instance)
+{
+  const std::string_view prefix = SimWire::kInstancePrefix;
+  if (instance.substr(0, prefix.size()) != prefix)
+    return {};
+  const std::string_view name = instance.substr(prefix.size());
+  if (!SimBus::isDeviceName(name))
+    return {};
+  return {SimBus::portPathOfDeviceName(name), (SimBus::folder() / std::string(name)).string()};
 }
 
 std::unique_ptr<SimConnection> SimTransport::connect(std::string_view instance, uint32_t& error)

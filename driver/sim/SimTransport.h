@@ -27,6 +27,8 @@ public:
   // caller claims when it means to use the unit. Null with 2 (not present) or 5 (the bus folder
   // is unsafe).
   std::unique_ptr<SimConnection> connect(std::string_view instance, uint32_t& error);
+  // The port path is part of the unit's socket name (SimBusFolder.h); the node is the socket.
+  tDeviceLocation locate(std::string_view instance) override;
   int notificationFd() override;
   void drainNotifications() override;
   // Each watcher gets an inotify watch of its own.

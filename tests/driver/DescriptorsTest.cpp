@@ -135,8 +135,10 @@ TEST(InterfaceRegistry, ClassesFollowTheDescriptors)
 {
   DeviceSim::UnitConfig unit;
   auto classes = [&](bool dfuMode, uint16_t vendor) {
-    tTransportDeviceEntry entry{"sim.x", DeviceSim::deviceDescriptor(unit, dfuMode, 0x0180),
-                                DeviceSim::configurationDescriptor(unit, dfuMode)};
+    tTransportDeviceEntry entry{"sim.x",
+                                DeviceSim::deviceDescriptor(unit, dfuMode, 0x0180),
+                                DeviceSim::configurationDescriptor(unit, dfuMode),
+                                {}};
     entry.deviceDescriptor[8] = static_cast<uint8_t>(vendor);
     entry.deviceDescriptor[9] = static_cast<uint8_t>(vendor >> 8);
     std::vector<eInterfaceClass> result;

@@ -22,9 +22,13 @@ TEST(FlashOptions, AcceptedCommandLines)
   const tCase cases[] = {
       {{}, {}},
       {{"--force", "--yes"}, with([](tFlashOptions& o) { o.force = o.yes = true; })},
-      {{"--serial", "VTR61-0001", "--json"}, with([](tFlashOptions& o) { o.serial = "VTR61-0001", o.json = true; })},
-      {{"--serial=VTR88-7"}, with([](tFlashOptions& o) { o.serial = "VTR88-7"; })},
-      {{"--serial", "--json"}, with([](tFlashOptions& o) { o.serial = "--json"; })},
+      {{"--serial", "VTR61-0001", "--json"}, with([](tFlashOptions& o) { o.serials = {"VTR61-0001"}, o.json = true; })},
+      {{"--serial=VTR88-7"}, with([](tFlashOptions& o) { o.serials = {"VTR88-7"}; })},
+      {{"--serial", "--json"}, with([](tFlashOptions& o) { o.serials = {"--json"}; })},
+      {{"--serial", "A", "--serial=B", "--path", "1-2.3", "--path=3-1"}, with([](tFlashOptions& o) {
+         o.serials = {"A", "B"}, o.portPaths = {"1-2.3", "3-1"};
+       })},
+      {{"--all", "--json"}, with([](tFlashOptions& o) { o.all = o.json = true; })},
       {{"--list", "--json"}, with([](tFlashOptions& o) { o.list = o.json = true; })},
       {{"-h"}, with([](tFlashOptions& o) { o.help = true; })},
       {{"--version"}, with([](tFlashOptions& o) { o.version = true; })},
@@ -40,7 +44,9 @@ TEST(FlashOptions, AcceptedCommandLines)
     EXPECT_EQ(options.yes, c.expected.yes);
     EXPECT_EQ(options.help, c.expected.help);
     EXPECT_EQ(options.version, c.expected.version);
-    EXPECT_EQ(options.serial, c.expected.serial);
+    EXPECT_EQ(options.all, c.expected.all);
+    EXPECT_EQ(options.serials, c.expected.serials);
+    EXPECT_EQ(options.portPaths, c.expected.portPaths);
   }
 }
 
@@ -55,6 +61,10 @@ TEST(FlashOptions, RefusedCommandLines)
       {{"--serial="}, "--serial needs a serial number"},
       {{"--json", "--bogus"}, "unknown option --bogus"},
       {{"VTR61-0001"}, "unknown option VTR61-0001"},
+      {{"--path"}, "--path needs a port path"},
+      {{"--path="}, "--path needs a port path"},
+      {{"--path", "/dev/bus/usb/001/005"}, "--path needs a USB port path such as 1-2.3, not /dev/bus/usb/001/005"},
+      {{"--path=1-2."}, "--path needs a USB port path such as 1-2.3, not 1-2."},
   };
   for (const auto& c : cases) {
     tFlashOptions options;

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <sstream>
 
 namespace Kelo::ToolTests {
@@ -37,7 +39,7 @@ TEST_F(SimCompletion, OptionsAndClassesOfEachTool)
 {
   EXPECT_EQ(complete("vtr-flash", "_vtr_flash", {"vtr-flash", "--s"}), Words{"--serial"});
   EXPECT_EQ(complete("vtr-flash", "_vtr_flash", {"vtr-flash", "--"}),
-            (Words{"--serial", "--list", "--force", "--yes", "--json", "--help", "--version"}));
+            (Words{"--serial", "--path", "--all", "--list", "--force", "--yes", "--json", "--help", "--version"}));
   EXPECT_EQ(complete("vtr-devices", "_vtr_devices", {"vtr-devices", "--class", "kelo"}),
             (Words{"kelodfu", "keloiap", "kelobd"}));
   EXPECT_EQ(complete("vtr-devices", "_vtr_devices", {"vtr-devices", "--j"}), Words{"--json"});
@@ -56,7 +58,15 @@ TEST_F(SimCompletion, SerialNumbersAreThoseOfTheConnectedUnits)
   // bash hands over the command as typed; the completion runs it with --list.
   EXPECT_EQ(complete("vtr-flash", "_vtr_flash", {KELO_VTR_FLASH, "--serial", "VTR61"}),
             (Words{"VTR61-0601", "VTR61-0602"}));
-  EXPECT_EQ(complete("vtr-flash", "_vtr_flash", {KELO_VTR_FLASH, "--serial", ""}).size(), 3u);
+  EXPECT_EQ(complete("vtr-flash", "_vtr_flash", {KELO_VTR_FLASH, "--serial", ""}).size(), 3u)
+      << "the list's header row is no serial number";
+  std::vector<std::string> ports;
+  for (size_t unit = 0; unit < 3; ++unit)
+    ports.push_back(m_server->unitStatus(unit).portPath);
+  std::sort(ports.begin(), ports.end());
+  auto offered = complete("vtr-flash", "_vtr_flash", {KELO_VTR_FLASH, "--path", ""});
+  std::sort(offered.begin(), offered.end());
+  EXPECT_EQ(offered, ports);
 }
 
 } // namespace

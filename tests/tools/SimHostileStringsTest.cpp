@@ -47,7 +47,7 @@ TEST_F(SimHostileStrings, ToolsShowDeviceStringsEscaped)
     for (std::string line; std::getline(lines, line);) {
       EXPECT_NE(line.rfind("vtr-flash: update successful", 0), 0u) << "a forged line: " << output;
       if (c.tsv) {
-        EXPECT_EQ(std::count(line.begin(), line.end(), '\t'), 7) << line;
+        EXPECT_EQ(std::count(line.begin(), line.end(), '\t'), 9) << line;
       }
     }
   }

@@ -38,18 +38,16 @@ TEST_F(SimVtrDevicesJson, EveryUnitWithItsIdentityModeAndInterfaces)
   ASSERT_NO_THROW(pt::read_json(stream, devices)) << output;
 
   struct tSeen {
-    std::string productId, release, mode, product;
+    std::string productId, release, mode, product, portPath;
     std::set<std::string> classes;
   };
   std::map<std::string, tSeen> seen;
   for (const auto& [name, device] : devices) {
     EXPECT_EQ(device.get<std::string>("vendor_id"), "ce1a");
     EXPECT_EQ(device.get<std::string>("transport"), "sim");
-    tSeen entry{device.get<std::string>("product_id"),
-                device.get<std::string>("release"),
-                device.get<std::string>("mode"),
-                device.get<std::string>("product"),
-                {}};
+    tSeen entry{device.get<std::string>("product_id"), device.get<std::string>("release"),
+                device.get<std::string>("mode"),       device.get<std::string>("product"),
+                device.get<std::string>("port_path"),  {}};
     for (const auto& [index, interface] : device.get_child("interfaces")) {
       entry.classes.insert(interface.get<std::string>("class"));
       EXPECT_EQ(interface.get<std::string>("path").rfind("\\\\?\\usb#vid_ce1a", 0), 0u);
@@ -65,8 +63,12 @@ TEST_F(SimVtrDevicesJson, EveryUnitWithItsIdentityModeAndInterfaces)
   EXPECT_TRUE(first.classes.contains("kelodfu"));
   const tSeen& second = seen["VTR49-0502 \"quoted\""];
   EXPECT_EQ(second.productId, "4c42");
-  EXPECT_EQ(second.mode, "dfu");
+  EXPECT_EQ(second.mode, "update-mode");
   EXPECT_TRUE(second.classes.contains("kelodfu"));
+  // Each unit on a port of its own, as the simulator plugged them in.
+  EXPECT_EQ(first.portPath, m_server->unitStatus(0).portPath);
+  EXPECT_EQ(second.portPath, m_server->unitStatus(1).portPath);
+  EXPECT_NE(first.portPath, second.portPath);
 }
 
 TEST_F(SimVtrDevicesJson, JsonIsOneListAndRefusesTheWatchingOptions)
@@ -75,8 +77,8 @@ TEST_F(SimVtrDevicesJson, JsonIsOneListAndRefusesTheWatchingOptions)
   ASSERT_EQ(runTool(m_folder.path(), KELO_VTR_DEVICES, {"--json"}, &output), 0);
   EXPECT_EQ(output, "[]\n");
   for (const char* other : {"--tsv", "--factory"})
-    EXPECT_EQ(runTool(m_folder.path(), KELO_VTR_DEVICES, {"--json", other}), 2) << other;
-  EXPECT_EQ(runTool(m_folder.path(), KELO_VTR_DEVICES, {"--json", "--watch", "1"}), 2);
+    EXPECT_EQ(runTool(m_folder.path(), KELO_VTR_DEVICES, {"--json", other}), 64) << other;
+  EXPECT_EQ(runTool(m_folder.path(), KELO_VTR_DEVICES, {"--json", "--watch", "1"}), 64);
 }
 
 } // namespace

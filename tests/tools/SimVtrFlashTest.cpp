@@ -40,6 +40,20 @@ protected:
     EXPECT_NO_THROW(pt::read_json(stream, tree)) << text;
     return tree;
   }
+  // The one unit's report from the last of vtr-flash --json's lines, the run's report.
+  static pt::ptree unitReport(const std::string& text)
+  {
+    const size_t end = text.find_last_not_of('\n');
+    const size_t start = end == std::string::npos ? 0 : text.rfind('\n', end);
+    const pt::ptree run = parseJson(text.substr(start == std::string::npos ? 0 : start + 1));
+    EXPECT_EQ(run.get<std::string>("type", ""), "report") << text;
+    const auto units = run.get_child_optional("units");
+    if (!units || units->size() != 1) {
+      ADD_FAILURE() << "not one unit in the report: " << text;
+      return {};
+    }
+    return units->front().second;
+  }
   size_t count(size_t unitIndex, eRequest request)
   {
     size_t n = 0;
@@ -71,7 +85,7 @@ TEST_F(SimVtrFlash, JsonReportAgreesWithTheSimulatorsLog)
   const size_t index = plug(unit("VTR61-0201"));
   std::string output, errors;
   ASSERT_EQ(runTool(m_folder.path(), KELO_VTR_FLASH, {"--json"}, &output, &errors), 0) << output << errors;
-  const pt::ptree report = parseJson(output);
+  const pt::ptree report = unitReport(output);
 
   EXPECT_EQ(report.get<std::string>("outcome"), "updated");
   EXPECT_EQ(report.get<int>("exit_code"), 0);
@@ -125,7 +139,7 @@ TEST_P(SimVtrFlashStop, MidTransferLeavesARecoverableUnitThatASecondRunUpdates)
   first.signal(signal);
   ASSERT_EQ(first.wait(), exitCode) << first.standardOutput() << first.standardError();
 
-  const pt::ptree report = parseJson(first.standardOutput());
+  const pt::ptree report = unitReport(first.standardOutput());
   EXPECT_EQ(report.get<std::string>("outcome"), "interrupted");
   EXPECT_EQ(report.get<int>("exit_code"), exitCode);
   EXPECT_EQ(report.get<std::string>("updater_code"), "null") << "the stopped worker wrote no result";
@@ -168,11 +182,11 @@ TEST_F(SimVtrFlash, UnitsSharingASerialNumberAreNamedInAWarning)
     SCOPED_TRACE(arguments.empty() ? "without --serial" : "with --serial");
     std::string output, errors;
     EXPECT_EQ(runTool(m_folder.path(), KELO_VTR_FLASH, arguments, &output, &errors), 0) << errors;
-    const auto warning = output.find("vtr-flash: warning: 2 controllers report serial number VTR61-0950 (");
+    const auto warning = output.find("vtr-flash: warning: 2 controllers report serial number VTR61-0950 (at ");
     ASSERT_NE(warning, std::string::npos) << output;
     const std::string line = output.substr(warning, output.find('\n', warning) - warning);
-    // Both named by their device paths, which differ.
-    const auto open = line.find('('), comma = line.find(", ", open), close = line.find(')', open);
+    // Both named by their ports, which differ.
+    const auto open = line.find("(at ") + 3, comma = line.find(", ", open), close = line.find(')', open);
     ASSERT_NE(comma, std::string::npos) << line;
     EXPECT_NE(line.substr(open + 1, comma - open - 1), line.substr(comma + 2, close - comma - 2)) << line;
   }
@@ -191,7 +205,7 @@ TEST_F(SimVtrFlash, SerialNumberChoosesWhichOfThreeUnitsIsUpdated)
 
   ASSERT_EQ(runTool(m_folder.path(), KELO_VTR_FLASH, {"--serial", "VTR49-0302", "--json"}, &output, &errors), 0)
       << output << errors;
-  EXPECT_EQ(parseJson(output).get<std::string>("unit.serial"), "VTR49-0302");
+  EXPECT_EQ(unitReport(output).get<std::string>("unit.serial"), "VTR49-0302");
   for (size_t i = 0; i < 3; ++i) {
     SCOPED_TRACE(serials[i]);
     const bool chosen = i == 1;
@@ -220,7 +234,7 @@ TEST_F(SimVtrFlash, ListShowsEveryUnitWithItsModeAndRelease)
     releases[serial] = entry.get<std::string>("release");
     available[serial] = entry.get<std::string>("update_available");
   }
-  EXPECT_EQ(modes, (std::map<std::string, std::string>{{"VTR61-0401", "run-time"}, {"VTR88-0402", "dfu"}}));
+  EXPECT_EQ(modes, (std::map<std::string, std::string>{{"VTR61-0401", "run-time"}, {"VTR88-0402", "update-mode"}}));
   EXPECT_EQ(releases, (std::map<std::string, std::string>{{"VTR61-0401", "1.8.7"}, {"VTR88-0402", "1.8.1"}}));
   EXPECT_EQ(available, (std::map<std::string, std::string>{{"VTR61-0401", "false"}, {"VTR88-0402", "true"}}));
 

@@ -4,6 +4,7 @@
 #include "driver/sim/SimBusFolder.h"
 
 #include <algorithm>
+#include <set>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
@@ -77,8 +78,10 @@ bool SimServer::start(std::string& error)
     std::lock_guard lock(m_mutex);
     m_stopping = false;
     for (auto& unit : m_units)
-      if (unit->listeningSocket() < 0 && unit->status().socketName.empty())
+      if (unit->listeningSocket() < 0 && unit->status().socketName.empty()) {
+        choosePort(*unit);
         unit->plug(m_folder, Orbis::Clock::now());
+      }
   }
   m_running = true;
   m_thread = std::thread([this] { run(); });
@@ -101,6 +104,22 @@ void SimServer::removeStaleSockets()
     else if (code == Driver::kErrorFileNotFound)
       std::filesystem::remove(item.path(), error);
   }
+}
+
+void SimServer::choosePort(SimUnit& unit)
+{
+  if (!unit.portPath().empty())
+    return;
+  // Other simulators on the bus show their ports in their socket names.
+  std::set<std::string> used;
+  std::error_code error;
+  for (const auto& item : std::filesystem::directory_iterator(m_folder, error))
+    used.insert(Driver::SimBus::portPathOfDeviceName(item.path().filename().string()));
+  for (const auto& other : m_units)
+    used.insert(other->portPath());
+  for (int port = 1;; ++port)
+    if (const std::string path = "1-" + std::to_string(port); !used.contains(path))
+      return unit.setPortPath(path);
 }
 
 void SimServer::stop()
@@ -132,8 +151,10 @@ size_t SimServer::addUnit(const UnitConfig& config)
   hooks.unwatch = [this](int fd) { unwatch(fd); };
   hooks.wake = [this] { wake(); };
   m_units.push_back(std::make_unique<SimUnit>(config, tag, std::move(hooks)));
-  if (m_running)
+  if (m_running) {
+    choosePort(*m_units.back());
     m_units.back()->plug(m_folder, Orbis::Clock::now());
+  }
   wake();
   return index;
 }

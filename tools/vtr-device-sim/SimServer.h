@@ -76,6 +76,8 @@ private:
   };
 
   void removeStaleSockets();
+  // Gives a unit without a port the lowest "1-N" that no unit on the bus uses; m_mutex held.
+  void choosePort(SimUnit& unit);
   void run();
   void turn(int timeoutMs);
   void wake();

@@ -47,6 +47,7 @@ SimUnit::SimUnit(const UnitConfig& config, std::string tag, tUnitHooks hooks)
           config.release, [this](std::function<void()> job) { launchCheck(std::move(job)); })),
       m_buffer(SimWire::kMaxMessage)
 {
+  m_portPath = config.portPath;
 }
 
 SimUnit::~SimUnit()
@@ -102,7 +103,9 @@ bool SimUnit::plugInto(bool dfuMode, TimePoint now)
   (void)now;
   m_dfuMode = dfuMode;
   m_machine->enterMode(dfuMode ? DfuStateMachine::eMode::eDfu : DfuStateMachine::eMode::eRunTime);
-  const std::string name = socketSafe(m_config.serialNumber()) + "." + m_tag + "-" + std::to_string(++m_plugCount);
+  // The port path ends the name, where the host's transport reads it (SimBusFolder.h).
+  const std::string name = socketSafe(m_config.serialNumber()) + "." + m_tag + "-" + std::to_string(++m_plugCount) +
+                           (m_portPath.empty() ? "" : "." + m_portPath);
   const std::filesystem::path hidden = m_folder / ("." + name);
   const std::filesystem::path visible = m_folder / name;
 
@@ -510,6 +513,7 @@ tUnitStatus SimUnit::status() const
   status.release = m_machine->release();
   status.serial = m_config.serialNumber();
   status.socketName = m_socketName;
+  status.portPath = m_portPath;
   status.state = m_machine->state();
   status.blocksReceived = m_machine->blocksReceived();
   status.bytesReceived = m_machine->bytesReceived();

@@ -41,6 +41,7 @@ struct tUnitStatus {
   uint16_t release = 0;
   std::string serial;
   std::string socketName;
+  std::string portPath;
   Driver::Dfu::eState state = Driver::Dfu::eState::eAppIdle;
   uint32_t blocksReceived = 0;
   uint64_t bytesReceived = 0;
@@ -66,6 +67,9 @@ public:
   SimUnit(const SimUnit&) = delete;
   SimUnit& operator=(const SimUnit&) = delete;
 
+  // The port it plugs into; set before the first plug when the configuration names none.
+  const std::string& portPath() const { return m_portPath; }
+  void setPortPath(std::string portPath) { m_portPath = std::move(portPath); }
   // Plugs into the bus in the configured start mode.
   bool plug(const std::filesystem::path& folder, TimePoint now);
   void unplug(const char* reason);
@@ -133,6 +137,7 @@ private:
   bool m_dfuMode = false;
   int m_listen = -1;
   std::string m_socketName;
+  std::string m_portPath;
   unsigned m_plugCount = 0;
   std::vector<tConnection> m_connections;
   pid_t m_holder = 0;

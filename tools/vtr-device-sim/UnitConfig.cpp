@@ -1,5 +1,6 @@
 #include "tools/vtr-device-sim/UnitConfig.h"
 
+#include "driver/PortPath.h"
 #include "driver/VendorIds.h"
 #include "tools/vtr-device-sim/FirmwareRelease.h"
 
@@ -43,6 +44,8 @@ const char* usageText()
          "  --release X.Y.Z            installed release, bcdDevice (default 1.8.0)\n"
          "  --manufacturer TEXT        manufacturer string (default Kelo)\n"
          "  --product TEXT             product string (default Vantor <model>)\n"
+         "  --port PATH                USB port path, as the kernel names it (default: the lowest free\n"
+         "                             1-N on the bus); the unit keeps it when it enumerates again\n"
          "  --dfu-mode                 start in DFU mode\n"
          "  --transfer-size N          wTransferSize (default 4096; 0 and 8192 are accepted)\n"
          "  --poll-timeout MS          bwPollTimeout after each block (default 10)\n"
@@ -213,6 +216,12 @@ bool unitOption(const std::vector<std::string>& arguments, size_t& at, UnitConfi
       return false;
     if (unit.serial.size() > 126)
       return invalid(unit.serial);
+  } else if (option == "--port") {
+    if (!value(text))
+      return false;
+    if (!Driver::isPortPath(text))
+      return invalid(text);
+    unit.portPath = text;
   } else if (option == "--release") {
     if (!value(text))
       return false;

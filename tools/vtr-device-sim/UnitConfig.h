@@ -29,6 +29,9 @@ struct UnitConfig {
   std::string manufacturer = "Kelo";
   std::string product; // empty: "Vantor <model>"
   bool startInDfuMode = false;
+  // The USB port the unit is plugged into ("1-2.3"), kept through every re-enumeration; empty:
+  // the lowest free "1-N" on the bus when it is first plugged in.
+  std::string portPath;
   std::chrono::milliseconds detachDelay{1000}; // off the bus after DETACH before coming back
   std::chrono::milliseconds rebootDelay{2000}; // off the bus while rebooting into run-time mode
   std::filesystem::path imageOut;              // where the received image goes; empty: a temporary file

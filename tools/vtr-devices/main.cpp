@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -42,9 +43,16 @@ std::string releaseText(uint16_t release)
   return text;
 }
 
+// The same names as vtr-flash's, in text and JSON alike.
 const char* modeText(uint8_t dfuProtocol)
 {
-  return dfuProtocol == Dfu::kProtocolRunTime ? "run-time" : dfuProtocol == Dfu::kProtocolDfuMode ? "dfu" : "-";
+  return dfuProtocol == Dfu::kProtocolRunTime ? "run-time" : dfuProtocol == Dfu::kProtocolDfuMode ? "update-mode" : "-";
+}
+
+// A field that may be unknown: "-" keeps the columns of a row in place.
+std::string orDash(const std::string& text)
+{
+  return text.empty() ? "-" : text;
 }
 
 std::string readString(DeviceHandle& handle, uint8_t index)
@@ -89,13 +97,19 @@ tIdentity identify(const std::string& path)
   return identity;
 }
 
+// The names of the --tsv columns, in order, for the header row.
+constexpr const char* kTsvHeader =
+    "path\tclass\tvendor_id\tproduct_id\trelease\tserial\tmode\ttransport\tport_path\tnode\n";
+
 void printTsv(const tDeviceInterface& interface, const tIdentity& identity, const char* event)
 {
   // Fields a device can fill (its path names its serial number) cannot end a field or a row.
-  std::printf("%s%s\t%s\t%04x\t%04x\t%s\t%s\t%s\t%s\n", event, Kelo::CliSupport::tsvField(interface.path).c_str(),
-              className(interface.interfaceClass), interface.vendorId, interface.productId,
-              releaseText(interface.release).c_str(), Kelo::CliSupport::tsvField(identity.serial).c_str(),
-              modeText(interface.dfuProtocol), interface.transport.c_str());
+  std::printf("%s%s\t%s\t%04x\t%04x\t%s\t%s\t%s\t%s\t%s\t%s\n", event,
+              Kelo::CliSupport::tsvField(interface.path).c_str(), className(interface.interfaceClass),
+              interface.vendorId, interface.productId, releaseText(interface.release).c_str(),
+              Kelo::CliSupport::tsvField(identity.serial).c_str(), modeText(interface.dfuProtocol),
+              interface.transport.c_str(), Kelo::CliSupport::tsvField(orDash(interface.location.portPath)).c_str(),
+              Kelo::CliSupport::tsvField(orDash(interface.location.node)).c_str());
 }
 
 // One array element per device, with its interfaces; identity strings are null when the device
@@ -132,6 +146,11 @@ void listJson(InterfaceRegistry& registry, std::optional<eInterfaceClass> only)
     else
       json.null();
     json.key("transport").value(first.transport);
+    const auto unlessEmpty = [](const std::string& text) {
+      return text.empty() ? std::nullopt : std::optional<std::string>(text);
+    };
+    json.key("port_path").value(unlessEmpty(first.location.portPath));
+    json.key("node").value(unlessEmpty(first.location.node));
     json.key("interfaces").beginArray();
     for (const auto& interface : group) {
       json.beginObject();
@@ -155,6 +174,8 @@ void list(InterfaceRegistry& registry, std::optional<eInterfaceClass> only, bool
     byDevice[interface.instance].push_back(interface);
   if (byDevice.empty() && !tsv)
     std::printf("no devices (sim bus: %s)\n", SimBus::folder().c_str());
+  if (tsv)
+    std::fputs(kTsvHeader, stdout);
   for (const auto& [instance, group] : byDevice) {
     const tIdentity identity = identify(group.front().path);
     if (tsv) {
@@ -167,6 +188,8 @@ void list(InterfaceRegistry& registry, std::optional<eInterfaceClass> only, bool
                 releaseText(first.release).c_str(),
                 identity.read ? Kelo::CliSupport::printableText(identity.serial).c_str() : "?",
                 modeText(first.dfuProtocol), first.transport.c_str());
+    std::printf("  port %s  %s\n", Kelo::CliSupport::printableText(orDash(first.location.portPath)).c_str(),
+                Kelo::CliSupport::printableText(orDash(first.location.node)).c_str());
     if (identity.read)
       std::printf("  \"%s\" \"%s\"\n", Kelo::CliSupport::printableText(identity.manufacturer).c_str(),
                   Kelo::CliSupport::printableText(identity.product).c_str());
@@ -205,15 +228,29 @@ void watch(InterfaceRegistry& registry, std::optional<eInterfaceClass> only, boo
 }
 
 const char* kUsage = "usage: vtr-devices [--class KEY] [--tsv | --json] [--factory] [--watch SECONDS]\n"
+                     "       vtr-devices --help | --version\n"
                      "  --class KEY      only interfaces of one class: usb, hid, kelodfu, keloiap, kelobd,\n"
                      "                   a \"...-guid-magic\" key or a braced GUID\n"
-                     "  --tsv            one interface per line: path, class, vendor id, product id, release,\n"
-                     "                   serial, mode, transport (tab-separated)\n"
+                     "  --tsv            a header row, then one interface per line: path, class, vendor id,\n"
+                     "                   product id, release, serial, mode, transport, port path, node\n"
+                     "                   (tab-separated)\n"
                      "  --json           the list as one JSON array of devices, each with its interfaces\n"
                      "                   (not with --tsv, --watch or --factory)\n"
                      "  --watch SECONDS  after the list, report arrivals (+) and removals (-) for that long\n"
                      "  --factory        list and watch through the device library's enumeration (a\n"
-                     "                   negative --watch watches until interrupted)\n";
+                     "                   negative --watch watches until interrupted)\n"
+                     "  --help           show this text\n"
+                     "  --version        show the program's version\n"
+                     "Exit codes: 0 listed, 64 bad command line, 74 standard output not written.\n";
+
+// Option errors end with the status vtr-flash uses for them too (EX_USAGE).
+constexpr int kExitUsage = 64;
+
+int usageError(const std::string& message)
+{
+  std::fprintf(stderr, "vtr-devices: %s\n%s", message.c_str(), kUsage);
+  return kExitUsage;
+}
 
 int run(int argc, char** argv)
 {
@@ -232,21 +269,29 @@ int run(int argc, char** argv)
       factory = true;
     } else if (option == "--class" && at + 1 < argc) {
       only = classFromKey(argv[++at]);
-      if (!only) {
-        std::fprintf(stderr, "vtr-devices: unknown class %s\n", argv[at]);
-        return 2;
-      }
+      if (!only)
+        return usageError(std::string("unknown class ") + argv[at]);
     } else if (option == "--watch" && at + 1 < argc) {
-      watchSeconds = std::atoi(argv[++at]);
+      const std::string text = argv[++at];
+      char* end = nullptr;
+      const long seconds = std::strtol(text.c_str(), &end, 10);
+      if (text.empty() || *end != '\0' || seconds < INT_MIN / 1000 || seconds > INT_MAX / 1000)
+        return usageError("--watch needs a whole number of seconds, not " + text);
+      watchSeconds = int(seconds);
+    } else if (option == "--help" || option == "-h") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    } else if (option == "--version") {
+      std::printf("vtr-devices %s\n", KELO_PROJECT_VERSION);
+      return 0;
+    } else if (option == "--class" || option == "--watch") {
+      return usageError(option + " needs a value");
     } else {
-      std::fputs(kUsage, option == "--help" || option == "-h" ? stdout : stderr);
-      return option == "--help" || option == "-h" ? 0 : 2;
+      return usageError("unknown option " + option);
     }
   }
-  if (json && (tsv || factory || watchSeconds != 0)) {
-    std::fprintf(stderr, "vtr-devices: --json lists once, without --tsv, --watch or --factory\n");
-    return 2;
-  }
+  if (json && (tsv || factory || watchSeconds != 0))
+    return usageError("--json lists once, without --tsv, --watch or --factory");
   if (json) {
     InterfaceRegistry registry;
     listJson(registry, only);

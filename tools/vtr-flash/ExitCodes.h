@@ -7,11 +7,15 @@
 namespace Kelo::Flash {
 
 enum eExitCode : int {
-  eExitUpdated = 0,       // updated, or already up to date (also: --list found units, --help, --version)
+  eExitUpdated = 0, // updated, or already up to date; several units: all were
+                    // (also: --list found units, --help, --version)
+  // With one unit, codes 1 to 4 say why it failed; several units end with 0, 5 or 6.
   eExitNotBack = 1,       // the unit came back with another release, or did not come back
-  eExitNoController = 2,  // no controller (or not the one --serial named)
+  eExitNoController = 2,  // no controller (or none that --serial, --path or --all matched)
   eExitNoUpdateMode = 3,  // the unit did not enter update mode
   eExitUpdateFailed = 4,  // the update failed; the updater's code says why
+  eExitSomeFailed = 5,    // several units: some succeeded, some did not
+  eExitAllFailed = 6,     // several units: none succeeded
   eExitUsage = 64,        // the command line was not understood
   eExitOutputFailed = 74, // standard output could not be written; the report is lost
   eExitHungUp = 129,      // stopped by SIGHUP (the terminal went away), at a safe point

@@ -13,7 +13,11 @@ struct tFlashOptions {
   bool yes = false;   // answer Yes when asked whether to wait longer for the reboot
   bool help = false;
   bool version = false;
-  std::string serial; // the unit to update; empty: the one reported last
+  bool all = false; // every connected unit (that --serial or --path match, when given)
+  // Units by serial number and by USB port path ("1-2.3"); without them and --all, the unit
+  // reported last. Several of them update those units in parallel.
+  std::vector<std::string> serials;
+  std::vector<std::string> portPaths;
 };
 
 // Parses the arguments (without the program name). False with a message when one is not

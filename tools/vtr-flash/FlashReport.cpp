@@ -1,10 +1,23 @@
 #include "tools/vtr-flash/FlashReport.h"
 
+#include "tools/vtr-flash/FlashOutput.h"
+
 namespace Kelo::Flash {
+
+bool succeededOutcome(const std::string& outcome)
+{
+  return outcome == "updated" || outcome == "up-to-date";
+}
 
 std::string toJson(const tFlashReport& report)
 {
   CliSupport::JsonWriter json;
+  writeReport(json, report);
+  return json.text();
+}
+
+void writeReport(CliSupport::JsonWriter& json, const tFlashReport& report)
+{
   json.beginObject();
   json.key("outcome").value(report.outcome);
   json.key("exit_code").value(report.exitCode);
@@ -23,6 +36,11 @@ std::string toJson(const tFlashReport& report)
   json.key("bytes_sent").value(report.bytesSent);
   json.key("duration_seconds").value(report.durationSeconds);
   json.key("transfer_seconds").value(report.transferSeconds);
+  json.key("transfer_rate_mb_s");
+  if (report.transferSeconds && *report.transferSeconds > 0)
+    json.value(megabytesPerSecond(report.bytesSent, *report.transferSeconds));
+  else
+    json.null();
   json.key("updater_code").value(report.updaterCode);
   json.key("failure");
   if (report.failure) {
@@ -44,7 +62,6 @@ std::string toJson(const tFlashReport& report)
     json.null();
   }
   json.endObject();
-  return json.text();
 }
 
 } // namespace Kelo::Flash

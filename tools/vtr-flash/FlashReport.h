@@ -23,6 +23,7 @@ struct tFlashReport {
   uint64_t payloadBytes = 0;
   uint64_t bytesSent = 0;
   double durationSeconds = 0;
+  // The data phase: first block sent to last block acknowledged; the rate is bytes over it.
   std::optional<double> transferSeconds;
   // What the updater's worker wrote: 1 transferred, -1 not in update mode, -2 download failed,
   // -3 payload missing; none when no transfer was started or it was interrupted.
@@ -31,6 +32,11 @@ struct tFlashReport {
   std::optional<Bridge2::tDownloadFailure> failure;
 };
 
+// True for the outcomes that leave the unit on the carried release: "updated", "up-to-date".
+bool succeededOutcome(const std::string& outcome);
+
+// The report as one object, written where the caller's JSON expects a value.
+void writeReport(CliSupport::JsonWriter& json, const tFlashReport& report);
 // One JSON object, without a line break.
 std::string toJson(const tFlashReport& report);
 

@@ -3,6 +3,7 @@
 #include "app/Payload.h"
 #include "app/RevisionText.h"
 #include "driver/Dfu.h"
+#include "driver/ITransport.h"
 #include "orbis/Clock.h"
 #include "orbis/MessageBox.h"
 #include "tools/cli-support/DeviceAccessProblem.h"
@@ -10,6 +11,7 @@
 #include "tools/cli-support/PrintableText.h"
 #include "tools/vtr-flash/InterruptSignal.h"
 #include "tools/vtr-flash/ProgressDisplay.h"
+#include "tools/vtr-flash/TextFlashOutput.h"
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>
@@ -33,20 +35,56 @@ constexpr const char* kFailureAdvice =
 
 } // namespace
 
+FlashSession::FlashSession(const tFlashOptions& options, tFlashTarget target, size_t index,
+                           const InterruptSignal& interrupt, IFlashOutput& output)
+    : FlashSession(options, std::move(target), index, interrupt, nullptr, &output)
+{
+}
+
+namespace {
+tFlashTarget firstTarget(const tFlashOptions& options)
+{
+  return {options.serials.empty() ? std::string() : options.serials.front(),
+          options.portPaths.empty() ? std::string() : options.portPaths.front()};
+}
+} // namespace
+
 FlashSession::FlashSession(const tFlashOptions& options, const InterruptSignal& interrupt, FILE* stream)
-    : m_options(options), m_interrupt(interrupt), m_stream(stream), m_progress(stream, ::isatty(::fileno(stream)) == 1)
+    : FlashSession(options, interrupt, stream,
+                   std::make_unique<TextFlashOutput>(stream, ::isatty(::fileno(stream)) == 1, false))
+{
+}
+
+FlashSession::FlashSession(const tFlashOptions& options, const InterruptSignal& interrupt, FILE*,
+                           std::unique_ptr<IFlashOutput> output)
+    : FlashSession(options, firstTarget(options), 0, interrupt, std::move(output), nullptr)
+{
+}
+
+FlashSession::FlashSession(const tFlashOptions& options, tFlashTarget target, size_t index,
+                           const InterruptSignal& interrupt, std::unique_ptr<IFlashOutput> ownOutput,
+                           IFlashOutput* output)
+    : m_options(options), m_target(std::move(target)), m_interrupt(interrupt), m_ownOutput(std::move(ownOutput)),
+      m_output(output ? *output : *m_ownOutput), m_tag{index, m_target.serial, m_target.portPath}
 {
   m_report.payloadRelease = revisionText(VTRUpdaterUpgradeLogic::updaterFirmwareRevision);
   if (const auto payload = locatePayload())
     m_report.payloadBytes = payload->size;
-  m_logic.setPreferredSerialNumber(options.serial);
+  m_logic.setPreferredSerialNumber(m_target.serial);
+  m_logic.setPreferredPortPath(m_target.portPath);
   m_session.setProgramName("vtr-flash");
 }
 
-void FlashSession::say(const std::string& text)
+FlashSession::~FlashSession() = default;
+
+void FlashSession::say(const char* event, const std::string& text)
 {
-  std::fprintf(m_stream, "vtr-flash: %s\n", text.c_str());
-  std::fflush(m_stream);
+  say(tStep{.event = event, .message = text});
+}
+
+void FlashSession::say(tStep step)
+{
+  m_output.step(m_tag, step);
 }
 
 double FlashSession::secondsSince(std::chrono::steady_clock::time_point start) const
@@ -59,12 +97,17 @@ int FlashSession::end(eExitCode code, const char* outcome)
   m_report.exitCode = code;
   m_report.outcome = outcome;
   m_report.durationSeconds = secondsSince(m_started);
+  say(tStep{.event = "ended",
+            .message = fmt::format("ended: {}", outcome),
+            .release = m_report.releaseAfter,
+            .code = int(code),
+            .outcome = std::string(outcome)});
   return code;
 }
 
 int FlashSession::interrupted(const std::string& advice)
 {
-  say("stopped: " + advice);
+  say("stopped", "stopped: " + advice);
   return end(exitCodeForSignal(m_interrupt.signalNumber()), "interrupted");
 }
 
@@ -78,63 +121,78 @@ int FlashSession::run()
 
 void FlashSession::warnOfSharedSerialNumber(const std::vector<tUnit>& units, const std::string& serial)
 {
-  // Units that report the same serial number cannot be told apart by --serial: one of them is
-  // updated, and every later run finds that one again and calls it up to date.
-  if (serial.empty())
+  // Units that report the same serial number cannot be told apart by --serial: their ports can.
+  if (serial.empty() || !m_target.portPath.empty())
     return;
-  std::vector<std::string> paths;
+  std::vector<std::string> ports;
   for (const tUnit& unit : units)
     if (unit.serial == serial)
-      paths.push_back(CliSupport::printableText(unit.path));
-  if (paths.size() < 2)
+      ports.push_back(unit.portPath.empty() ? CliSupport::printableText(unit.node) : unit.portPath);
+  if (ports.size() < 2)
     return;
-  say(fmt::format("warning: {} controllers report serial number {} ({}); this run updates the one found last, "
-                  "and --serial cannot choose between them: connect them one at a time",
-                  paths.size(), CliSupport::printableText(serial), fmt::join(paths, ", ")));
+  say("warning",
+      fmt::format("warning: {} controllers report serial number {} (at {}); this run updates the one found last: "
+                  "choose one with --path, or update them all with --all",
+                  ports.size(), CliSupport::printableText(serial), fmt::join(ports, ", ")));
 }
 
 // Each step returns an exit code to end with, or -1 to go on.
 int FlashSession::findUnit()
 {
-  say("looking for a controller");
+  say("looking", "looking for a controller");
   const bool found = m_logic.scanForDevice();
   if (m_interrupt.raised())
     return interrupted("nothing was changed");
   if (!found) {
-    say(m_options.serial.empty() ? "no controller found"
-                                 : "no controller with serial number " + m_options.serial + " found");
+    std::string wanted = "no controller";
+    if (!m_target.serial.empty())
+      wanted += " with serial number " + CliSupport::printableText(m_target.serial);
+    if (!m_target.portPath.empty())
+      wanted += (m_target.serial.empty() ? " at port " : " and port ") + m_target.portPath;
+    say("not-found", wanted + " found");
     if (const std::string problem = CliSupport::deviceAccessProblem(); !problem.empty())
-      say(problem);
+      say("problem", problem);
     return end(eExitNoController, "no-controller");
   }
 
   const auto [info, installed, updater, updateAvailable] = m_logic.unitState();
   const bool updateMode = m_logic.device().protocol() == Driver::Dfu::kProtocolDfuMode;
-  m_report.unit = tUnit{info.serialNumber, info.manufacturer, info.product, info.vendorId,
-                        info.productId,    info.revision,     updateMode,   m_logic.device().path()};
+  const auto location = Driver::locateDevice(m_logic.device().path());
+  m_report.unit =
+      tUnit{info.serialNumber, info.manufacturer,       info.product,      info.vendorId, info.productId, info.revision,
+            updateMode,        m_logic.device().path(), location.portPath, location.node};
   m_report.releaseBefore = installed;
-  say(fmt::format("found {}, serial number {}, firmware {} (this updater carries {})",
-                  info.product.empty() ? "a controller" : CliSupport::printableText(info.product),
-                  CliSupport::printableText(info.serialNumber), installed, updater));
+  m_tag.serial = info.serialNumber;
+  m_tag.portPath = location.portPath;
+  say(tStep{.event = "found",
+            .message = fmt::format("found {}, serial number {}{}, firmware {} (this updater carries {})",
+                                   info.product.empty() ? "a controller" : CliSupport::printableText(info.product),
+                                   CliSupport::printableText(info.serialNumber),
+                                   location.portPath.empty() ? "" : ", port " + location.portPath, installed, updater),
+            .release = installed});
   const auto units = listFamilyUnits();
-  if (m_options.serial.empty() && units.size() > 1)
-    say(fmt::format("{} controllers are connected: this one was found last (choose one with --serial)", units.size()));
+  if (m_target.serial.empty() && m_target.portPath.empty() && units.size() > 1)
+    say("warning", fmt::format("{} controllers are connected: this one was found last (choose one with --serial or "
+                               "--path, or update them all with --all)",
+                               units.size()));
   warnOfSharedSerialNumber(units, info.serialNumber);
-  // Later scans (after the reboot) must find this unit, not another one.
+  // Later scans (after the reboot) must find this unit, not another one; its port stays too.
   if (!info.serialNumber.empty())
     m_logic.setPreferredSerialNumber(info.serialNumber);
+  if (!location.portPath.empty())
+    m_logic.setPreferredPortPath(location.portPath);
 
   if (updateMode && !m_options.force && m_logic.leaveUpdateModeWhenUpToDate()) {
-    say("the controller was in update mode with up-to-date firmware: it was sent back to its firmware");
+    say("up-to-date", "the controller was in update mode with up-to-date firmware: it was sent back to its firmware");
     m_report.releaseAfter = installed;
     return end(eExitUpdated, "up-to-date");
   }
   if (updateMode) {
     // A unit in update mode was put there to be updated, by hand or by a cut-off update, whatever
     // release it reports.
-    say("the controller is in update mode: finishing its update");
+    say("update-mode", "the controller is in update mode: finishing its update");
   } else if (!updateAvailable && !m_options.force) {
-    say("the controller is up to date");
+    say("up-to-date", "the controller is up to date");
     m_report.releaseAfter = installed;
     return end(eExitUpdated, "up-to-date");
   }
@@ -162,13 +220,20 @@ int FlashSession::update()
     } else if (stopRequested) {
       m_session.waitForEvent(std::chrono::milliseconds(kProgressPeriodMs));
     }
-    for (const tUpdateSessionEvent& event : m_session.takeEvents())
+    for (const tUpdateSessionEvent& event : m_session.takeEvents()) {
+      // The last progress, with the whole image, is drawn before the steps that follow it.
+      if (event.kind != tUpdateSessionEvent::eProgress && m_pendingProgress && m_pendingProgress->sent > 0 &&
+          m_pendingProgress->sent == m_pendingProgress->total) {
+        m_output.progress(m_tag, *m_pendingProgress);
+        m_pendingProgress.reset();
+      }
       if (const int code = onEvent(event); code >= 0) {
         m_session.join();
         return code;
       }
+    }
     if (m_pendingProgress && !m_restartWaitShown && !m_sentShown)
-      m_progress.update(*m_pendingProgress);
+      m_output.progress(m_tag, *m_pendingProgress);
     m_pendingProgress.reset();
   }
 }
@@ -177,45 +242,59 @@ int FlashSession::onEvent(const tUpdateSessionEvent& event)
 {
   using Event = tUpdateSessionEvent;
   switch (event.kind) {
-  case Event::eSwitching: say("switching the controller to update mode"); break;
+  case Event::eSwitching: say("switching", "switching the controller to update mode"); break;
   case Event::eInUpdateMode:
-    say(fmt::format("in update mode, transfer size {}", event.transferSize));
-    say("sending the firmware (do not disconnect the controller)");
-    m_transferStarted = std::chrono::steady_clock::now();
+    say(tStep{.event = "in-update-mode",
+              .message = fmt::format("in update mode, transfer size {}", event.transferSize),
+              .transferSize = int(event.transferSize)});
+    say("sending", "sending the firmware (do not disconnect the controller)");
     break;
   case Event::eProgress:
     m_report.bytesSent = event.sent;
     m_pendingProgress = tProgress{event.sent, event.total, event.seconds};
     break;
   case Event::eFinishing:
-    m_progress.finish();
-    say(fmt::format("the firmware was sent; the controller checks it and restarts (waiting up to {} s)",
-                    (event.bound.count() + 999) / 1000));
+    say(tStep{.event = "finishing",
+              .message =
+                  fmt::format("the firmware was sent; the controller checks it and restarts (waiting up to {} s)",
+                              (event.bound.count() + 999) / 1000),
+              .seconds = double(event.bound.count()) / 1000});
     m_restartWaitShown = true;
     break;
-  case Event::eSent:
+  case Event::eSent: {
     // The session holds for 10 s before it reports: say what the wait is.
-    m_progress.finish();
     m_report.bytesSent = event.sent;
     m_report.transferSeconds = event.seconds;
-    say(fmt::format("the controller accepted the firmware ({:.1f} MB/s); letting it restart",
-                    event.seconds > 0 ? double(event.sent) / 1e6 / event.seconds : 0.0));
+    const double rate = megabytesPerSecond(event.sent, event.seconds);
+    say(tStep{.event = "accepted",
+              .message = fmt::format("the controller accepted the firmware ({:.1f} MB/s); letting it restart", rate),
+              .bytes = event.sent,
+              .seconds = event.seconds,
+              .rate = rate});
     m_sentShown = true;
     break;
+  }
   case Event::eTransferEnded:
-    m_progress.finish();
     m_transferCode = event.code;
     m_report.updaterCode = event.code;
-    if (!m_report.transferSeconds)
-      m_report.transferSeconds = secondsSince(m_transferStarted);
+    if (!m_report.transferSeconds && event.seconds > 0)
+      m_report.transferSeconds = event.seconds;
     if (event.failure.step != Bridge2::tDownloadFailure::eNone)
       m_report.failure = event.failure;
     if (event.code > 0)
-      say(fmt::format("transfer finished after {:.1f} s", secondsSince(m_transferStarted)));
+      say(tStep{.event = "transfer-ended",
+                .message = fmt::format("transfer finished after {:.1f} s ({:.1f} MB/s)", event.seconds,
+                                       megabytesPerSecond(event.sent, event.seconds)),
+                .bytes = event.sent,
+                .seconds = event.seconds,
+                .rate = megabytesPerSecond(event.sent, event.seconds),
+                .code = int(event.code)});
+    else
+      say(tStep{.event = "transfer-ended", .message = "the transfer failed", .code = int(event.code)});
     break;
   case Event::eLooking:
     if (event.count == 1 && m_transferCode.value_or(0) > 0)
-      say("Update successful, waiting for reboot...");
+      say("waiting", "Update successful, waiting for reboot...");
     break;
   case Event::eQuestion: {
     const Orbis::eMessageBoxAnswer answer = Orbis::showMessageBox(
@@ -228,7 +307,9 @@ int FlashSession::onEvent(const tUpdateSessionEvent& event)
     m_releaseBack = event.release;
     m_report.releaseAfter = event.release;
     if (m_transferCode.value_or(0) > 0)
-      say("the controller is back with firmware " + event.release);
+      say(tStep{.event = "back",
+                .message = "the controller is back with firmware " + event.release,
+                .release = event.release});
     break;
   case Event::eEnded: return onEnded(event);
   }
@@ -238,54 +319,60 @@ int FlashSession::onEvent(const tUpdateSessionEvent& event)
 int FlashSession::onEnded(const tUpdateSessionEvent& event)
 {
   using Event = tUpdateSessionEvent;
-  m_progress.finish();
   const int32_t code = m_transferCode.value_or(event.code);
   const std::string updater = revisionText(VTRUpdaterUpgradeLogic::updaterFirmwareRevision);
+  const auto failedWith = [this](int32_t failure, const std::string& detail = {}) {
+    say(tStep{.event = "failed",
+              .message = fmt::format("the update failed, error {}{}{}", failure, detail.empty() ? "" : ": ", detail),
+              .code = int(failure)});
+  };
   switch (event.outcome) {
   case Event::eUpdated:
     // A unit may finish its update although the transfer was reported as failed (an answer lost
     // while it checked the image): the release it runs now is the truth.
     if (code < 0) {
       m_report.failure.reset();
-      say(fmt::format("the transfer reported an error, but the controller is back with firmware {}: update "
-                      "successful",
-                      m_releaseBack));
+      say("updated", fmt::format("the transfer reported an error, but the controller is back with firmware {}: "
+                                 "update successful",
+                                 m_releaseBack));
     } else {
-      say("update successful");
+      say("updated", "update successful");
     }
     return end(eExitUpdated, "updated");
   case Event::eOtherRelease:
     if (event.otherProduct) {
-      say(fmt::format("the controller came back as another product ({}, product id {}), not the one that was "
+      say("other-product",
+          fmt::format("the controller came back as another product ({}, product id {}), not the one that was "
                       "updated",
                       CliSupport::printableText(event.unit.product), CliSupport::hex4(event.unit.productId)));
-      say(fmt::format("the update failed, error {}", code));
+      failedWith(code);
       return end(eExitNotBack, "other-product");
     }
-    say(fmt::format("it runs firmware {}, not the {} that was sent: the controller did not take the new firmware; "
+    say("other-release",
+        fmt::format("it runs firmware {}, not the {} that was sent: the controller did not take the new firmware; "
                     "run vtr-flash again",
                     m_releaseBack, updater));
-    say(fmt::format("the update failed, error {}", code));
+    failedWith(code);
     return end(eExitNotBack, "other-release");
-  case Event::eNotBack: say(fmt::format("the update failed, error {}", code)); return end(eExitNotBack, "not-back");
+  case Event::eNotBack: failedWith(code); return end(eExitNotBack, "not-back");
   case Event::eInUse:
-    say(fmt::format("the controller with serial number {} is being updated by another program (vtr-updater or "
-                    "vtr-flash); nothing was done: run vtr-flash again once that update has ended",
-                    CliSupport::printableText(m_report.unit ? m_report.unit->serial : std::string())));
+    say("in-use", fmt::format("the controller with serial number {} is being updated by another program (vtr-updater "
+                              "or vtr-flash); nothing was done: run vtr-flash again once that update has ended",
+                              CliSupport::printableText(m_report.unit ? m_report.unit->serial : std::string())));
     return end(eExitNoController, "in-use");
   case Event::eNoUpdateMode:
     if (event.zeroTransferSize) {
-      say("the controller is in update mode but reports a transfer size of 0, so it cannot take the "
+      say("no-update-mode",
+          "the controller is in update mode but reports a transfer size of 0, so it cannot take the "
           "firmware: power-cycle it and run vtr-flash again; if it says so again, its update mode is faulty");
     } else {
-      say("the controller did not enter update mode: power-cycle it and run vtr-flash again");
+      say("no-update-mode", "the controller did not enter update mode: power-cycle it and run vtr-flash again");
     }
     return end(eExitNoUpdateMode, "no-update-mode");
   case Event::eTransferFailed: {
-    const std::string detail = m_report.failure ? Bridge2::describeDownloadFailure(*m_report.failure) : "";
-    say(fmt::format("the update failed, error {}{}{}", code, detail.empty() ? "" : ": ", detail));
+    failedWith(code, m_report.failure ? Bridge2::describeDownloadFailure(*m_report.failure) : "");
     if (code == VTRUpdaterUpgradeLogic::eDownloadFailed)
-      say(kFailureAdvice);
+      say("advice", kFailureAdvice);
     return end(eExitUpdateFailed, "update-failed");
   }
   case Event::eStopped:

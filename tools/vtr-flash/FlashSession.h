@@ -9,11 +9,13 @@
 #include "app/VTRUpdaterUpgradeLogic.h"
 #include "tools/vtr-flash/ExitCodes.h"
 #include "tools/vtr-flash/FlashOptions.h"
+#include "tools/vtr-flash/FlashOutput.h"
 #include "tools/vtr-flash/FlashReport.h"
 #include "tools/vtr-flash/ProgressDisplay.h"
 
 #include <chrono>
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -22,16 +24,32 @@ namespace Kelo::Flash {
 
 class InterruptSignal;
 
+// The unit one session updates: by serial number, by port, by both, or (both empty) the one the
+// scan reports last.
+struct tFlashTarget {
+  std::string serial;
+  std::string portPath;
+};
+
 class FlashSession {
 public:
-  // Steps and progress go to `stream`.
+  // Steps and progress go to `output`, tagged with `index`.
+  FlashSession(const tFlashOptions& options, tFlashTarget target, size_t index, const InterruptSignal& interrupt,
+               IFlashOutput& output);
+  // One unit as the options name it (the first --serial and --path), its steps as text to
+  // `stream`.
   FlashSession(const tFlashOptions& options, const InterruptSignal& interrupt, FILE* stream);
+  ~FlashSession();
 
   // The exit code; report() says what happened.
   int run();
   const tFlashReport& report() const { return m_report; }
 
 private:
+  FlashSession(const tFlashOptions& options, const InterruptSignal& interrupt, FILE* stream,
+               std::unique_ptr<IFlashOutput> output);
+  FlashSession(const tFlashOptions& options, tFlashTarget target, size_t index, const InterruptSignal& interrupt,
+               std::unique_ptr<IFlashOutput> ownOutput, IFlashOutput* output);
   void warnOfSharedSerialNumber(const std::vector<tUnit>& units, const std::string& serial);
   int findUnit();
   // Runs the update session to its end; the exit code.
@@ -41,19 +59,20 @@ private:
   int onEnded(const tUpdateSessionEvent& event);
   int end(eExitCode code, const char* outcome);
   int interrupted(const std::string& advice);
-  void say(const std::string& text);
+  void say(const char* event, const std::string& text);
+  void say(tStep step);
   double secondsSince(std::chrono::steady_clock::time_point start) const;
 
   const tFlashOptions& m_options;
+  const tFlashTarget m_target;
   const InterruptSignal& m_interrupt;
-  FILE* m_stream;
+  std::unique_ptr<IFlashOutput> m_ownOutput; // the text output of the one-unit constructor
+  IFlashOutput& m_output;
+  tUnitTag m_tag;
   VTRUpdaterUpgradeLogic m_logic;
   UpdateSession m_session{m_logic};
   tFlashReport m_report;
-  ProgressDisplay m_progress;
   std::chrono::steady_clock::time_point m_started;
-  // Set when the unit is in update mode and the transfer begins.
-  std::chrono::steady_clock::time_point m_transferStarted;
   // The last progress the session reported, drawn every 200 ms at most.
   std::optional<tProgress> m_pendingProgress;
   bool m_restartWaitShown = false;

@@ -4,9 +4,12 @@
 #include "app/VTRUpdaterUpgradeLogic.h"
 #include "bridge2/DeviceIdentity.h"
 #include "bridge2/USBDeviceFactory.h"
+#include "driver/ITransport.h"
 #include "driver/VendorIds.h"
 #include "tools/cli-support/HexText.h"
 #include "tools/cli-support/PrintableText.h"
+
+#include <optional>
 
 namespace Kelo::Flash {
 
@@ -23,8 +26,10 @@ std::vector<tUnit> listFamilyUnits()
         if (!Bridge2::readDeviceInfo(handle.path(), filter.kind, info, true) ||
             !VTRUpdaterUpgradeLogic::isFamilyProductId(info.productId))
           return;
+        const auto location = Driver::locateDevice(handle.path());
         units.push_back({info.serialNumber, info.manufacturer, info.product, info.vendorId, info.productId,
-                         info.revision, info.productId == Driver::dfuModeProductId(info.productId), handle.path()});
+                         info.revision, info.productId == Driver::dfuModeProductId(info.productId), handle.path(),
+                         location.portPath, location.node});
       },
       nullptr);
   Bridge2::USBDeviceFilter filter = *family;
@@ -34,16 +39,30 @@ std::vector<tUnit> listFamilyUnits()
   return units;
 }
 
+const char* modeName(bool updateMode)
+{
+  return updateMode ? "update-mode" : "run-time";
+}
+
+std::string unitLabel(const std::string& serial, const std::string& portPath)
+{
+  const std::string shown = serial.empty() ? "unit without serial number" : CliSupport::printableText(serial);
+  return portPath.empty() ? shown : shown + " at " + portPath;
+}
+
 void printUnits(FILE* stream, const std::vector<tUnit>& units)
 {
+  std::fprintf(stream, "%-16s %-9s %-14s %-9s  %-17s %-11s %s\n", "SERIAL", "PORT", "PRODUCT", "ID", "FIRMWARE", "MODE",
+               "STATE");
   for (const tUnit& unit : units) {
     const bool older = unit.release < VTRUpdaterUpgradeLogic::updaterFirmwareRevision;
     // The unit's own strings, escaped: a serial number must not drive the terminal.
     const std::string serial = unit.serial.empty() ? "-" : CliSupport::printableText(unit.serial);
     const std::string product = unit.product.empty() ? "-" : CliSupport::printableText(unit.product);
-    std::fprintf(stream, "%-16s %-14s %04x:%04x  firmware %-8s %-11s %s\n", serial.c_str(), product.c_str(),
-                 unit.vendorId, unit.productId, revisionText(unit.release).c_str(),
-                 unit.updateMode ? "update-mode" : "run-time",
+    const std::string port = unit.portPath.empty() ? "-" : unit.portPath;
+    std::fprintf(stream, "%-16s %-9s %-14s %04x:%04x  firmware %-8s %-11s %s\n", serial.c_str(), port.c_str(),
+                 product.c_str(), unit.vendorId, unit.productId, revisionText(unit.release).c_str(),
+                 modeName(unit.updateMode),
                  unit.updateMode ? "update needed"
                  : older         ? "update available"
                                  : "up to date");
@@ -58,7 +77,12 @@ void writeUnitMembers(CliSupport::JsonWriter& json, const tUnit& unit)
   json.key("vendor_id").value(CliSupport::hex4(unit.vendorId));
   json.key("product_id").value(CliSupport::hex4(unit.productId));
   json.key("release").value(revisionText(unit.release));
-  json.key("mode").value(unit.updateMode ? "dfu" : "run-time");
+  json.key("mode").value(modeName(unit.updateMode));
+  const auto unlessEmpty = [](const std::string& text) {
+    return text.empty() ? std::nullopt : std::optional<std::string>(text);
+  };
+  json.key("port_path").value(unlessEmpty(unit.portPath));
+  json.key("node").value(unlessEmpty(unit.node));
 }
 
 void writeUnits(CliSupport::JsonWriter& json, const std::vector<tUnit>& units)

@@ -19,13 +19,21 @@ struct tUnit {
   uint16_t productId = 0;
   uint16_t release = 0;
   bool updateMode = false;
-  std::string path; // the device interface path: tells apart units that report one serial number
+  std::string path;     // the device interface path, the driver's name for the unit
+  std::string portPath; // the USB port ("1-2.3"): tells apart units that report one serial number
+  std::string node;     // the device file, /dev/bus/usb/BBB/DDD (a socket for a simulated unit)
 };
+
+// "update-mode" or "run-time", the same word in text and JSON.
+const char* modeName(bool updateMode);
+// The words a person knows a unit by: "VTR61-0001 at 1-2.3".
+std::string unitLabel(const std::string& serial, const std::string& portPath);
 
 // In the order the system reports them (the last is the one a scan without --serial takes).
 std::vector<tUnit> listFamilyUnits();
 
-// One line per unit: serial, product, release, mode, and whether the carried firmware is newer.
+// A header row, then one line per unit: serial, port, product, ids, release, mode, and whether the
+// carried firmware is newer.
 void printUnits(FILE* stream, const std::vector<tUnit>& units);
 // An array of unit objects.
 void writeUnits(CliSupport::JsonWriter& json, const std::vector<tUnit>& units);

@@ -8,13 +8,19 @@
 #include "tools/cli-support/StandardOutput.h"
 #include "tools/vtr-flash/ExitCodes.h"
 #include "tools/vtr-flash/FlashOptions.h"
+#include "tools/vtr-flash/FlashRun.h"
 #include "tools/vtr-flash/FlashSession.h"
 #include "tools/vtr-flash/InterruptSignal.h"
+#include "tools/vtr-flash/JsonLineOutput.h"
 #include "tools/vtr-flash/TerminalQuestion.h"
+#include "tools/vtr-flash/TextFlashOutput.h"
 #include "tools/vtr-flash/UnitListing.h"
 
 #include <cstdio>
+#include <mutex>
+#include <optional>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 using namespace Kelo;
@@ -61,19 +67,32 @@ int run(int argc, char** argv)
   if (options.list)
     return listUnits(options.json);
 
-  // With --json, standard output holds the report alone.
+  // With --json, standard output holds the JSON lines alone; the steps go to standard error.
   FILE* steps = options.json ? stderr : stdout;
   InterruptSignal interrupt;
   TerminalQuestion question(steps, options.yes, interrupt);
-  Orbis::setMessageBoxPresenter(
-      [&question](const Orbis::tMessageBoxRequest& request) { return question.ask(request); });
+  // Sessions of several units may ask at once: one question at a time on the terminal.
+  std::mutex asking;
+  Orbis::setMessageBoxPresenter([&question, &asking](const Orbis::tMessageBoxRequest& request) {
+    std::lock_guard lock(asking);
+    return question.ask(request);
+  });
+
+  const bool several = options.all || options.serials.size() + options.portPaths.size() > 1;
+  TextFlashOutput text(steps, ::isatty(::fileno(steps)) == 1, several);
+  std::optional<JsonLineOutput> json;
+  if (options.json)
+    json.emplace(stdout);
+  FanOutput output({&text, json ? &*json : nullptr});
 
   int code = 0;
   {
-    FlashSession session(options, interrupt, steps);
-    code = session.run();
-    if (options.json)
-      std::printf("%s\n", toJson(session.report()).c_str());
+    FlashRun run(options, interrupt, output);
+    code = run.run();
+    for (const std::string& line : run.summary())
+      text.note(line);
+    if (json)
+      json->report(code, run.outcome().c_str(), run.reports());
   }
   Orbis::setMessageBoxPresenter(nullptr);
   return code;
