@@ -139,6 +139,9 @@ std::vector<std::string> runLister(const std::filesystem::path& bus)
   if (!output)
     return lines;
   char line[1024];
+  // The first line names the columns for a reader; the devices follow.
+  if (std::fgets(line, sizeof line, output) && std::string(line).rfind("path\tclass\t", 0) != 0)
+    lines.emplace_back(line);
   while (std::fgets(line, sizeof line, output))
     lines.emplace_back(line);
   pclose(output);
@@ -194,7 +197,7 @@ TEST(SimPrograms, ReadyOnlyOnceEveryUnitCanBeFound)
   for (const auto& line : runLister(bus))
     listing += line;
   EXPECT_NE(listing.find("\t4c40\t1.8.0\tVTR49-0001\trun-time\t"), std::string::npos) << listing;
-  EXPECT_NE(listing.find("\t4c62\t1.8.0\tVTR88-0001\tdfu\t"), std::string::npos) << listing;
+  EXPECT_NE(listing.find("\t4c62\t1.8.0\tVTR88-0001\tupdate-mode\t"), std::string::npos) << listing;
   EXPECT_EQ(simulator.stop(), 0);
 }
 
