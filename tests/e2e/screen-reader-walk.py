@@ -19,6 +19,7 @@ import tempfile
 import time
 
 import pyatspi
+from gi.repository import GLib
 
 APPLICATION = "VANTOR UPDATER"
 # Failure guards only: each step normally takes well under a second.
@@ -86,12 +87,17 @@ def walk(node):
 
 
 def frame_objects(app):
-    """(role, name) of every object under the frame, panels with no name aside."""
-    frames = [child for child in app if child.getRoleName() == "frame"]
-    if not frames:
+    """(role, name) of every object under the frame, panels with no name aside; nothing while the
+    tree changes under the walk (an object gone between the listing and the question), as a
+    screen reader would simply look again."""
+    try:
+        frames = [child for child in app if child.getRoleName() == "frame"]
+        if not frames:
+            return []
+        return [(node.getRoleName(), node.name) for node in walk(frames[0])
+                if node.getRoleName() != "panel" or node.name]
+    except GLib.GError:
         return []
-    return [(node.getRoleName(), node.name) for node in walk(frames[0])
-            if node.getRoleName() != "panel" or node.name]
 
 
 def matches(view, objects):
@@ -103,10 +109,19 @@ def matches(view, objects):
 
 def check_view(app, view):
     objects = wait_for("%s view" % view, lambda: (lambda o: o if matches(view, o) else None)(frame_objects(app)))
-    for node in walk(app):
-        interfaces = pyatspi.listInterfaces(node)
-        if ("Action" in interfaces or node.getRoleName() == "push button") and not node.name:
-            fail("a %s in the %s view has no name" % (node.getRoleName(), view))
+
+    def nameless():
+        """[roles of acting objects without a name], or None while the tree changes under the walk."""
+        try:
+            return [[node.getRoleName() for node in walk(app)
+                     if ("Action" in pyatspi.listInterfaces(node) or node.getRoleName() == "push button")
+                     and not node.name]]
+        except GLib.GError:
+            return None
+
+    missing = wait_for("a steady tree in the %s view" % view, nameless)[0]
+    if missing:
+        fail("a %s in the %s view has no name" % (missing[0], view))
     print("screen-reader-walk: %s: %d objects as expected" % (view, len(objects)))
 
 
