@@ -2,7 +2,9 @@
 
 #include "app/UpdateWizardMainWidget.h"
 #include "app/UpdaterAppInfo.h"
+#include "app/UpdaterCommandLine.h"
 #include "app/WizardAccessibility.h"
+#include "facet/loop/AppModule.h"
 #include "facet/loop/EventTypes.h"
 #include "facet/window/DialogLook.h"
 #include "facet/window/WindowCreationParameters.h"
@@ -81,6 +83,8 @@ bool FirmwareUpdaterApp::init()
   if (!m_window->createStandalone(parameters)) {
     // Without a window there is nothing to run; say why instead of ending silently.
     std::fprintf(stderr, "%s: cannot open a window (no display?)\n", info.appName.c_str());
+    if (Facet::AppModule* module = Facet::AppModule::current())
+      module->setExitStatus(kUpdaterNoWindowStatus);
     return false;
   }
   m_window->setIcon(kIconResource);

@@ -3,6 +3,7 @@
 #include "app/FirmwareUpdaterApp.h"
 #include "app/UpdateSession.h"
 #include "app/UpdaterAppInfo.h"
+#include "app/UpdaterCommandLine.h"
 #include "app/VTRUpdaterUpgradeLogic.h"
 #include "facet/Init.h"
 #include "orbis/Init.h"
@@ -32,6 +33,11 @@ VTRUpdaterAppModule::~VTRUpdaterAppModule()
   m_appInfo.reset();
   m_session.reset();
   m_logic.reset();
+}
+
+std::optional<int> VTRUpdaterAppModule::handleCommandLine(int argc, char** argv)
+{
+  return answerCommandLine(argc, argv, stdout, stderr);
 }
 
 bool VTRUpdaterAppModule::init()

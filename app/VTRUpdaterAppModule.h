@@ -18,6 +18,8 @@ public:
   VTRUpdaterAppModule();
   ~VTRUpdaterAppModule() override;
 
+  // --help and --version answer; anything else given is a mistake (64).
+  std::optional<int> handleCommandLine(int argc, char** argv) override;
   bool init() override;
   void shutdown(bool initSucceeded) override;
   bool useStoredLocale() override { return false; }

@@ -66,11 +66,13 @@ Application* currentApplication()
   return dynamic_cast<Application*>(module->application());
 }
 
-int runProgram(int /*argc*/, char** /*argv*/)
+int runProgram(int argc, char** argv)
 {
   AppModule* module = AppModule::current();
   if (!module)
     return 0;
+  if (const std::optional<int> status = module->handleCommandLine(argc, argv))
+    return *status;
   // Before init, so that every thread the program starts leaves the signals to the loop.
   DETAIL::watchTerminationSignals();
   Orbis::selectLanguage(module->getLocale(module->useStoredLocale()));
@@ -85,7 +87,7 @@ int runProgram(int /*argc*/, char** /*argv*/)
   // As a shell reports a process a signal ended, though this one shut down in order first.
   if (module->m_terminationSignal != 0)
     return 128 + module->m_terminationSignal;
-  return module->m_displayLost ? 1 : 0;
+  return module->m_displayLost ? 1 : module->m_exitStatus;
 }
 
 } // namespace Kelo::Facet

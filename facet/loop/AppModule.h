@@ -1,6 +1,7 @@
 #pragma once
 // The process frame: one module per process owns start-up and shut-down and the application.
 
+#include <optional>
 #include <string>
 
 namespace Kelo::Facet {
@@ -17,6 +18,9 @@ public:
   AppModule(const AppModule&) = delete;
   AppModule& operator=(const AppModule&) = delete;
 
+  // Options that end the program before anything starts (--help, --version, a mistyped one):
+  // the exit status to end with; nothing to go on and run.
+  virtual std::optional<int> handleCommandLine(int /*argc*/, char** /*argv*/) { return std::nullopt; }
   virtual bool init() = 0;
   virtual void shutdown(bool initSucceeded) = 0;
   virtual bool useStoredLocale() { return false; }
@@ -35,6 +39,10 @@ public:
   bool displayLost() const { return m_displayLost; }
   int terminationSignal() const { return m_terminationSignal; }
 
+  // What the program ends with when neither the display nor a signal ended it (0 by default):
+  // a module whose start-up failed says so here.
+  void setExitStatus(int status) { m_exitStatus = status; }
+
   static AppModule* current();
 
 private:
@@ -42,6 +50,7 @@ private:
 
   bool m_initSucceeded = false;
   bool m_displayLost = false;
+  int m_exitStatus = 0;
   int m_terminationSignal = 0;
   IApplication* m_application = nullptr;
 };
