@@ -135,4 +135,21 @@ eTextPiece pieceOfGranularity(uint32_t granularity)
   }
 }
 
+std::optional<tTextAnswer> textAroundOffset(std::string_view text, std::string_view member, int32_t offset,
+                                            uint32_t kind)
+{
+  tTextRange range;
+  if (member == "GetTextAtOffset")
+    range = pieceAt(text, offset, pieceOfBoundary(kind));
+  else if (member == "GetTextBeforeOffset")
+    range = pieceBefore(text, offset, pieceOfBoundary(kind));
+  else if (member == "GetTextAfterOffset")
+    range = pieceAfter(text, offset, pieceOfBoundary(kind));
+  else if (member == "GetStringAtOffset")
+    range = pieceAt(text, offset, pieceOfGranularity(kind));
+  else
+    return std::nullopt;
+  return tTextAnswer{characterRange(text, range.start, range.end), range};
+}
+
 } // namespace Kelo::Trellis::DETAIL

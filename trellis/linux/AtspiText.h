@@ -3,6 +3,7 @@
 // the pieces of text its boundary types ask for.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -35,5 +36,17 @@ tTextRange pieceAfter(std::string_view text, int32_t offset, eTextPiece piece);
 // and paragraphs of a label are taken as the whole text and as lines.
 eTextPiece pieceOfBoundary(uint32_t boundary);
 eTextPiece pieceOfGranularity(uint32_t granularity);
+
+struct tTextAnswer {
+  std::string text;
+  tTextRange range;
+  bool operator==(const tTextAnswer&) const = default;
+};
+
+// The answer to one of the Text interface's calls about the piece around an offset:
+// "GetTextAtOffset", "GetTextBeforeOffset" and "GetTextAfterOffset" with a boundary type as
+// `kind`, "GetStringAtOffset" with a granularity. Nothing for other members.
+std::optional<tTextAnswer> textAroundOffset(std::string_view text, std::string_view member, int32_t offset,
+                                            uint32_t kind);
 
 } // namespace Kelo::Trellis::DETAIL
