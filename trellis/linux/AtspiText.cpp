@@ -100,6 +100,10 @@ tTextRange pieceAt(std::string_view text, int32_t offset, eTextPiece piece)
 
 tTextRange pieceBefore(std::string_view text, int32_t offset, eTextPiece piece)
 {
+  // An offset before the text has nothing before it; the piece "at" it is the empty one at the
+  // end, and the piece before that would be the text's last.
+  if (offset < 0)
+    return {0, 0};
   const tTextRange current = pieceAt(text, offset, piece);
   if (current.start == 0)
     return {0, 0};

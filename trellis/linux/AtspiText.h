@@ -27,7 +27,8 @@ uint32_t characterAt(std::string_view text, int32_t offset);
 // The piece that holds character `offset`: a character; a word with the blanks after it; a line
 // with its line feed; the whole text. An empty range at the end for offsets past the text.
 tTextRange pieceAt(std::string_view text, int32_t offset, eTextPiece piece);
-// The piece before the one at `offset`, and the one after it; empty ranges at either end.
+// The piece before the one at `offset`, and the one after it. Where there is none, an empty
+// range: at the text's start before its first piece or a negative offset, at its end otherwise.
 tTextRange pieceBefore(std::string_view text, int32_t offset, eTextPiece piece);
 tTextRange pieceAfter(std::string_view text, int32_t offset, eTextPiece piece);
 

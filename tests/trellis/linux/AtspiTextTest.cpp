@@ -131,7 +131,8 @@ INSTANTIATE_TEST_SUITE_P(
             .call = kAfter, .kind = kLineStart, .offset = 0, .piece = "", .start = 3, .end = 3, .text = "ab\n"}));
 
 // At the end of the text (where a caret after the last character stands) nothing is at the
-// offset and the last piece is before it. Offsets outside the text find nothing at or after them.
+// offset and the last piece is before it. Offsets outside the text find nothing at or after them,
+// and nothing lies before a negative one.
 INSTANTIATE_TEST_SUITE_P(
     Ends, AtspiTextOffsetTest,
     ::testing::Values(
@@ -145,6 +146,8 @@ INSTANTIATE_TEST_SUITE_P(
         OffsetCase{.call = kAt, .kind = kLineStart, .offset = -1, .piece = "", .start = 14, .end = 14},
         OffsetCase{.call = kStringAt, .kind = kByLine, .offset = -3, .piece = "", .start = 14, .end = 14},
         OffsetCase{.call = kAfter, .kind = kCharacter, .offset = -1, .piece = "", .start = 14, .end = 14},
+        OffsetCase{.call = kBefore, .kind = kCharacter, .offset = -1, .piece = "", .start = 0, .end = 0},
+        OffsetCase{.call = kBefore, .kind = kLineStart, .offset = -1, .piece = "", .start = 0, .end = 0},
         OffsetCase{.call = kAt, .kind = kCharacter, .offset = 0, .piece = "", .start = 0, .end = 0, .text = ""},
         OffsetCase{.call = kAt, .kind = kWordStart, .offset = 3, .piece = "", .start = 0, .end = 0, .text = ""},
         OffsetCase{.call = kBefore, .kind = kWordStart, .offset = 0, .piece = "", .start = 0, .end = 0, .text = ""},
