@@ -22,15 +22,18 @@ bool contains(const std::vector<uint32_t>& ids, uint32_t id)
 }
 
 void diffChildren(uint32_t parent, const std::vector<uint32_t>& before, const std::vector<uint32_t>& after,
-                  std::vector<tAccessibleChange>& changes)
+                  bool removals, std::vector<tAccessibleChange>& changes)
 {
-  // From the end, so that each reported index is still right when the removal is applied.
-  for (size_t i = before.size(); i-- > 0;)
-    if (!contains(after, before[i])) {
-      changes.push_back(make(Kind::eChildRemoved, parent));
-      changes.back().child = before[i];
-      changes.back().index = int32_t(i);
-    }
+  if (removals) {
+    // From the end, so that each reported index is still right when the removal is applied.
+    for (size_t i = before.size(); i-- > 0;)
+      if (!contains(after, before[i])) {
+        changes.push_back(make(Kind::eChildRemoved, parent));
+        changes.back().child = before[i];
+        changes.back().index = int32_t(i);
+      }
+    return;
+  }
   for (size_t i = 0; i < after.size(); ++i)
     if (!contains(before, after[i])) {
       changes.push_back(make(Kind::eChildAdded, parent));
@@ -75,12 +78,14 @@ void diffNode(const tAccessibleNode& before, const tAccessibleNode& after, std::
 std::vector<tAccessibleChange> diffAccessibleNodes(const AccessibleNodes& before, const AccessibleNodes& after)
 {
   std::vector<tAccessibleChange> changes;
-  for (const auto& [id, node] : after) {
-    const auto old = before.find(id);
-    if (old == before.end())
-      continue;
-    diffChildren(id, old->second.children, node.children, changes);
-  }
+  // Every removal before any addition, so that an object moving to another parent is never under
+  // two at once.
+  for (const bool removals : {true, false})
+    for (const auto& [id, node] : after) {
+      const auto old = before.find(id);
+      if (old != before.end())
+        diffChildren(id, old->second.children, node.children, removals, changes);
+    }
   for (const auto& [id, node] : after) {
     const auto old = before.find(id);
     if (old != before.end())

@@ -165,6 +165,12 @@ INSTANTIATE_TEST_SUITE_P(
                  {{.id = 1, .children = {2}}, {.id = 2, .name = "gone", .states = S::Focused, .text = "x"}},
                  {{.id = 1}},
                  {"1 -2@0"}},
+        // Every removal comes before every addition, so that a moved object is never under two
+        // parents at once; here the new parent comes first in id order.
+        DiffCase{"MovedToAnotherParent",
+                 {{.id = 1, .children = {3}}, {.id = 2, .children = {4}}, {.id = 3}, {.id = 4}},
+                 {{.id = 1, .children = {4, 3}}, {.id = 2}, {.id = 3}, {.id = 4}},
+                 {"2 -4@0", "1 +4@0"}},
         DiffCase{"NameChanged",
                  {{.id = 1, .name = "RESCAN"}},
                  {{.id = 1, .name = "UPDATE"}},
