@@ -171,6 +171,11 @@ INSTANTIATE_TEST_SUITE_P(
                  {{.id = 1, .children = {3}}, {.id = 2, .children = {4}}, {.id = 3}, {.id = 4}},
                  {{.id = 1, .children = {4, 3}}, {.id = 2}, {.id = 3}, {.id = 4}},
                  {"2 -4@0", "1 +4@0"}},
+        // Children that keep their ids but change their order are taken out and put back.
+        DiffCase{"ChildrenReordered",
+                 {{.id = 1, .children = {2, 3, 4}}, {.id = 2}, {.id = 3}, {.id = 4}},
+                 {{.id = 1, .children = {4, 2, 3}}, {.id = 2}, {.id = 3}, {.id = 4}},
+                 {"1 -4@2", "1 +4@0"}},
         DiffCase{"NameChanged",
                  {{.id = 1, .name = "RESCAN"}},
                  {{.id = 1, .name = "UPDATE"}},
