@@ -31,6 +31,7 @@ TEST(AtspiPathTest, PathsThatAreNotOursNameNothing)
       prefix + "s/1",
       prefix + "1",
       prefix + "/0", // the application's path is ".../root"
+      prefix + "/007",
       prefix + "/-1",
       prefix + "/+1",
       prefix + "/ 1",
