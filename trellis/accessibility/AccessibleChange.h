@@ -41,9 +41,10 @@ constexpr uint32_t kReportedAccessibleStates = AccessibleState::Enabled | Access
                                                AccessibleState::Showing | AccessibleState::Focused |
                                                AccessibleState::Active;
 
-// What changed from `before` to `after`: children removed (highest index first) before children
-// added, then per object its name, states, text and value. Objects that left are reported only
-// through their parent's removal. An announcement follows the text change of a live object.
+// What changed from `before` to `after`: every child removed (highest index first) before any
+// child added, children that changed places as both, then per object its name, states, text and
+// value. Objects that left are reported only through their parent's removal. An announcement
+// follows the text change of a live object.
 std::vector<tAccessibleChange> diffAccessibleNodes(const AccessibleNodes& before, const AccessibleNodes& after);
 
 } // namespace Kelo::Trellis

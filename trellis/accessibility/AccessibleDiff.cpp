@@ -16,23 +16,54 @@ tAccessibleChange make(Kind kind, uint32_t node)
   return change;
 }
 
-bool contains(const std::vector<uint32_t>& ids, uint32_t id)
+// Which children keep their place: a longest sequence common to both lists, in order. The others
+// are reported as removed and added, so that a client applying the reports ends with `after`'s
+// order even where children that stayed changed places.
+struct tKeptChildren {
+  std::vector<bool> before;
+  std::vector<bool> after;
+};
+
+tKeptChildren keptChildren(const std::vector<uint32_t>& before, const std::vector<uint32_t>& after)
 {
-  return std::find(ids.begin(), ids.end(), id) != ids.end();
+  const size_t rows = before.size();
+  const size_t columns = after.size();
+  // longest[i][j]: the longest common sequence of before[i..] and after[j..].
+  std::vector<std::vector<size_t>> longest(rows + 1, std::vector<size_t>(columns + 1, 0));
+  for (size_t i = rows; i-- > 0;)
+    for (size_t j = columns; j-- > 0;)
+      longest[i][j] =
+          before[i] == after[j] ? longest[i + 1][j + 1] + 1 : std::max(longest[i + 1][j], longest[i][j + 1]);
+  tKeptChildren kept{std::vector<bool>(rows, false), std::vector<bool>(columns, false)};
+  for (size_t i = 0, j = 0; i < rows && j < columns;) {
+    if (before[i] == after[j]) {
+      kept.before[i++] = true;
+      kept.after[j++] = true;
+    } else if (longest[i + 1][j] >= longest[i][j + 1]) {
+      ++i;
+    } else {
+      ++j;
+    }
+  }
+  return kept;
 }
 
 void diffChildren(uint32_t parent, const std::vector<uint32_t>& before, const std::vector<uint32_t>& after,
-                  std::vector<tAccessibleChange>& changes)
+                  bool removals, std::vector<tAccessibleChange>& changes)
 {
-  // From the end, so that each reported index is still right when the removal is applied.
-  for (size_t i = before.size(); i-- > 0;)
-    if (!contains(after, before[i])) {
-      changes.push_back(make(Kind::eChildRemoved, parent));
-      changes.back().child = before[i];
-      changes.back().index = int32_t(i);
-    }
+  const tKeptChildren kept = keptChildren(before, after);
+  if (removals) {
+    // From the end, so that each reported index is still right when the removal is applied.
+    for (size_t i = before.size(); i-- > 0;)
+      if (!kept.before[i]) {
+        changes.push_back(make(Kind::eChildRemoved, parent));
+        changes.back().child = before[i];
+        changes.back().index = int32_t(i);
+      }
+    return;
+  }
   for (size_t i = 0; i < after.size(); ++i)
-    if (!contains(before, after[i])) {
+    if (!kept.after[i]) {
       changes.push_back(make(Kind::eChildAdded, parent));
       changes.back().child = after[i];
       changes.back().index = int32_t(i);
@@ -75,12 +106,14 @@ void diffNode(const tAccessibleNode& before, const tAccessibleNode& after, std::
 std::vector<tAccessibleChange> diffAccessibleNodes(const AccessibleNodes& before, const AccessibleNodes& after)
 {
   std::vector<tAccessibleChange> changes;
-  for (const auto& [id, node] : after) {
-    const auto old = before.find(id);
-    if (old == before.end())
-      continue;
-    diffChildren(id, old->second.children, node.children, changes);
-  }
+  // Every removal before any addition, so that an object moving to another parent is never under
+  // two at once.
+  for (const bool removals : {true, false})
+    for (const auto& [id, node] : after) {
+      const auto old = before.find(id);
+      if (old != before.end())
+        diffChildren(id, old->second.children, node.children, removals, changes);
+    }
   for (const auto& [id, node] : after) {
     const auto old = before.find(id);
     if (old != before.end())

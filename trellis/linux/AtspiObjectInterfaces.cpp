@@ -21,11 +21,6 @@ bool contains(const Facet::Rect& rect, int32_t x, int32_t y)
   return x >= rect.left && x < rect.right && y >= rect.top && y < rect.bottom;
 }
 
-int replyRange(sd_bus_message* call, const std::string& piece, const tTextRange& range)
-{
-  return sd_bus_reply_method_return(call, "sii", piece.c_str(), range.start, range.end);
-}
-
 int replyRect(sd_bus_message* call, const Facet::Rect& rect)
 {
   return sd_bus_reply_method_return(call, "(iiii)", rect.left, rect.top, rect.width(), rect.height());
@@ -158,11 +153,8 @@ int AtspiObjects::textInterface(sd_bus_message* call, const tObject& object, std
     uint32_t kind = 0;
     if ((result = sd_bus_message_read(call, "iu", &offset, &kind)) < 0)
       return result;
-    const eTextPiece piece = member == "GetStringAtOffset" ? pieceOfGranularity(kind) : pieceOfBoundary(kind);
-    const tTextRange range = member == "GetTextBeforeOffset"  ? pieceBefore(value, offset, piece)
-                             : member == "GetTextAfterOffset" ? pieceAfter(value, offset, piece)
-                                                              : pieceAt(value, offset, piece);
-    return replyRange(call, characterRange(value, range.start, range.end), range);
+    const std::optional<tTextAnswer> answer = textAroundOffset(value, member, offset, kind);
+    return sd_bus_reply_method_return(call, "sii", answer->text.c_str(), answer->range.start, answer->range.end);
   }
   if (member == "GetCharacterAtOffset") {
     int32_t offset = 0;

@@ -100,6 +100,10 @@ tTextRange pieceAt(std::string_view text, int32_t offset, eTextPiece piece)
 
 tTextRange pieceBefore(std::string_view text, int32_t offset, eTextPiece piece)
 {
+  // An offset before the text has nothing before it; the piece "at" it is the empty one at the
+  // end, and the piece before that would be the text's last.
+  if (offset < 0)
+    return {0, 0};
   const tTextRange current = pieceAt(text, offset, piece);
   if (current.start == 0)
     return {0, 0};
@@ -133,6 +137,23 @@ eTextPiece pieceOfGranularity(uint32_t granularity)
   case 4: return eTextPiece::eLine;
   default: return eTextPiece::eAll;
   }
+}
+
+std::optional<tTextAnswer> textAroundOffset(std::string_view text, std::string_view member, int32_t offset,
+                                            uint32_t kind)
+{
+  tTextRange range;
+  if (member == "GetTextAtOffset")
+    range = pieceAt(text, offset, pieceOfBoundary(kind));
+  else if (member == "GetTextBeforeOffset")
+    range = pieceBefore(text, offset, pieceOfBoundary(kind));
+  else if (member == "GetTextAfterOffset")
+    range = pieceAfter(text, offset, pieceOfBoundary(kind));
+  else if (member == "GetStringAtOffset")
+    range = pieceAt(text, offset, pieceOfGranularity(kind));
+  else
+    return std::nullopt;
+  return tTextAnswer{characterRange(text, range.start, range.end), range};
 }
 
 } // namespace Kelo::Trellis::DETAIL

@@ -3,6 +3,7 @@
 // the pieces of text its boundary types ask for.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -26,7 +27,8 @@ uint32_t characterAt(std::string_view text, int32_t offset);
 // The piece that holds character `offset`: a character; a word with the blanks after it; a line
 // with its line feed; the whole text. An empty range at the end for offsets past the text.
 tTextRange pieceAt(std::string_view text, int32_t offset, eTextPiece piece);
-// The piece before the one at `offset`, and the one after it; empty ranges at either end.
+// The piece before the one at `offset`, and the one after it. Where there is none, an empty
+// range: at the text's start before its first piece or a negative offset, at its end otherwise.
 tTextRange pieceBefore(std::string_view text, int32_t offset, eTextPiece piece);
 tTextRange pieceAfter(std::string_view text, int32_t offset, eTextPiece piece);
 
@@ -35,5 +37,17 @@ tTextRange pieceAfter(std::string_view text, int32_t offset, eTextPiece piece);
 // and paragraphs of a label are taken as the whole text and as lines.
 eTextPiece pieceOfBoundary(uint32_t boundary);
 eTextPiece pieceOfGranularity(uint32_t granularity);
+
+struct tTextAnswer {
+  std::string text;
+  tTextRange range;
+  bool operator==(const tTextAnswer&) const = default;
+};
+
+// The answer to one of the Text interface's calls about the piece around an offset:
+// "GetTextAtOffset", "GetTextBeforeOffset" and "GetTextAfterOffset" with a boundary type as
+// `kind`, "GetStringAtOffset" with a granularity. Nothing for other members.
+std::optional<tTextAnswer> textAroundOffset(std::string_view text, std::string_view member, int32_t offset,
+                                            uint32_t kind);
 
 } // namespace Kelo::Trellis::DETAIL

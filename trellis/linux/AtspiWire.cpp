@@ -56,9 +56,12 @@ std::optional<uint32_t> atspiIdOfPath(std::string_view path)
   if (path.size() <= prefix.size() + 1 || path.substr(0, prefix.size()) != prefix || path[prefix.size()] != '/')
     return std::nullopt;
   const std::string_view digits = path.substr(prefix.size() + 1);
+  // Only the spelling atspiPath gives names an object: ".../07" is not ".../7".
+  if (digits.front() == '0')
+    return std::nullopt;
   uint32_t id = 0;
   const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), id);
-  if (error != std::errc() || end != digits.data() + digits.size() || id == 0)
+  if (error != std::errc() || end != digits.data() + digits.size())
     return std::nullopt;
   return id;
 }
