@@ -45,6 +45,8 @@ TEST_F(SimCompletion, OptionsAndClassesOfEachTool)
   EXPECT_EQ(complete("vtr-devices", "_vtr_devices", {"vtr-devices", "--j"}), Words{"--json"});
   EXPECT_EQ(complete("vtr-devices", "_vtr_devices", {"vtr-devices", "--watch", ""}), Words{});
   EXPECT_EQ(complete("vtr-updater", "_vtr_updater", {"vtr-updater", ""}), Words{});
+  EXPECT_EQ(complete("vtr-updater", "_vtr_updater", {"vtr-updater", "--"}), (Words{"--help", "--version"}));
+  EXPECT_EQ(complete("vtr-updater", "_vtr_updater", {"vtr-updater", "--help", "--"}), Words{});
 }
 
 TEST_F(SimCompletion, SerialNumbersAreThoseOfTheConnectedUnits)
