@@ -41,8 +41,11 @@ bool FirmwareUpdaterApp::init()
 {
   setApplicationName(m_appInfo->headline.c_str());
   Application::init();
-  if (activateRunningInstance(m_appInfo->instanceKey, 0))
+  if (activateRunningInstance(m_appInfo->instanceKey, 0)) {
+    // Said, so that someone starting it from a terminal (or a script) knows where the window is.
+    std::fprintf(stderr, "vtr-updater: already running; its window was brought to the front\n");
     return false;
+  }
 
   Trellis::setStyleSheet(kStyleSheet);
   const UpdaterAppInfo& info = *m_appInfo;
