@@ -17,6 +17,7 @@
 #include <atomic>
 #include <cstdint>
 #include <deque>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -40,6 +41,8 @@ public:
   using QuitOperation = boost::function<void()>;
   // Whether the last scan met a unit this user may not open.
   using AccessDeniedOperation = boost::function<bool()>;
+  // Where the udev rule is installed, if it is (the access advice depends on it).
+  using UdevRuleOperation = boost::function<std::optional<std::filesystem::path>()>;
   // Hears the transfer's progress (0 to 1) as the progress line shows it, and nothing when the
   // session ends: for the desktop's task bar.
   using ProgressObserver = boost::function<void(std::optional<double> fraction)>;
@@ -80,6 +83,8 @@ public:
   void setQuitOperation(QuitOperation quit) { m_quit = std::move(quit); }
   // Asked after a scan that found nothing; without one, Connect always asks for a controller.
   void setAccessDeniedOperation(AccessDeniedOperation accessDenied) { m_accessDenied = std::move(accessDenied); }
+  // Without one, the machine's own rule folders are looked at.
+  void setUdevRuleOperation(UdevRuleOperation udevRule) { m_udevRule = std::move(udevRule); }
   void setProgressObserver(ProgressObserver observer) { m_progressObserver = std::move(observer); }
 
   // The action button's click: the state machine's step for the current state.
@@ -108,7 +113,8 @@ public:
 
   // The views; each also enters its state.
   void showConnect();
-  // Connect for a unit that is there but may not be opened: names the udev rule to install.
+  // Connect for a unit that is there but may not be opened: names the udev rule to install, or,
+  // with the rule installed, what is left to do.
   void showConnectAccessDenied();
   void showUpToDate();
   void showUpdateAvailable();
@@ -253,6 +259,7 @@ private:
 
   QuitOperation m_quit;
   AccessDeniedOperation m_accessDenied;
+  UdevRuleOperation m_udevRule;
   ProgressObserver m_progressObserver;
   bool m_showsAccessDenied = false;
 };

@@ -4,6 +4,7 @@
 #include "app/UpdateWizardMainWidget.h"
 #include "app/WizardAttributes.h"
 #include "bridge2/VantorFamily.h"
+#include "driver/UdevRule.h"
 #include "orbis/Diagnostics.h"
 #include "trellis/widgets/Button.h"
 #include "trellis/widgets/Label.h"
@@ -123,10 +124,15 @@ void UpdateWizardMainWidget::showConnectAccessDenied()
 {
   showConnect();
   m_showsAccessDenied = true;
-  // Lines of their own, so that neither the file name nor the folder is broken.
+  // Lines of their own, so that the rule's path is never broken. With the rule installed (by the
+  // package, say), another copy would not help: reconnecting does, in a session at the seat.
+  const bool installed = m_udevRule ? m_udevRule().has_value() : Driver::installedUdevRule().has_value();
   show({eConnect,
-        "Your %1% is connected, but this user may not open it.\nCopy 70-kelo-vantor.rules to /etc/udev/rules.d/,\n"
-        "then reconnect the %1% and click RESCAN.",
+        installed ? "Your %1% is connected, but this user may not open it yet.\nThe udev rule is installed: "
+                    "reconnect the %1%,\nlog in at this computer's own screen, and click RESCAN."
+                  : "Your %1% is connected, but this user may not open it.\nInstall the udev rule\n"
+                    "/usr/lib/udev/rules.d/70-kelo-vantor.rules (the package does),\nthen reconnect the %1% and "
+                    "click RESCAN.",
         eLook::eError, "RESCAN", true, nullptr, nullptr, false, true, false, eFocus::eAction});
 }
 

@@ -94,6 +94,10 @@ void FakeLogic::attach(UpdateWizardMainWidget& wizard)
 {
   wizard.setQuitOperation([this] { ++quits; });
   wizard.setAccessDeniedOperation([this] { return accessDenied; });
+  wizard.setUdevRuleOperation([this] {
+    return udevRuleInstalled ? std::optional<std::filesystem::path>("/usr/lib/udev/rules.d/70-kelo-vantor.rules")
+                             : std::nullopt;
+  });
   wizard.setSession(this);
   wizard.setCallbacks(
       [this] {

@@ -23,7 +23,8 @@ namespace Kelo::Test {
 // the session's events as its worker would.
 struct FakeLogic : IUpdateSession {
   bool connected = false;
-  bool accessDenied = false; // a unit is there that this user may not open
+  bool accessDenied = false;      // a unit is there that this user may not open
+  bool udevRuleInstalled = false; // the rule is in /usr/lib/udev/rules.d
   Bridge2::USBDeviceInfo info;
   std::string installed = "1.8.0";
   bool updateAvailable = true;

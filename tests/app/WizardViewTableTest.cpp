@@ -55,8 +55,12 @@ const char* const kFailedMessage =
     "contact the Kelo Technical Support.";
 
 const char* const kAccessDeniedMessage =
-    "Your VANTOR is connected, but this user may not open it.\nCopy 70-kelo-vantor.rules to /etc/udev/rules.d/,\n"
-    "then reconnect the VANTOR and click RESCAN.";
+    "Your VANTOR is connected, but this user may not open it.\nInstall the udev rule\n"
+    "/usr/lib/udev/rules.d/70-kelo-vantor.rules (the package does),\nthen reconnect the VANTOR and click RESCAN.";
+// With the rule installed, what is left: a reconnect, in the session at the seat.
+const char* const kAccessDeniedRuleInstalledMessage =
+    "Your VANTOR is connected, but this user may not open it yet.\nThe udev rule is installed: reconnect the "
+    "VANTOR,\nlog in at this computer's own screen, and click RESCAN.";
 
 std::string failedMessage(const char* code)
 {
@@ -77,6 +81,15 @@ const ViewCase kViews[] = {
      },
      0, kAccessDeniedMessage, "error", "error", "RESCAN", true, "QUIT", true, "<none>", true, true, false, "true",
      "false", "-"},
+    {"ConnectAccessDeniedRuleInstalled",
+     [](Wizard& w, FakeLogic& l, WizardWindow& win) {
+       l.accessDenied = true;
+       l.udevRuleInstalled = true;
+       l.attach(w);
+       win.settle();
+     },
+     0, kAccessDeniedRuleInstalledMessage, "error", "error", "RESCAN", true, "QUIT", true, "<none>", true, true, false,
+     "true", "false", "-"},
     {"UpToDate",
      [](Wizard& w, FakeLogic& l, WizardWindow& win) {
        l.connect(kVantor61, 0x0187);

@@ -443,9 +443,13 @@ const tScenario kScenarios[] = {
      .more =
          [](const tRun& run, UpdaterScenario&) {
            ASSERT_GE(run.messages.size(), 2u);
-           EXPECT_EQ(run.messages[0], "Your VANTOR is connected, but this user may not open it.\nCopy "
-                                      "70-kelo-vantor.rules to /etc/udev/rules.d/,\nthen reconnect the VANTOR and "
-                                      "click RESCAN.");
+           // The advice depends on whether this machine has the rule installed; both name it.
+           EXPECT_EQ(run.messages[0].rfind("Your VANTOR is connected, but this user may not open it", 0), 0u)
+               << run.messages[0];
+           const std::string& advice = run.messages[0];
+           EXPECT_TRUE(advice.find("The udev rule is installed") != std::string::npos ||
+                       advice.find("/usr/lib/udev/rules.d/70-kelo-vantor.rules") != std::string::npos)
+               << advice;
            EXPECT_EQ(run.messages[1].rfind("A firmware update is available", 0), 0u) << run.messages[1];
          }},
     {.name = "NoControllerThenRescanFindsOne",

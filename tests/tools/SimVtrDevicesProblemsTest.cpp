@@ -30,7 +30,8 @@ TEST_F(SimVtrDevicesProblems, EachProblemIsNamed)
       {"transfer size 0", true, false, false, false,
        "in update mode with a transfer size of 0: it cannot take firmware", nullptr},
       {"held by this process", false, true, false, false, nullptr, "but it is in use by another program"},
-      {"no permission", false, false, true, false, nullptr, "but this user may not open it: install the udev rule"},
+      // The advice after the colon fits the machine (rule installed or not); it has its own test.
+      {"no permission", false, false, true, false, nullptr, "is connected at USB port 1-"},
       {"bus folder open to other users", false, false, false, true, nullptr, "is not used: "},
   };
   for (const auto& c : cases) {

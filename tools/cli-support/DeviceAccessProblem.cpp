@@ -2,7 +2,9 @@
 
 #include "driver/DeviceHandle.h"
 #include "driver/ErrorCodes.h"
+#include "driver/ITransport.h"
 #include "driver/InterfaceRegistry.h"
+#include "driver/UdevRule.h"
 #include "driver/VendorIds.h"
 #include "driver/sim/SimBusFolder.h"
 
@@ -11,7 +13,14 @@
 namespace Kelo::CliSupport {
 
 namespace {
-constexpr const char* kUdevRule = "resources/udev/70-kelo-vantor.rules";
+// Where the unit is, as Linux names it: its USB port and its device file.
+std::string whereIs(const std::string& devicePath)
+{
+  const Driver::tDeviceLocation location = Driver::locateDevice(devicePath);
+  if (location.portPath.empty())
+    return location.node.empty() ? std::string("connected") : "connected (" + location.node + ")";
+  return "connected at USB port " + location.portPath + (location.node.empty() ? "" : " (" + location.node + ")");
+}
 } // namespace
 
 std::string deviceAccessProblem()
@@ -33,15 +42,15 @@ std::string deviceAccessProblem()
     if (Driver::DeviceHandle::open(interface.path, code))
       continue;
     if (code == Driver::kErrorSharingViolation)
-      return "a controller is connected (" + interface.path +
-             "), but it is in use by another program: let that "
+      return "a controller is " + whereIs(interface.path) +
+             ", but it is in use by another program: let that "
              "program finish (an update takes minutes) or close it, then try again";
     if (code != Driver::kErrorAccessDenied)
       continue;
     // A simulated unit refuses only through its access-denied fault, which stands for a missing
     // udev rule (the bus folder is this user's alone), so it gets the same advice as hardware.
-    return "a controller is connected (" + interface.path + "), but this user may not open it: install the udev rule " +
-           kUdevRule + " (see the README) and plug the controller in again";
+    return "a controller is " + whereIs(interface.path) +
+           ", but this user may not open it: " + Driver::udevRuleAdvice(Driver::installedUdevRule());
   }
   return {};
 }
