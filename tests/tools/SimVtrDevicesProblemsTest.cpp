@@ -24,15 +24,17 @@ TEST_F(SimVtrDevicesProblems, EachProblemIsNamed)
     bool busOpenToOthers;
     const char* output; // expected on standard output, or nothing
     const char* errors; // expected on standard error, or nothing
+    const char* row;    // the unit's state in vtr-flash --list
   };
+  // The advice after the colon fits the machine (rule installed or not); it has its own test.
   const tCase cases[] = {
-      {"nothing wrong", false, false, false, false, nullptr, nullptr},
+      {"nothing wrong", false, false, false, false, nullptr, nullptr, "update available"},
       {"transfer size 0", true, false, false, false,
-       "in update mode with a transfer size of 0: it cannot take firmware", nullptr},
-      {"held by this process", false, true, false, false, nullptr, "but it is in use by another program"},
-      // The advice after the colon fits the machine (rule installed or not); it has its own test.
-      {"no permission", false, false, true, false, nullptr, "is connected at USB port 1-"},
-      {"bus folder open to other users", false, false, false, true, nullptr, "is not used: "},
+       "in update mode with a transfer size of 0: it cannot take firmware", nullptr, "update needed"},
+      {"held by this process", false, true, false, false, nullptr, "but it is in use by another program",
+       "in use by another program"},
+      {"no permission", false, false, true, false, nullptr, "is connected at USB port 1-", "no permission: "},
+      {"bus folder open to other users", false, false, false, true, nullptr, "is not used: ", nullptr},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.problem);
@@ -56,6 +58,13 @@ TEST_F(SimVtrDevicesProblems, EachProblemIsNamed)
     std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
     if (c.output) {
       EXPECT_NE(output.find(c.output), std::string::npos) << output;
+    }
+    // A unit that cannot be used is still listed, by its port, with the reason in its state.
+    if (c.row) {
+      EXPECT_NE(listOutput.find(" 1-"), std::string::npos) << listOutput;
+      EXPECT_NE(listOutput.find(c.row), std::string::npos) << listOutput;
+    } else {
+      EXPECT_EQ(listOutput.find("VTR61-0520"), std::string::npos) << listOutput;
     }
     if (c.errors) {
       EXPECT_NE(errors.find(c.errors), std::string::npos) << errors;

@@ -158,9 +158,17 @@ int FlashSession::findUnit()
   const auto [info, installed, updater, updateAvailable] = m_logic.unitState();
   const bool updateMode = m_logic.device().protocol() == Driver::Dfu::kProtocolDfuMode;
   const auto location = Driver::locateDevice(m_logic.device().path());
-  m_report.unit =
-      tUnit{info.serialNumber, info.manufacturer,       info.product,      info.vendorId, info.productId, info.revision,
-            updateMode,        m_logic.device().path(), location.portPath, location.node};
+  m_report.unit = tUnit{info.serialNumber,
+                        info.manufacturer,
+                        info.product,
+                        info.vendorId,
+                        info.productId,
+                        info.revision,
+                        updateMode,
+                        m_logic.device().path(),
+                        location.portPath,
+                        location.node,
+                        {}};
   m_report.releaseBefore = installed;
   m_tag.serial = info.serialNumber;
   m_tag.portPath = location.portPath;

@@ -4,16 +4,38 @@
 #include "app/VTRUpdaterUpgradeLogic.h"
 #include "bridge2/DeviceIdentity.h"
 #include "bridge2/USBDeviceFactory.h"
+#include "driver/DeviceHandle.h"
+#include "driver/ErrorCodes.h"
 #include "driver/ITransport.h"
+#include "driver/InterfaceRegistry.h"
+#include "driver/UdevRule.h"
 #include "driver/VendorIds.h"
+#include "tools/cli-support/DeviceHolder.h"
 #include "tools/cli-support/HexText.h"
 #include "tools/cli-support/PrintableText.h"
 
+#include <algorithm>
 #include <optional>
 
 namespace Kelo::Flash {
 
-std::vector<tUnit> listFamilyUnits()
+namespace {
+
+// Why a unit could not be opened, in a few words for a list row.
+std::string unusableReason(uint32_t openError, const Driver::tDeviceLocation& location)
+{
+  if (openError == Driver::kErrorSharingViolation)
+    return CliSupport::inUseText(location.node.empty() ? std::nullopt : CliSupport::deviceHolder(location.node));
+  if (openError == Driver::kErrorAccessDenied)
+    return Driver::installedUdevRule()
+               ? "no permission: reconnect it, in the session at this computer's own screen"
+               : std::string("no permission: install the udev rule ") + Driver::kPackagedUdevRule;
+  return "cannot be opened (error " + std::to_string(openError) + ")";
+}
+
+} // namespace
+
+std::vector<tUnit> listFamilyUnits(bool withUnusable)
 {
   std::vector<tUnit> units;
   const Bridge2::USBDeviceFilter* family = VTRUpdaterUpgradeLogic::familyFilter();
@@ -27,15 +49,50 @@ std::vector<tUnit> listFamilyUnits()
             !VTRUpdaterUpgradeLogic::isFamilyProductId(info.productId))
           return;
         const auto location = Driver::locateDevice(handle.path());
-        units.push_back({info.serialNumber, info.manufacturer, info.product, info.vendorId, info.productId,
-                         info.revision, info.productId == Driver::dfuModeProductId(info.productId), handle.path(),
-                         location.portPath, location.node});
+        units.push_back({info.serialNumber,
+                         info.manufacturer,
+                         info.product,
+                         info.vendorId,
+                         info.productId,
+                         info.revision,
+                         info.productId == Driver::dfuModeProductId(info.productId),
+                         handle.path(),
+                         location.portPath,
+                         location.node,
+                         {}});
       },
       nullptr);
   Bridge2::USBDeviceFilter filter = *family;
   filter.productId = 0; // every device of the maker on that class, as the logic's scan
   factory.enumerate(filter, false);
   factory.stop();
+  if (!withUnusable)
+    return units;
+
+  // The scan passes over units it cannot open; ask the driver for the rest and say why. What the
+  // interface record holds (ids, release, place) is enough to show them.
+  Driver::InterfaceRegistry registry;
+  for (const auto& interface : registry.present(Driver::eInterfaceClass::eKeloDfu)) {
+    if (interface.vendorId != Driver::kVendorId || !VTRUpdaterUpgradeLogic::isFamilyProductId(interface.productId))
+      continue;
+    const bool listed = std::any_of(units.begin(), units.end(), [&interface](const tUnit& unit) {
+      return Bridge2::USBDeviceOSHandle(unit.path) == Bridge2::USBDeviceOSHandle(interface.path);
+    });
+    uint32_t openError = 0;
+    if (listed || Driver::DeviceHandle::open(interface.path, openError) || openError == 0)
+      continue;
+    units.push_back({{},
+                     {},
+                     {},
+                     interface.vendorId,
+                     interface.productId,
+                     interface.release,
+                     interface.productId == Driver::dfuModeProductId(interface.productId),
+                     interface.path,
+                     interface.location.portPath,
+                     interface.location.node,
+                     unusableReason(openError, interface.location)});
+  }
   return units;
 }
 
@@ -63,9 +120,10 @@ void printUnits(FILE* stream, const std::vector<tUnit>& units)
     std::fprintf(stream, "%-16s %-9s %-14s %04x:%04x  firmware %-8s %-11s %s\n", serial.c_str(), port.c_str(),
                  product.c_str(), unit.vendorId, unit.productId, revisionText(unit.release).c_str(),
                  modeName(unit.updateMode),
-                 unit.updateMode ? "update needed"
-                 : older         ? "update available"
-                                 : "up to date");
+                 !unit.unusable.empty() ? unit.unusable.c_str()
+                 : unit.updateMode      ? "update needed"
+                 : older                ? "update available"
+                                        : "up to date");
   }
 }
 
@@ -93,6 +151,9 @@ void writeUnits(CliSupport::JsonWriter& json, const std::vector<tUnit>& units)
     writeUnitMembers(json, unit);
     json.key("update_available")
         .value(unit.updateMode || unit.release < VTRUpdaterUpgradeLogic::updaterFirmwareRevision);
+    json.key("usable").value(unit.unusable.empty());
+    if (!unit.unusable.empty())
+      json.key("reason").value(unit.unusable);
     json.endObject();
   }
   json.endArray();

@@ -22,6 +22,9 @@ struct tUnit {
   std::string path;     // the device interface path, the driver's name for the unit
   std::string portPath; // the USB port ("1-2.3"): tells apart units that report one serial number
   std::string node;     // the device file, /dev/bus/usb/BBB/DDD (a socket for a simulated unit)
+  // Why this user cannot use the unit now ("in use by vtr-updater (pid 1234)", "no permission:
+  // …"); empty when it can. Such a unit has no strings: it could not be opened to read them.
+  std::string unusable;
 };
 
 // "update-mode" or "run-time", the same word in text and JSON.
@@ -30,7 +33,8 @@ const char* modeName(bool updateMode);
 std::string unitLabel(const std::string& serial, const std::string& portPath);
 
 // In the order the system reports them (the last is the one a scan without --serial takes).
-std::vector<tUnit> listFamilyUnits();
+// With `withUnusable`, also the units that could not be opened, each with its reason.
+std::vector<tUnit> listFamilyUnits(bool withUnusable = false);
 
 // A header row, then one line per unit: serial, port, product, ids, release, mode, and whether the
 // carried firmware is newer.

@@ -16,6 +16,7 @@
 #include "tools/vtr-flash/TextFlashOutput.h"
 #include "tools/vtr-flash/UnitListing.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <mutex>
 #include <optional>
@@ -30,7 +31,10 @@ namespace {
 
 int listUnits(bool json)
 {
-  const auto units = listFamilyUnits();
+  // Units this user cannot use now are listed too, each with its reason.
+  const auto units = listFamilyUnits(true);
+  const bool anyUsable =
+      std::any_of(units.begin(), units.end(), [](const tUnit& unit) { return unit.unusable.empty(); });
   if (json) {
     CliSupport::JsonWriter writer;
     writeUnits(writer, units);
@@ -40,11 +44,11 @@ int listUnits(bool json)
   } else {
     printUnits(stdout, units);
   }
-  // A refused bus folder, a unit this user may not open or one another program holds: say why
-  // it is missing from the list (standard error, so a JSON list stays one array).
+  // A refused bus folder, a unit this user may not open or one another program holds: the whole
+  // advice (standard error, so a JSON list stays one array).
   if (const std::string problem = CliSupport::deviceAccessProblem(); !problem.empty())
     std::fprintf(stderr, "vtr-flash: %s\n", problem.c_str());
-  return units.empty() ? eExitNoController : eExitUpdated;
+  return anyUsable ? eExitUpdated : eExitNoController;
 }
 
 int run(int argc, char** argv)
