@@ -1,5 +1,6 @@
 #include "tools/vtr-flash/InterruptSignal.h"
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
@@ -11,7 +12,10 @@ namespace Kelo::Flash {
 
 namespace {
 constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
-volatile std::sig_atomic_t g_raised = 0; // the first signal's number
+// The first signal's number. Set by the handler on whichever thread takes the signal and read by
+// every unit's session thread, so it is an atomic, lock-free and thus safe in a handler.
+std::atomic<int> g_raised{0};
+static_assert(std::atomic<int>::is_always_lock_free);
 int g_pipe[2] = {-1, -1};
 struct sigaction g_previous[std::size(kSignals)];
 
@@ -20,10 +24,10 @@ constexpr char kNotice[] = "\nvtr-flash: interrupted, stopping at the next safe 
 void onInterrupt(int signal)
 {
   const int saved = errno;
-  if (!g_raised) {
+  int none = 0;
+  if (g_raised.compare_exchange_strong(none, signal)) {
     ssize_t ignored = ::write(STDERR_FILENO, kNotice, sizeof kNotice - 1);
     (void)ignored;
-    g_raised = signal;
   }
   if (g_pipe[1] >= 0) {
     ssize_t ignored = ::write(g_pipe[1], "!", 1);
@@ -35,7 +39,7 @@ void onInterrupt(int signal)
 
 InterruptSignal::InterruptSignal()
 {
-  g_raised = 0;
+  g_raised.store(0);
   if (::pipe2(g_pipe, O_CLOEXEC | O_NONBLOCK) != 0)
     g_pipe[0] = g_pipe[1] = -1;
   struct sigaction action {};
@@ -76,12 +80,12 @@ sigset_t InterruptSignal::handledSignals()
 
 bool InterruptSignal::raised() const
 {
-  return g_raised != 0;
+  return g_raised.load() != 0;
 }
 
 int InterruptSignal::signalNumber() const
 {
-  return g_raised;
+  return g_raised.load();
 }
 
 bool InterruptSignal::waitFor(int milliseconds) const
